@@ -136,13 +136,28 @@ struct Reference {
     double distance = 0.0;
 };
 
+/// The largest gap between the triangles' boxes along an axis: a lower bound of their distance.
+double BoxGap(Triangle const& a, Triangle const& b)
+{
+    double gap = -std::numeric_limits<double>::infinity();
+    for (int k = 0; k < 3; ++k) {
+        auto const [aLo, aHi] = std::minmax({a[0][k], a[1][k], a[2][k]});
+        auto const [bLo, bHi] = std::minmax({b[0][k], b[1][k], b[2][k]});
+        gap = std::max({gap, aLo - bHi, bLo - aHi});
+    }
+    return gap;
+}
+
 Reference Compute(std::vector<Triangle> const& a, std::vector<Triangle> const& b)
 {
     Reference reference;
     reference.distance = std::numeric_limits<double>::infinity();
     for (Triangle const& ta : a) {
         for (Triangle const& tb : b) {
-            if (TrianglesIntersect(ta, tb))
+            double const gap = BoxGap(ta, tb);
+            if (gap >= reference.distance)
+                continue;
+            if (gap <= 0.0 && TrianglesIntersect(ta, tb))
                 reference.surfacesMeet = true;
             reference.distance = std::min(reference.distance, TriangleDistance(ta, tb));
         }
