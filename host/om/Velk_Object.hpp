@@ -254,6 +254,12 @@ public:
     void init_object(Object* owner);
 };
 
+/// The base of a transient class's block of non-undoable members (om_non_undoable_atts): handles of
+/// outside libraries that take no part in undo and are never saved. The create callback makes it empty.
+struct NonUndoableAttributesBase {
+    virtual ~NonUndoableAttributesBase() = default;
+};
+
 /// The base of interfaces that managed classes implement: the object that carries the interface.
 class Interface {
 public:

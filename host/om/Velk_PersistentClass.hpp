@@ -76,6 +76,13 @@ private:
     ::Velk::OM::MakeAttributeRecord<void>(&Class##ClassId, nullptr, name, nullptr, target, number, nullptr,  \
                                           storage, type, flags)
 
+/// The non-undoable block of a transient class ("om_non_undoable_atts", type 0xf): a member the object
+/// manager never logs, saves or copies.
+#define VELK_OM_NON_UNDOABLE_BLOCK(Class, member, number)                                                   \
+    ::Velk::OM::MakeAttributeRecord<decltype(Class::member)>(                                             \
+        &Class##ClassId, nullptr, #member, nullptr, nullptr, number,                                       \
+        [](::Velk::OM::Object* object) -> void* { return &(static_cast<Class*>(object)->member); }, 0x1, 0xf, 0x0)
+
 /// The registration of a class: its create callback, size function and the registrant made at load.
 /// Use it once, in the class's source file and namespace. The arguments not named here are the fixed
 /// ones of every class (no further names, no custom properties, no allocation function).
