@@ -21,7 +21,6 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
-#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
@@ -34,6 +33,7 @@
 #include <Poly_MeshPurpose.hxx>
 #include <Precision.hxx>
 #include <Standard_Failure.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
@@ -446,10 +446,9 @@ Body Body::Transformed(Math::TransformMatrix const& placement) const
         auto const& m = rigid.values;
         gp_Trsf transformation;
         transformation.SetValues(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
-        // Copying puts the motion into the geometry itself rather than into a location on shared
-        // geometry, so a body moved many times carries no chain of locations.
-        BRepBuilderAPI_Transform transform(m_impl->shape, transformation, Standard_True);
-        return BodyAccess::Make(transform.Shape());
+        // A location on the shared geometry: exact (the geometry is not recomputed) and cheap. The
+        // kernel refuses locations that scale; MTX4_fixup has made the rotation orthonormal.
+        return BodyAccess::Make(m_impl->shape.Moved(TopLoc_Location(transformation)));
     });
 }
 
