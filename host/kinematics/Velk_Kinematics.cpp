@@ -1,6 +1,8 @@
 #include "kinematics/Velk_Kinematics.hpp"
 
 #include "om/Velk_ObjectManager.hpp"
+#include "part/Velk_Assembly.hpp"
+#include "part/Velk_Entity.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 
@@ -104,10 +106,53 @@ T* CreateIn(tag_t owner)
     return object;
 }
 
-Kinematics::CloneGeometryMapper& Mapper()
+// The occurrence under top (the occurrence of an instance) of a part occurrence of the instance's child
+// part: follow the same instances down from top.
+OCC_part_occurrence* PartOccurrenceUnder(OCC_part_occurrence* top, OCC_part_occurrence const* prototype)
 {
-    static Kinematics::CloneGeometryMapper mapper;
-    return mapper;
+    std::vector<ASSY_instance const*> path;
+    for (OCC_part_occurrence const* at = prototype; at != nullptr; at = at->GetParentOccurrence())
+        path.push_back(at->GetInstance());
+    OCC_part_occurrence* image = top;
+    for (auto it = path.rbegin(); it != path.rend() && image != nullptr; ++it) {
+        OCC_part_occurrence* next = nullptr;
+        for (OCC_part_occurrence* child : image->GetChildOccurrences())
+            if (child->GetInstance() == *it && *it != nullptr)
+                next = child;
+        image = next;
+    }
+    return image;
+}
+
+OCC_entity_occurrence* MemberWithPrototype(OCC_part_occurrence const* occurrence, OM::Object const* prototype)
+{
+    if (occurrence == nullptr || prototype == nullptr)
+        return nullptr;
+    for (OCC_entity_occurrence* member : occurrence->GetMembers())
+        if (member->GetPrototype() == prototype)
+            return member;
+    return nullptr;
+}
+
+// What a geometry tag of the source part stands for under the instance's occurrence: a body of the
+// part becomes its entity occurrence, a part occurrence the occurrence along the same instances, an
+// entity occurrence the member of that occurrence with the same prototype. 0 when there is none.
+tag_t MapUnder(OCC_part_occurrence* top, tag_t prototype)
+{
+    OM::Object* object = OM::TagToPointer(prototype);
+    if (object == nullptr || top == nullptr)
+        return 0;
+    if (auto* occurrence = As<OCC_part_occurrence>(object)) {
+        OCC_part_occurrence* image = PartOccurrenceUnder(top, occurrence);
+        return image ? image->GetTag() : 0;
+    }
+    if (auto* entityOccurrence = As<OCC_entity_occurrence>(object)) {
+        OCC_part_occurrence* image = PartOccurrenceUnder(top, entityOccurrence->GetPartOccurrence());
+        OCC_entity_occurrence* member = MemberWithPrototype(image, entityOccurrence->GetPrototype());
+        return member ? member->GetTag() : 0;
+    }
+    OCC_entity_occurrence* member = MemberWithPrototype(top, object);
+    return member ? member->GetTag() : 0;
 }
 
 }  // namespace
@@ -672,15 +717,13 @@ void SIM_KIM_main::init_from_part(SIM_KIM_main& source, tag_t instance)
     CopyEntity(*sourceKim, *kim);
     SetKim(kim);
 
-    Kinematics::CloneGeometryMapper const& mapper = Mapper();
-    auto mapGeometry = [&](tag_t prototype) -> tag_t {
-        if (mapper)
-            return mapper(instance, prototype);
-        return instance == 0 ? prototype : 0;
-    };
-    // The instance is placed at the identity when a press line is set up; junction frames would follow
-    // the instance placement once instances carry one here.
-    Math::TransformMatrix const instancePlacement;
+    OCC_part_occurrence* const top = instance != 0 ? OCC_ask_part_occ_of_instance_p(As<ASSY_instance>(OM::TagToPointer(instance))) : nullptr;
+    if (instance != 0 && top == nullptr)
+        ERROR_severe(__FILE__, __LINE__, OM::OM_INVALID_TAG, "Tag %u is not an instance with an occurrence", instance);
+    auto mapGeometry = [&](tag_t prototype) -> tag_t { return top != nullptr ? MapUnder(top, prototype) : prototype; };
+    // Junction frames are kept in the coordinates of the part that holds the kinematics, like the
+    // mounted occurrences: the instance's transform carries them there.
+    Math::TransformMatrix const instancePlacement = top != nullptr ? top->GetTransform() : Math::TransformMatrix{};
 
     // Every component the source owns, attached or not, in creation order; then the tree.
     std::map<OM::Object const*, QV_KIM_component*> copies;
@@ -736,15 +779,6 @@ void SIM_KIM_main::init_from_part(SIM_KIM_main& source, tag_t instance)
             kim->SetRootComponent(kim->AskRootComponentCount(), copy->second);
     }
 }
-
-namespace Kinematics {
-
-void SetCloneGeometryMapper(CloneGeometryMapper mapper)
-{
-    Mapper() = std::move(mapper);
-}
-
-}  // namespace Kinematics
 
 }  // namespace Velk
 
