@@ -75,10 +75,16 @@ VELK_OM_REGISTER(SIM_KIM_main, "Velk::SIM_KIM_main", 1000, 0x0, "Velk::QV_storab
 
 namespace {
 
+// The object as T when it is one. The exact class is by far the usual case, and a class-id compare is
+// much cheaper than the registry's walk up the class chain that IsOfClass does.
 template <class T>
 T* As(OM::Object* object)
 {
-    return object != nullptr && object->IsOfClass(T::ThisClassId) ? static_cast<T*>(object) : nullptr;
+    if (object == nullptr)
+        return nullptr;
+    if (object->GetOMClassId() == T::ThisClassId || object->IsOfClass(T::ThisClassId))
+        return static_cast<T*>(object);
+    return nullptr;
 }
 
 // The kinematics an owner tag stands for: the kinematics itself, a component's, a main object's.
@@ -511,23 +517,26 @@ std::vector<QV_KIM_degof*> QV_KIM_component::FindDegofsByName(std::vector<std::s
     std::vector<QV_KIM_degof*> found(utf8Names.size(), nullptr);
     if (utf8Names.empty())
         return found;
-    std::unordered_map<std::string_view, std::vector<std::size_t>> wanted;
+    // Each distinct name once, by its first position; repeated names are filled from it afterwards.
+    std::unordered_map<std::string_view, std::size_t> wanted;
+    wanted.reserve(utf8Names.size());
     for (std::size_t i = 0; i < utf8Names.size(); ++i)
-        wanted[utf8Names[i]].push_back(i);
+        wanted.emplace(utf8Names[i], i);
     std::size_t open = wanted.size();
     const_cast<QV_KIM_component*>(this)->ForEach([&](QV_KIM_component* component) {
         QV_KIM_degof* degof = component->GetDegof();
         if (degof == nullptr)
             return false;
         auto const hit = wanted.find(std::string_view(degof->GetNameUtf8()));
-        if (hit == wanted.end() || hit->second.empty())
-            return false;
         // First match in traversal order wins; later axes of the same name are not seen.
-        for (std::size_t i : hit->second)
-            found[i] = degof;
-        hit->second.clear();
+        if (hit == wanted.end() || found[hit->second] != nullptr)
+            return false;
+        found[hit->second] = degof;
         return --open == 0;
     });
+    for (std::size_t i = 0; i < utf8Names.size(); ++i)
+        if (found[i] == nullptr)
+            found[i] = found[wanted.at(utf8Names[i])];
     return found;
 }
 
