@@ -1,0 +1,148 @@
+#include "system/Velk_Files.hpp"
+
+#include "system/Velk_Error.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#ifndef VELK_SOURCE_ROOT
+#define VELK_SOURCE_ROOT ""
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool g_messagesRegistered = [] {
+    ERROR_register_message(Velk::System::FILE_does_not_exist, "The file does not exist.");
+    ERROR_register_message(Velk::System::FILE_no_file_name, "No file name was given.");
+    ERROR_register_message(Velk::System::FILE_access_denied, "The file cannot be accessed.");
+    ERROR_register_message(Velk::System::FILE_cannot_open, "The file cannot be opened.");
+    ERROR_register_message(Velk::System::FILE_unexpected_end, "Unexpected end of file.");
+    ERROR_register_message(Velk::System::FILE_read_failed, "The file could not be read to its end.");
+    return true;
+}();
+
+std::string& SourceRootSetting()
+{
+    static std::string root;
+    return root;
+}
+
+bool IsNameCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool FileExists(std::string const& path)
+{
+    std::error_code error;
+    return !path.empty() && fs::exists(path, error) && !fs::is_directory(path, error);
+}
+
+}  // namespace
+
+int CFI_ask_file_exist(const char* path)
+{
+    return path != nullptr && FileExists(path) ? 0 : 1;
+}
+
+int CFI_is_access_permitted(const char* path, int mode)
+{
+    if (path == nullptr || *path == '\0')
+        return 1;
+    int how = ((mode & 4) ? R_OK : 0) | ((mode & 2) ? W_OK : 0) | ((mode & 1) ? X_OK : 0);
+    return ::access(path, how == 0 ? F_OK : how) == 0 ? 0 : 1;
+}
+
+namespace Velk::System {
+
+bool SearchServices::ExpandEnvironment(Velk::UString const& candidate, Velk::UString& expanded)
+{
+    std::string const& text = candidate.utf8();
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '$') {
+            out += text[i++];
+            continue;
+        }
+        std::string name;
+        std::size_t next = i + 1;
+        if (next < text.size() && text[next] == '{') {
+            std::size_t close = text.find('}', next + 1);
+            if (close == std::string::npos)
+                return false;
+            name = text.substr(next + 1, close - next - 1);
+            next = close + 1;
+        } else {
+            while (next < text.size() && IsNameCharacter(text[next]))
+                name += text[next++];
+        }
+        if (name.empty()) {  // a lone '$' is an ordinary character
+            out += text[i++];
+            continue;
+        }
+        const char* value = std::getenv(name.c_str());
+        if (value == nullptr || *value == '\0')
+            return false;
+        out += value;
+        i = next;
+    }
+    expanded = Velk::UString(std::move(out));
+    return true;
+}
+
+Velk::UString SearchServices::GetSourceRoot()
+{
+    if (!SourceRootSetting().empty())
+        return SourceRootSetting();
+    if (const char* variable = std::getenv("VELK_SOURCE_ROOT"); variable != nullptr && *variable != '\0')
+        return variable;
+    return VELK_SOURCE_ROOT;
+}
+
+void SearchServices::SetSourceRoot(Velk::UString const& root)
+{
+    SourceRootSetting() = root.utf8();
+}
+
+Velk::UString SearchServices::LocateConfigFile(Velk::UString const& firstCandidate,
+                                               Velk::UString const& secondCandidate, bool, bool)
+{
+    Velk::UString first;
+    bool firstUsable = !firstCandidate.empty() && ExpandEnvironment(firstCandidate, first);
+    if (firstUsable && FileExists(first.utf8()))
+        return first;
+
+    Velk::UString second;
+    bool secondUsable = !secondCandidate.empty() && ExpandEnvironment(secondCandidate, second);
+    if (secondUsable) {
+        fs::path path(second.utf8());
+        if (path.is_relative()) {
+            Velk::UString root = GetSourceRoot();
+            if (!root.empty())
+                path = fs::path(root.utf8()) / path;
+        }
+        return Velk::UString(path.lexically_normal().string());
+    }
+    return firstUsable ? first : Velk::UString();
+}
+
+bool VASSO_GetLine(std::istream& stream, Velk::UString& line, char endOfLine)
+{
+    std::string text;
+    if (std::getline(stream, text, endOfLine)) {
+        line = Velk::UString(std::move(text));
+        return true;
+    }
+    if (stream.bad())
+        VELK_RAISE(FILE_read_failed);
+    line = Velk::UString();
+    return false;
+}
+
+}  // namespace Velk::System

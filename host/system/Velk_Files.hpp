@@ -1,0 +1,59 @@
+// Host file services: file checks, the configuration-file search and the line reader.
+#pragma once
+
+#include "system/Velk_UString.hpp"
+
+#include <istream>
+
+/// 0 when path names an existing file (a directory is no file), 1 when it does not.
+int CFI_ask_file_exist(const char* path);
+
+/// 0 when the file may be accessed in the given mode (4 read, 2 write, 1 execute, summed), else 1.
+int CFI_is_access_permitted(const char* path, int mode);
+
+namespace Velk::System {
+
+/// Message numbers of the file services.
+enum FileMessages : int {
+    FILE_does_not_exist = 1020001,
+    FILE_no_file_name = 1020005,
+    FILE_access_denied = 1020009,
+    FILE_cannot_open = 1020014,
+    FILE_unexpected_end = 1020023,
+    FILE_read_failed = 1030020,
+};
+
+class SearchServices {
+public:
+    /// The located path of a configuration file, given two candidates. Each candidate may name
+    /// environment variables as $NAME or ${NAME}; a candidate that names a variable which is unset or
+    /// empty is skipped, so that "$TARVIC_APP_DIR/schema/x.xsd" never turns into "/schema/x.xsd" at the
+    /// root of the file system. A relative second candidate is taken relative to the source root (see
+    /// GetSourceRoot), never to the current directory.
+    ///
+    /// Returns the first usable candidate that exists; when none exists, the second candidate as it
+    /// would be located (or the first, when the second is unusable), so that the caller's missing-file
+    /// message names a real place; empty when neither is usable. The two flags are part of the host's
+    /// signature; the module passes false for both and they change nothing here.
+    static Velk::UString LocateConfigFile(Velk::UString const& firstCandidate, Velk::UString const& secondCandidate,
+                                          bool searchFirstOnly, bool mustExist);
+
+    /// The folder that relative second candidates are found in: the one set by SetSourceRoot; else the
+    /// environment variable VELK_SOURCE_ROOT when set and not empty; else the source tree the host was
+    /// built from.
+    static Velk::UString GetSourceRoot();
+    /// Overrides the source root for this process; an empty text returns to the default.
+    static void SetSourceRoot(Velk::UString const& root);
+
+    /// The candidate with its environment variables expanded; false when it names a variable that is
+    /// unset or empty.
+    static bool ExpandEnvironment(Velk::UString const& candidate, Velk::UString& expanded);
+};
+
+/// Reads the next line of stream into line, without its end-of-line character. Returns false when the
+/// stream held nothing more; a last line without end-of-line character is a line. A carriage return
+/// before the line feed stays in the line (callers trim).
+/// @throws Velk::Error::Exception FILE_read_failed when the stream fails for another reason than its end.
+bool VASSO_GetLine(std::istream& stream, Velk::UString& line, char endOfLine = '\n');
+
+}  // namespace Velk::System
