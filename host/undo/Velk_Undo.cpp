@@ -26,7 +26,10 @@ struct Mark {
     std::size_t position;
 };
 
+void FreeKept(std::vector<struct Entry>& entries);
+
 struct Journal {
+    ~Journal() { FreeKept(entries); }
     std::vector<Entry> entries;
     std::vector<Mark> marks;
     UNDO_HM_mark_t nextId = 1;
@@ -56,7 +59,9 @@ void FreeKept(std::vector<Entry>& entries)
     entries.clear();
 }
 
-void Replay(Entry& entry)
+/// Replays one entry. An undone creation leaves the session at once but is freed only after the whole
+/// replay (in undone), because older pre-images of its referencers still name it until they are replayed.
+void Replay(Entry& entry, std::vector<Object*>& undone)
 {
     Session& session = Session::Get();
     Registry& registry = Registry::Get();
@@ -72,7 +77,7 @@ void Replay(Entry& entry)
     case Entry::Created:
         UnlinkBackRefs(object);
         session.Remove(object);
-        Destruct(object);
+        undone.push_back(object);
         break;
     case Entry::Deleted:
         Access::Flags(object) &= ~Object::HeaderLogged;
@@ -155,11 +160,14 @@ int UNDO_HM_undo_to_mark(UNDO_HM_mark_t mark, const char*)
     if (k == journal.marks.size())
         return 1;
     std::size_t const position = journal.marks[k].position;
+    std::vector<Object*> undone;
     while (journal.entries.size() > position) {
         Entry entry = std::move(journal.entries.back());
         journal.entries.pop_back();
-        Replay(entry);
+        Replay(entry, undone);
     }
+    for (Object* object : undone)
+        Destruct(object);
     journal.marks.resize(k + 1);
     NewStep();
     return 0;
