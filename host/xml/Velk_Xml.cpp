@@ -512,9 +512,24 @@ HMXML_node_t AskListItem(HMXML_list_t list, int index)
 }
 
 const HMXML_function_table_s g_table{
-    CreateContext,   ReleaseContext, ParseFile,      AskErrorText,     AskDocument,       AskRootElement,
-    AskNodeName,     AskNodeValue,   AskNodeType,    AskFirstChild,    AskNextSibling,    AskAttributeValue,
-    HasAttribute,    FindFirstElement, FindChildElement, FindAllElements, AskListLength,  AskListItem,
+    .create_context = CreateContext,
+    .release_context = ReleaseContext,
+    .parse_file = ParseFile,
+    .ask_error_text = AskErrorText,
+    .ask_document = AskDocument,
+    .ask_root_element = AskRootElement,
+    .ask_node_name = AskNodeName,
+    .ask_node_value = AskNodeValue,
+    .ask_node_type = AskNodeType,
+    .ask_first_child = AskFirstChild,
+    .ask_next_sibling = AskNextSibling,
+    .ask_attribute_value = AskAttributeValue,
+    .has_attribute = HasAttribute,
+    .find_first_element = FindFirstElement,
+    .find_child_element = FindChildElement,
+    .find_all_elements = FindAllElements,
+    .ask_list_length = AskListLength,
+    .ask_list_item = AskListItem,
 };
 
 }  // namespace

@@ -40,8 +40,11 @@ int ImportCSVFile(Velk::UString const& path, std::vector<std::vector<Velk::UStri
     decimalComma = false;
     if (path.empty())
         return Velk::System::FILE_no_file_name;
-    std::ifstream stream(path.utf8(), std::ios::in | std::ios::binary);
-    if (!stream)
+    // A folder opens as a stream on this platform and fails only when read.
+    std::ifstream stream;
+    if (CFI_ask_file_exist(path.utf8_str()) == 0)
+        stream.open(path.utf8(), std::ios::in | std::ios::binary);
+    if (!stream.is_open())
         return Velk::System::FILE_cannot_open;
     try {
         char separator = ',';
