@@ -1,8 +1,8 @@
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
 
+#include "geometry/Velk_Tolerance.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/signal/ind/Tarvic_ManagedObjects.hpp"
-#include "tarvicmod/signal/ind/Tarvic_UlpTolerance.hpp"
 
 namespace Velk::Tarvic {
 
@@ -10,6 +10,13 @@ namespace {
 constexpr double kAngleDefault[] = {0.0};
 constexpr bool kFalse[] = {false};
 constexpr bool kTrue[] = {true};
+
+// x exceeds y by more than the tolerance of the two values.
+bool IsGreaterBeyondTolerance(double x, double y)
+{
+    return x - Math::GetULPTolerance(y, x) > y;
+}
+
 }  // namespace
 
 VELK_OM_REGISTER(SignalRecordImpl, "Velk::Tarvic::SignalRecordImpl", 100, 0x0, "Velk::Tarvic::SignalRecord",

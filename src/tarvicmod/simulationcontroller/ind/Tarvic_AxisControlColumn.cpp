@@ -1,8 +1,8 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 
+#include "geometry/Velk_Tolerance.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/signal/ind/Tarvic_ManagedObjects.hpp"
-#include "tarvicmod/signal/ind/Tarvic_UlpTolerance.hpp"
 
 namespace Velk::Tarvic {
 
@@ -58,7 +58,7 @@ double AxisControlColumn::GetValueAt(BaseCycleAngle<360> angle) const
     double const period = m_maxAngle;
     // At or beyond the period (within its tolerance) the curve is back at its start; this also keeps a
     // period of 0 from dividing.
-    if (!(period - GetULPTolerance(a, period) > a))
+    if (!(period - Math::GetULPTolerance(a, period) > a))
         return v[0];
     double const t = a / period;
     double const s = 1.0 / n;
