@@ -4,6 +4,8 @@
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/signal/ind/Tarvic_ManagedObjects.hpp"
 
+#include <algorithm>
+
 namespace Velk::Tarvic {
 
 namespace {
@@ -62,8 +64,14 @@ double AxisControlColumn::GetValueAt(BaseCycleAngle<360> angle) const
         return v[0];
     double const t = a / period;
     double const s = 1.0 / n;
-    int k = 0;
-    while (t > k * s + s && k < n)
+    // The segment is the least k with t <= k * s + s (products as written), or n. Those bounds grow with k
+    // (rounding is monotone), so the search may start at the segment t * n points at and step from there
+    // to the same k that counting up from 0 reaches, without walking the whole table.
+    auto beyond = [&](int segment) { return t > segment * s + s; };
+    int k = std::clamp(static_cast<int>(t * n), 0, n);
+    while (k > 0 && !beyond(k - 1))
+        --k;
+    while (k < n && beyond(k))
         ++k;
     // t < 1 here, so k ends below n; the bound only guards the table against a rounding surprise.
     if (k > n - 1)
