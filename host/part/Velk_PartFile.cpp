@@ -1,5 +1,6 @@
 #include "part/Velk_PartFile.hpp"
 
+#include "om/Velk_HelperObject.hpp"
 #include "om/Velk_OMInternal.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
@@ -43,6 +44,8 @@ void Step()
 
 class Database {
 public:
+    // Each connection lives within one save or load on the calling thread: no mutex (SQLite would
+    // otherwise lock one around every column read).
     Database(std::string const& path, int flags) : m_path(path)
     {
         m_status = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
@@ -377,8 +380,12 @@ void SavePart(PART_part& part, std::string const& path)
     std::map<int, std::vector<Object*>> byClass;
     for (Object* object : Session::Get().ObjectsInPart(part.GetTag())) {
         ClassDef const& cls = ClassOf(object);
-        if (Storable(cls))
-            byClass[cls.id].push_back(object);
+        if (!Storable(cls))
+            continue;
+        // A helper that only a transient attribute holds is a cache, made again after a load.
+        if (object->IsOfClass(HelperObjectClassId) && !static_cast<HelperObject*>(object)->IsSavedWithPart())
+            continue;
+        byClass[cls.id].push_back(object);
     }
 
     std::string const temporary = path + ".saving." + std::to_string(::getpid());
@@ -390,7 +397,7 @@ void SavePart(PART_part& part, std::string const& path)
     };
     try {
         {
-            Database db(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            Database db(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
             if (!db.ok())
                 fail(db.Message());
             auto exec = [&](std::string const& sql) {
@@ -502,7 +509,7 @@ PART_part* LoadPart(std::string const& path)
         notAPart("no such file");
     if (!IsDatabaseFile(path))
         notAPart("it is not a database");
-    Database db(path, SQLITE_OPEN_READONLY);
+    Database db(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     if (!db.ok())
         context.Damaged(db.Message());
 
@@ -583,6 +590,13 @@ PART_part* LoadPart(std::string const& path)
         std::uint64_t serial;
     };
     std::vector<Staged> staged;
+    std::int64_t total = 0;
+    for (StoredClass const& entry : classes)
+        total += std::max<std::int64_t>(entry.count, 0);
+    // The counts come from the file: a damaged one must not make the reservation throw.
+    std::size_t const expected = static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24));
+    staged.reserve(expected);
+    context.byStoredTag.reserve(expected);
     try {
         for (StoredClass const& entry : classes) {
             Statement query(db.get(), "SELECT tag, serial FROM " + entry.table);
@@ -606,7 +620,9 @@ PART_part* LoadPart(std::string const& path)
                                 std::to_string(entry.count) + " objects");
         }
         // New tags, in creation order, so that remapped references have their targets' new tags.
-        std::sort(staged.begin(), staged.end(), [](Staged const& a, Staged const& b) { return a.serial < b.serial; });
+        auto bySerial = [](Staged const& a, Staged const& b) { return a.serial < b.serial; };
+        if (!std::is_sorted(staged.begin(), staged.end(), bySerial))
+            std::sort(staged.begin(), staged.end(), bySerial);
         Session& session = Session::Get();
         for (Staged const& s : staged)
             Access::Tag(s.object) = session.NewTag();
