@@ -190,7 +190,14 @@ struct LoadContext {
     tag_t storedPart = 0;
     tag_t newPart = 0;  // known only at commit: plain tags of the old part are fixed up then
     std::unordered_map<tag_t, Object*> byStoredTag;
-    std::vector<std::pair<Object*, AttributeDef const*>> partTagFixups;
+    /// Tags of the stored part, to be replaced by the new part's tag at commit: the attribute, and for
+    /// arrays the element indexes (only those: a remapped tag of another object may equal the old part's).
+    struct PartTagFixup {
+        Object* object;
+        AttributeDef const* def;
+        std::vector<std::size_t> indexes;
+    };
+    std::vector<PartTagFixup> partTagFixups;
 
     [[noreturn]] void Damaged(std::string const& what) const
     {
@@ -268,7 +275,7 @@ Value Decode(LoadContext& context, Object* object, AttributeDef const& def, sqli
     case Kind::Tag: {
         tag_t const stored = static_cast<tag_t>(Integer(context, def, row, column));
         if (stored != 0 && stored == context.storedPart) {
-            context.partTagFixups.emplace_back(object, &def);
+            context.partTagFixups.push_back({object, &def, {}});
             return stored;
         }
         return context.ResolveTag(stored);
@@ -295,10 +302,15 @@ Value Decode(LoadContext& context, Object* object, AttributeDef const& def, sqli
     case Kind::VlaTag:
     case Kind::FixedTag: {
         std::vector<tag_t> tags = Unpack<tag_t>(context, def, row, column);
-        for (tag_t& tag : tags)
-            tag = tag == context.storedPart && tag != 0 ? tag : context.ResolveTag(tag);
-        if (std::find(tags.begin(), tags.end(), context.storedPart) != tags.end() && context.storedPart != 0)
-            context.partTagFixups.emplace_back(object, &def);
+        std::vector<std::size_t> partIndexes;
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (tags[i] != 0 && tags[i] == context.storedPart)
+                partIndexes.push_back(i);
+            else
+                tags[i] = context.ResolveTag(tags[i]);
+        }
+        if (!partIndexes.empty())
+            context.partTagFixups.push_back({object, &def, std::move(partIndexes)});
         return tags;
     }
     case Kind::VlaInt:
@@ -674,13 +686,14 @@ PART_part* LoadPart(std::string const& path)
             Undo::Internal::LogCreated(s.object);
         }
     }
-    for (auto const& [object, def] : context.partTagFixups) {
-        Value value = Read(object, *def);
-        if (auto* tag = std::get_if<tag_t>(&value); tag && *tag == context.storedPart)
+    for (LoadContext::PartTagFixup const& fixup : context.partTagFixups) {
+        Value value = Read(fixup.object, *fixup.def);
+        if (auto* tag = std::get_if<tag_t>(&value))
             *tag = part->GetTag();
         if (auto* tags = std::get_if<std::vector<tag_t>>(&value))
-            std::replace(tags->begin(), tags->end(), context.storedPart, part->GetTag());
-        WriteFresh(object, *def, value);
+            for (std::size_t i : fixup.indexes)
+                (*tags)[i] = part->GetTag();
+        WriteFresh(fixup.object, *fixup.def, value);
     }
     for (Staged const& s : staged)
         LinkBackRefs(s.object);
