@@ -313,10 +313,15 @@ void Write(Object* object, AttributeDef const& def, Value const& value)
 void LinkBackRefs(Object* object)
 {
     Registry& registry = Registry::Get();
-    std::vector<Object*> targets;
     for (AttributeId a : ClassOf(object).referenceLike) {
         AttributeDef const& def = registry.Attribute(a);
-        targets.clear();
+        // The load links every object it made: a plain reference member needs no copy of its value.
+        if (def.kind == Kind::Reference && !def.optional && def.record.member != nullptr) {
+            if (Object* target = MemberOf<Object*>(object, def))
+                AddBackRef(target, object, a);
+            continue;
+        }
+        std::vector<Object*> targets;
         ForEachTarget(def, Read(object, def), targets);
         for (Object* target : targets)
             AddBackRef(target, object, a);
