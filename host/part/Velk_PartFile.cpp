@@ -189,7 +189,16 @@ struct LoadContext {
     std::string path;
     tag_t storedPart = 0;
     tag_t newPart = 0;  // known only at commit: plain tags of the old part are fixed up then
-    std::unordered_map<tag_t, Object*> byStoredTag;
+    /// Stored tag to staged object, sorted by stored tag once every object is staged (a hash table costs
+    /// an allocation per object, and the rows of each table arrive in tag order anyway).
+    std::vector<std::pair<tag_t, Object*>> byStoredTag;
+
+    Object* Staged(tag_t stored) const
+    {
+        auto at = std::lower_bound(byStoredTag.begin(), byStoredTag.end(), stored,
+                                   [](std::pair<tag_t, Object*> const& entry, tag_t tag) { return entry.first < tag; });
+        return at != byStoredTag.end() && at->first == stored ? at->second : nullptr;
+    }
     /// Tags of the stored part, to be replaced by the new part's tag at commit: the attribute, and for
     /// arrays the element indexes (only those: a remapped tag of another object may equal the old part's).
     struct PartTagFixup {
@@ -208,18 +217,16 @@ struct LoadContext {
     {
         if (stored == 0)
             return nullptr;
-        auto found = byStoredTag.find(stored);
-        if (found != byStoredTag.end())
-            return found->second;
+        if (Object* staged = Staged(stored))
+            return staged;
         return g_resolver ? TagToPointer(g_resolver(path, stored)) : nullptr;
     }
     tag_t ResolveTag(tag_t stored) const
     {
         if (stored == 0)
             return 0;
-        auto found = byStoredTag.find(stored);
-        if (found != byStoredTag.end())
-            return Access::Tag(found->second);
+        if (Object* staged = Staged(stored))
+            return Access::Tag(staged);
         return g_resolver ? g_resolver(path, stored) : 0;
     }
 };
@@ -621,8 +628,9 @@ PART_part* LoadPart(std::string const& path)
                 tag_t const stored = static_cast<tag_t>(sqlite3_column_int64(query.get(), 0));
                 Object* object = Construct(*entry.cls);
                 staged.push_back({object, static_cast<std::uint64_t>(sqlite3_column_int64(query.get(), 1))});
-                if (stored == 0 || !context.byStoredTag.emplace(stored, object).second)
-                    context.Damaged("tag " + std::to_string(stored) + " is stored twice or is 0");
+                if (stored == 0)
+                    context.Damaged("tag 0 is stored");
+                context.byStoredTag.emplace_back(stored, object);
                 ++rows;
             }
             if (status != SQLITE_DONE)
@@ -631,6 +639,14 @@ PART_part* LoadPart(std::string const& path)
                 context.Damaged("class " + entry.cls->record.name + " holds " + std::to_string(rows) + " of " +
                                 std::to_string(entry.count) + " objects");
         }
+        auto byTag = [](std::pair<tag_t, Object*> const& a, std::pair<tag_t, Object*> const& b) {
+            return a.first < b.first;
+        };
+        if (!std::is_sorted(context.byStoredTag.begin(), context.byStoredTag.end(), byTag))
+            std::sort(context.byStoredTag.begin(), context.byStoredTag.end(), byTag);
+        for (std::size_t i = 1; i < context.byStoredTag.size(); ++i)
+            if (context.byStoredTag[i - 1].first == context.byStoredTag[i].first)
+                context.Damaged("tag " + std::to_string(context.byStoredTag[i].first) + " is stored twice");
         // New tags, in creation order, so that remapped references have their targets' new tags.
         auto bySerial = [](Staged const& a, Staged const& b) { return a.serial < b.serial; };
         if (!std::is_sorted(staged.begin(), staged.end(), bySerial))
@@ -648,7 +664,9 @@ PART_part* LoadPart(std::string const& path)
             int status;
             while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
                 Step();
-                Object* object = context.byStoredTag.at(static_cast<tag_t>(sqlite3_column_int64(query.get(), 0)));
+                Object* object = context.Staged(static_cast<tag_t>(sqlite3_column_int64(query.get(), 0)));
+                if (object == nullptr)
+                    context.Damaged("a row of class " + entry.cls->record.name + " appeared while it was read");
                 // Transient attributes start at their defaults; persistent ones come from the file.
                 for (AttributeId a : entry.cls->withDefaults)
                     ApplyDefault(object, registry.Attribute(a));
