@@ -5,6 +5,7 @@
 #include "part/Velk_Entity.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
+#include "system/Velk_LibraryCallback.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -821,6 +822,23 @@ SIM_KIM_main* SIM_KIM_ask_main_of_part(tag_t part)
     std::vector<OM::Object*> const mains = OM::ObjectsOfClass(where, SIM_KIM_mainClassId);
     return mains.empty() ? nullptr : static_cast<SIM_KIM_main*>(mains.front());
 }
+
+namespace {
+
+class QuentaUtility final : public Tooling::IQuentaUtilityInterface {
+public:
+    SIM_KIM_main* AskKinematicsMainOfPart(tag_t part) const override
+    {
+        return part != 0 ? SIM_KIM_ask_main_of_part(part) : nullptr;
+    }
+};
+
+QuentaUtility g_quentaUtility;
+System::LibraryCallbackRegistrant const g_quentaUtilityRegistrant(Tooling::IQuentaUtilityInterface::LibraryName,
+                                                                   Tooling::IQuentaUtilityInterface::InterfaceName,
+                                                                   static_cast<Tooling::IQuentaUtilityInterface*>(&g_quentaUtility));
+
+}  // namespace
 
 int QV_KIM_name_validate(UString const& name)
 {

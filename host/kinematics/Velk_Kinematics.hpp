@@ -386,6 +386,21 @@ public:
     static SIM_KIM_main* object(tag_t owner, bool reserved);
 };
 
+namespace Tooling {
+
+/// The machine-kinematics library's queries for other libraries, registered with
+/// System::LibraryCallbackRegistrant under the library "libquenta".
+class IQuentaUtilityInterface {
+public:
+    static constexpr const char* InterfaceName = "Velk::Tooling::IQuentaUtilityInterface";
+    static constexpr const char* LibraryName = "libquenta";
+    virtual ~IQuentaUtilityInterface() = default;
+    /// The machine-kinematics main object of the part (the first one made), or null.
+    virtual SIM_KIM_main* AskKinematicsMainOfPart(tag_t part) const = 0;
+};
+
+}  // namespace Tooling
+
 }  // namespace Velk
 
 // Creation functions of the older interface; each makes the object in the part of the owner's tag.
