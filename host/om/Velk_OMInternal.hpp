@@ -1,0 +1,179 @@
+// Inside the object manager: resolved classes and attributes, attribute values, and the session's
+// tables. Shared by host/om, host/undo, host/update and host/part; module code never includes it.
+#pragma once
+
+#include "om/Velk_ClassRegistrant.hpp"
+#include "om/Velk_Object.hpp"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace Velk::OM::Internal {
+
+/// How the object manager treats one attribute, derived from its type and storage words.
+enum class Kind : std::uint8_t {
+    Bool, Int, Double, U64, Tag, Reference, ByteString, Utf8, LinkSet,
+    VlaInt, VlaDouble, VlaU64, VlaTag, VlaReference, VlaUtf8,
+    FixedInt, FixedDouble, FixedU64, FixedTag,
+    Opaque,       // type 0xf: a pointer-sized member, logged and restored as it is, never saved
+    NonUndoable,  // type 0x13 and om_non_undoable_atts: never logged, never saved
+    System,       // om_opt_att_values: the holder itself, kept per object
+    Unsupported,
+};
+
+/// An attribute value taken out of an object: for undo pre-images, optional attributes and part files.
+using Value = std::variant<std::monostate, bool, std::int32_t, double, std::uint64_t, tag_t, std::string,
+                           Object*, std::vector<std::int32_t>, std::vector<double>, std::vector<std::uint64_t>,
+                           std::vector<tag_t>, std::vector<Object*>, std::vector<std::string>>;
+
+struct ClassDef;
+
+struct AttributeDef {
+    AttributeRecord record;
+    AttributeId id = 0;
+    int classId = 0;  // the class that registered it
+    Kind kind = Kind::Unsupported;
+    bool transient = false;
+    bool optional = false;
+    bool owned = false;          // both 0x800000 and 0x400000: deleting the owner deletes the child
+    bool referenceLike = false;  // mirrored by back references (invariant 2)
+    bool undoable = true;
+    bool persistent = true;      // saved in part files
+    bool hasDefault = false, hasLimit = false;
+    double limit = 0.0;
+    int targetClassId = 0;       // 0: any object (unknown names are interfaces or later host classes)
+    std::string fullName;
+};
+
+struct ClassDef {
+    ClassRecord record;
+    int id = 0;
+    bool registered = false;  // false after Destroy
+    int parentId = 0;
+    bool parentResolved = false;
+    std::vector<AttributeId> own;
+    /// Every attribute of the class, its ancestors' first; valid after resolution.
+    std::vector<AttributeId> all;
+    std::vector<AttributeId> undoable;
+    std::vector<AttributeId> referenceLike;
+    std::vector<AttributeId> owned;
+    std::vector<AttributeId> withDefaults;
+    bool abstract() const { return (record.flags & ClassAbstract) != 0; }
+    bool transient() const { return (record.flags & ClassTransient) != 0; }
+};
+
+struct BackRef {
+    Object* from;
+    AttributeId attribute;
+};
+
+/// What an object keeps only when it needs it.
+struct ObjectExtra {
+    std::vector<BackRef> backRefs;
+    std::map<AttributeId, Value> optional;
+};
+
+enum ObjectState : std::uint32_t { Staged = 0, Live = 1, Deleted = 2 };
+
+/// The registry and the session.
+class Registry {
+public:
+    static Registry& Get();
+
+    int Register(ClassRecord record);
+    void Unregister(int classId);
+    /// Resolves parents, targets and attribute lists when registrations changed since the last call.
+    void Resolve();
+
+    ClassDef* FindClass(int classId);
+    ClassDef* FindClass(std::string const& name);
+    AttributeDef& Attribute(AttributeId id) { return m_attributes[static_cast<std::size_t>(id)]; }
+    AttributeDef* FindAttribute(AttributeId id);
+    bool IsSubclass(int classId, int ancestorId);
+    std::vector<std::string> const& Problems() { Resolve(); return m_problems; }
+    std::vector<ClassDef>& Classes() { return m_classes; }
+
+private:
+    Registry();
+    int AddHostPlaceholder(const char* name, const char* parent, std::uint32_t flags);
+
+    std::vector<ClassDef> m_classes;  // index = class id; 0 unused
+    std::unordered_map<std::string, int> m_byName;
+    std::vector<AttributeDef> m_attributes;  // index = attribute id; 0 unused
+    std::vector<std::string> m_problems;
+    bool m_dirty = true;
+};
+
+/// The session's objects.
+class Session {
+public:
+    static Session& Get();
+
+    tag_t NewTag() { return m_nextTag++; }
+    void Insert(Object* object);  // into the tag table and its part's list
+    void Remove(Object* object);  // from both
+    Object* Find(tag_t tag) const;
+    std::vector<Object*> ObjectsInPart(tag_t part) const;
+    std::size_t LiveCount() const { return m_live; }
+    std::uint64_t NextSerial() { return ++m_serial; }
+    /// Moves a live object to another part, keeping its creation order.
+    void MovePart(Object* object, tag_t part);
+    void Clear();
+
+    /// Tags of objects whose header flag 4 is set, cleared when a new undo step begins.
+    std::vector<tag_t> flagged;
+    /// The work part: where new objects go (0: none).
+    tag_t workPart = 0;
+
+private:
+    std::vector<Object*> m_byTag;  // index = tag
+    std::unordered_map<tag_t, std::map<std::uint64_t, Object*>> m_parts;
+    tag_t m_nextTag = 1;
+    std::uint64_t m_serial = 0;
+    std::size_t m_live = 0;
+};
+
+/// Direct access to object headers and members, for the object manager's own code.
+struct Access {
+    static tag_t& Tag(Object* o) { return o->m_omTag; }
+    static int& ClassId(Object* o) { return o->m_omClassId; }
+    static unsigned& Flags(Object* o) { return o->m_omFlags; }
+    static tag_t& Part(Object* o) { return o->m_omPart; }
+    static std::uint32_t& State(Object const* o) { return const_cast<Object*>(o)->m_omState; }
+    static std::uint64_t& Serial(Object* o) { return o->m_omSerial; }
+    static ObjectExtra& Extra(Object* o);
+    static ObjectExtra* ExtraIfAny(Object const* o) { return o->m_omExtra.get(); }
+    static std::string& Text(Utf8String& s) { return s.m_text; }
+    static std::string& Text(String& s) { return s.m_text; }
+    static std::vector<Object*>& Members(LinkSet& s) { return s.m_members; }
+    template <class T>
+    static std::vector<T>& Values(Vla<T>& v) { return v.m_values; }
+};
+
+/// The attribute's value in the object (optional attributes: the holder's, monostate when absent).
+Value Read(Object* object, AttributeDef const& def);
+/// Writes a value without logging, keeping back references (invariant 2).
+void Write(Object* object, AttributeDef const& def, Value const& value);
+/// Writes a value into a member that holds nothing yet (staged objects on load): no back references.
+void WriteFresh(Object* object, AttributeDef const& def, Value const& value);
+/// Applies the registered default of one attribute.
+void ApplyDefault(Object* object, AttributeDef const& def);
+/// Adds or removes the back references of every reference-like value the object holds.
+void LinkBackRefs(Object* object);
+void UnlinkBackRefs(Object* object);
+/// The targets of a reference-like attribute value.
+void ForEachTarget(AttributeDef const& def, Value const& value, std::vector<Object*>& out);
+
+/// Allocates and constructs an object of the class through its create callback; not yet in the session.
+Object* Construct(ClassDef const& cls);
+/// Destructs and frees an object that is no longer in the session.
+void Destruct(Object* object);
+
+/// The class of an object (resolved).
+ClassDef& ClassOf(Object const* object);
+
+}  // namespace Velk::OM::Internal

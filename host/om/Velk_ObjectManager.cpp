@@ -1,0 +1,1069 @@
+#include "om/Velk_ObjectManager.hpp"
+
+#include "om/Velk_OMInternal.hpp"
+#include "om/Velk_SessionHooks.hpp"
+#include "system/Velk_Error.hpp"
+#include "undo/Velk_UndoJournal.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <limits>
+#include <set>
+#include <tuple>
+#include <unordered_set>
+
+namespace Velk::OM {
+
+namespace Internal {
+
+// ---- the session ----------------------------------------------------------------------------------
+
+Session& Session::Get()
+{
+    static Session session;
+    return session;
+}
+
+void Session::Insert(Object* object)
+{
+    tag_t const tag = Access::Tag(object);
+    if (m_byTag.size() <= tag)
+        m_byTag.resize(std::max<std::size_t>(tag + 1, m_byTag.size() * 2), nullptr);
+    m_byTag[tag] = object;
+    m_parts[Access::Part(object)].emplace(Access::Serial(object), object);
+    Access::State(object) = Live;
+    ++m_live;
+}
+
+void Session::Remove(Object* object)
+{
+    tag_t const tag = Access::Tag(object);
+    if (tag < m_byTag.size() && m_byTag[tag] == object)
+        m_byTag[tag] = nullptr;
+    auto part = m_parts.find(Access::Part(object));
+    if (part != m_parts.end()) {
+        part->second.erase(Access::Serial(object));
+        if (part->second.empty())
+            m_parts.erase(part);
+    }
+    Access::State(object) = Deleted;
+    --m_live;
+}
+
+Object* Session::Find(tag_t tag) const
+{
+    return tag < m_byTag.size() ? m_byTag[tag] : nullptr;
+}
+
+std::vector<Object*> Session::ObjectsInPart(tag_t part) const
+{
+    std::vector<Object*> objects;
+    if (part == 0) {
+        std::map<std::uint64_t, Object*> ordered;
+        for (auto const& [tag, members] : m_parts)
+            ordered.insert(members.begin(), members.end());
+        for (auto const& [serial, object] : ordered)
+            objects.push_back(object);
+        return objects;
+    }
+    auto found = m_parts.find(part);
+    if (found != m_parts.end())
+        for (auto const& [serial, object] : found->second)
+            objects.push_back(object);
+    return objects;
+}
+
+void Session::MovePart(Object* object, tag_t part)
+{
+    if (Access::Part(object) == part)
+        return;
+    if (Access::State(object) == Live) {
+        auto old = m_parts.find(Access::Part(object));
+        if (old != m_parts.end()) {
+            old->second.erase(Access::Serial(object));
+            if (old->second.empty())
+                m_parts.erase(old);
+        }
+        m_parts[part].emplace(Access::Serial(object), object);
+    }
+    Access::Part(object) = part;
+}
+
+void Session::Clear()
+{
+    std::vector<Object*> all;
+    for (Object* object : m_byTag)
+        if (object)
+            all.push_back(object);
+    m_byTag.clear();
+    m_parts.clear();
+    flagged.clear();
+    m_live = 0;
+    m_nextTag = 1;
+    m_serial = 0;
+    workPart = 0;
+    for (Object* object : all)
+        Destruct(object);
+}
+
+ObjectExtra& Access::Extra(Object* o)
+{
+    if (!o->m_omExtra)
+        o->m_omExtra = std::make_unique<ObjectExtra>();
+    return *o->m_omExtra;
+}
+
+ClassDef& ClassOf(Object const* object)
+{
+    Registry& registry = Registry::Get();
+    registry.Resolve();
+    return *registry.FindClass(object->GetOMClassId());
+}
+
+// ---- values -----------------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+T& MemberOf(Object* object, AttributeDef const& def)
+{
+    return *static_cast<T*>(def.record.member(object));
+}
+
+template <class T>
+std::vector<T> ReadFixed(Object* object, AttributeDef const& def)
+{
+    T const* first = static_cast<T const*>(def.record.member(object));
+    return std::vector<T>(first, first + (def.record.type >> 16));
+}
+
+template <class T>
+void WriteFixed(Object* object, AttributeDef const& def, Value const& value)
+{
+    T* first = static_cast<T*>(def.record.member(object));
+    std::size_t const n = def.record.type >> 16;
+    auto const* values = std::get_if<std::vector<T>>(&value);
+    for (std::size_t i = 0; i < n; ++i)
+        first[i] = values && i < values->size() ? (*values)[i] : T{};
+}
+
+template <class T>
+T As(Value const& value)
+{
+    if (auto const* v = std::get_if<T>(&value))
+        return *v;
+    return T{};
+}
+
+void RemoveOneBackRef(Object* target, Object* from, AttributeId attribute)
+{
+    ObjectExtra* extra = Access::ExtraIfAny(target);
+    if (extra == nullptr)
+        return;
+    auto& refs = extra->backRefs;
+    for (auto it = refs.end(); it != refs.begin();) {
+        --it;
+        if (it->from == from && it->attribute == attribute) {
+            refs.erase(it);
+            return;
+        }
+    }
+}
+
+void AddBackRef(Object* target, Object* from, AttributeId attribute)
+{
+    Access::Extra(target).backRefs.push_back({from, attribute});
+}
+
+}  // namespace
+
+Value Read(Object* object, AttributeDef const& def)
+{
+    if (def.optional) {
+        ObjectExtra* extra = Access::ExtraIfAny(object);
+        if (extra == nullptr)
+            return {};
+        auto found = extra->optional.find(def.id);
+        return found == extra->optional.end() ? Value{} : found->second;
+    }
+    if (def.record.member == nullptr)
+        return {};
+    switch (def.kind) {
+    case Kind::Bool: return MemberOf<bool>(object, def);
+    case Kind::Int: return static_cast<std::int32_t>(MemberOf<int>(object, def));
+    case Kind::Double: return MemberOf<double>(object, def);
+    case Kind::U64: return MemberOf<std::uint64_t>(object, def);
+    case Kind::Tag: return MemberOf<tag_t>(object, def);
+    case Kind::Reference: return MemberOf<Object*>(object, def);
+    case Kind::ByteString: return Access::Text(MemberOf<String>(object, def));
+    case Kind::Utf8: return Access::Text(MemberOf<Utf8String>(object, def));
+    case Kind::LinkSet: return Access::Members(MemberOf<LinkSet>(object, def));
+    case Kind::VlaInt: return Access::Values(MemberOf<Vla<int>>(object, def));
+    case Kind::VlaDouble: return Access::Values(MemberOf<Vla<double>>(object, def));
+    case Kind::VlaU64: return Access::Values(MemberOf<Vla<std::uint64_t>>(object, def));
+    case Kind::VlaTag: return Access::Values(MemberOf<Vla<tag_t>>(object, def));
+    case Kind::VlaReference: return Access::Values(MemberOf<Vla<Object*>>(object, def));
+    case Kind::VlaUtf8: return Access::Values(MemberOf<Vla<std::string>>(object, def));
+    case Kind::FixedInt: return ReadFixed<std::int32_t>(object, def);
+    case Kind::FixedDouble: return ReadFixed<double>(object, def);
+    case Kind::FixedU64: return ReadFixed<std::uint64_t>(object, def);
+    case Kind::FixedTag: return ReadFixed<tag_t>(object, def);
+    case Kind::Opaque: {
+        // A pointer member, kept as it is.
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, def.record.member(object), sizeof(void*));
+        return bits;
+    }
+    default: return {};
+    }
+}
+
+void WriteFresh(Object* object, AttributeDef const& def, Value const& value)
+{
+    if (def.optional) {
+        if (std::holds_alternative<std::monostate>(value)) {
+            if (ObjectExtra* extra = Access::ExtraIfAny(object))
+                extra->optional.erase(def.id);
+        } else {
+            Access::Extra(object).optional[def.id] = value;
+        }
+        return;
+    }
+    if (def.record.member == nullptr)
+        return;
+    switch (def.kind) {
+    case Kind::Bool: MemberOf<bool>(object, def) = As<bool>(value); break;
+    case Kind::Int: MemberOf<int>(object, def) = As<std::int32_t>(value); break;
+    case Kind::Double: MemberOf<double>(object, def) = As<double>(value); break;
+    case Kind::U64: MemberOf<std::uint64_t>(object, def) = As<std::uint64_t>(value); break;
+    case Kind::Tag: MemberOf<tag_t>(object, def) = As<tag_t>(value); break;
+    case Kind::Reference: MemberOf<Object*>(object, def) = As<Object*>(value); break;
+    case Kind::ByteString: Access::Text(MemberOf<String>(object, def)) = As<std::string>(value); break;
+    case Kind::Utf8: Access::Text(MemberOf<Utf8String>(object, def)) = As<std::string>(value); break;
+    case Kind::LinkSet: Access::Members(MemberOf<LinkSet>(object, def)) = As<std::vector<Object*>>(value); break;
+    case Kind::VlaInt: Access::Values(MemberOf<Vla<int>>(object, def)) = As<std::vector<std::int32_t>>(value); break;
+    case Kind::VlaDouble: Access::Values(MemberOf<Vla<double>>(object, def)) = As<std::vector<double>>(value); break;
+    case Kind::VlaU64:
+        Access::Values(MemberOf<Vla<std::uint64_t>>(object, def)) = As<std::vector<std::uint64_t>>(value);
+        break;
+    case Kind::VlaTag: Access::Values(MemberOf<Vla<tag_t>>(object, def)) = As<std::vector<tag_t>>(value); break;
+    case Kind::VlaReference:
+        Access::Values(MemberOf<Vla<Object*>>(object, def)) = As<std::vector<Object*>>(value);
+        break;
+    case Kind::VlaUtf8:
+        Access::Values(MemberOf<Vla<std::string>>(object, def)) = As<std::vector<std::string>>(value);
+        break;
+    case Kind::FixedInt: WriteFixed<std::int32_t>(object, def, value); break;
+    case Kind::FixedDouble: WriteFixed<double>(object, def, value); break;
+    case Kind::FixedU64: WriteFixed<std::uint64_t>(object, def, value); break;
+    case Kind::FixedTag: WriteFixed<tag_t>(object, def, value); break;
+    case Kind::Opaque: {
+        std::uint64_t const bits = As<std::uint64_t>(value);
+        std::memcpy(def.record.member(object), &bits, sizeof(void*));
+        break;
+    }
+    default: break;
+    }
+}
+
+void ForEachTarget(AttributeDef const& def, Value const& value, std::vector<Object*>& out)
+{
+    Session const& session = Session::Get();
+    auto addTag = [&](tag_t tag) {
+        if (Object* target = session.Find(tag))
+            out.push_back(target);
+    };
+    if (auto const* p = std::get_if<Object*>(&value)) {
+        if (*p)
+            out.push_back(*p);
+    } else if (auto const* v = std::get_if<std::vector<Object*>>(&value)) {
+        for (Object* target : *v)
+            if (target)
+                out.push_back(target);
+    } else if (auto const* t = std::get_if<tag_t>(&value)) {
+        addTag(*t);
+    } else if (auto const* tags = std::get_if<std::vector<tag_t>>(&value)) {
+        for (tag_t tag : *tags)
+            addTag(tag);
+    }
+}
+
+void Write(Object* object, AttributeDef const& def, Value const& value)
+{
+    if (!def.referenceLike) {
+        WriteFresh(object, def, value);
+        return;
+    }
+    std::vector<Object*> targets;
+    ForEachTarget(def, Read(object, def), targets);
+    for (Object* target : targets)
+        RemoveOneBackRef(target, object, def.id);
+    WriteFresh(object, def, value);
+    targets.clear();
+    ForEachTarget(def, value, targets);
+    for (Object* target : targets)
+        AddBackRef(target, object, def.id);
+}
+
+void LinkBackRefs(Object* object)
+{
+    Registry& registry = Registry::Get();
+    std::vector<Object*> targets;
+    for (AttributeId a : ClassOf(object).referenceLike) {
+        AttributeDef const& def = registry.Attribute(a);
+        targets.clear();
+        ForEachTarget(def, Read(object, def), targets);
+        for (Object* target : targets)
+            AddBackRef(target, object, a);
+    }
+}
+
+void UnlinkBackRefs(Object* object)
+{
+    Registry& registry = Registry::Get();
+    std::vector<Object*> targets;
+    for (AttributeId a : ClassOf(object).referenceLike) {
+        AttributeDef const& def = registry.Attribute(a);
+        targets.clear();
+        ForEachTarget(def, Read(object, def), targets);
+        for (Object* target : targets)
+            RemoveOneBackRef(target, object, a);
+    }
+}
+
+void ApplyDefault(Object* object, AttributeDef const& def)
+{
+    if (!def.hasDefault || def.optional)
+        return;
+    void const* p = def.record.defaultAndLimit;
+    switch (def.kind) {
+    case Kind::Bool: MemberOf<bool>(object, def) = *static_cast<bool const*>(p); break;
+    case Kind::Int: MemberOf<int>(object, def) = *static_cast<int const*>(p); break;
+    case Kind::Double: MemberOf<double>(object, def) = *static_cast<double const*>(p); break;
+    case Kind::U64: MemberOf<std::uint64_t>(object, def) = *static_cast<std::uint64_t const*>(p); break;
+    case Kind::Tag: MemberOf<tag_t>(object, def) = *static_cast<tag_t const*>(p); break;
+    case Kind::Utf8: {
+        const char* text = *static_cast<const char* const*>(p);
+        Access::Text(MemberOf<Utf8String>(object, def)) = text ? text : "";
+        break;
+    }
+    case Kind::ByteString: {
+        const char* text = *static_cast<const char* const*>(p);
+        Access::Text(MemberOf<String>(object, def)) = text ? text : "";
+        break;
+    }
+    case Kind::FixedInt: {
+        int* first = static_cast<int*>(def.record.member(object));
+        std::fill(first, first + (def.record.type >> 16), *static_cast<int const*>(p));
+        break;
+    }
+    case Kind::FixedDouble: {
+        double* first = static_cast<double*>(def.record.member(object));
+        std::fill(first, first + (def.record.type >> 16), *static_cast<double const*>(p));
+        break;
+    }
+    default: break;
+    }
+}
+
+Object* Construct(ClassDef const& cls)
+{
+    std::size_t const size = cls.record.sizeFunction();
+    void* memory = cls.record.allocFunction ? cls.record.allocFunction(size) : ::operator new(size);
+    try {
+        Object* object = cls.record.createCallback(memory, 0, nullptr);
+        if (object == nullptr)
+            ERROR_severe(__FILE__, __LINE__, OM_CANNOT_CREATE_CLASS, "The create callback of %s made no object",
+                         cls.record.name.c_str());
+        Access::ClassId(object) = cls.id;
+        return object;
+    } catch (...) {
+        ::operator delete(memory);
+        throw;
+    }
+}
+
+void Destruct(Object* object)
+{
+    // The most derived object starts the memory the create callback was given.
+    void* memory = dynamic_cast<void*>(object);
+    object->~Object();
+    ::operator delete(memory);
+}
+
+}  // namespace Internal
+
+using namespace Internal;
+
+namespace {
+
+Registry& Reg()
+{
+    Registry& registry = Registry::Get();
+    registry.Resolve();
+    return registry;
+}
+
+AttributeDef& Def(AttributeId attribute)
+{
+    AttributeDef* def = Reg().FindAttribute(attribute);
+    if (def == nullptr)
+        ERROR_severe(__FILE__, __LINE__, OM_WRONG_CLASS, "Attribute id %d is not registered", attribute);
+    return *def;
+}
+
+/// The attribute, checked to belong to the object's class.
+AttributeDef& Def(Object const* object, AttributeId attribute)
+{
+    AttributeDef& def = Def(attribute);
+    if (!Reg().IsSubclass(object->GetOMClassId(), def.classId))
+        ERROR_severe(__FILE__, __LINE__, OM_WRONG_CLASS, "%s is not an attribute of class %s", def.fullName.c_str(),
+                     OM_ask_class_name(object->GetOMClassId()));
+    return def;
+}
+
+void LogUnlessFlagged(Object* object)
+{
+    if (!(object->GetHeaderFlags() & Object::HeaderLogged))
+        OM__log(object);
+}
+
+void CheckKind(AttributeDef const& def, std::initializer_list<Kind> kinds)
+{
+    for (Kind k : kinds)
+        if (def.kind == k)
+            return;
+    ERROR_severe(__FILE__, __LINE__, OM_WRONG_CLASS, "%s does not support this operation", def.fullName.c_str());
+}
+
+}  // namespace
+
+// ---- Object --------------------------------------------------------------------------------------------
+
+Object::Object(int, void*) noexcept {}
+Object::~Object() = default;
+void Object::CustomConstructObjectFunction(Object*, int, void*) noexcept {}
+
+bool Object::IsOfClass(int classId) const
+{
+    return Reg().IsSubclass(m_omClassId, classId);
+}
+
+void* Object::GetInterfaceByName(const char*) { return nullptr; }
+void* Object::GetInterfaceByTypeInfo(std::type_info const&) { return nullptr; }
+
+bool Object::CheckAttributeValue(AttributeId attribute, double value) const
+{
+    AttributeDef const& def = Def(this, attribute);
+    return !def.hasLimit || value >= def.limit;  // NaN compares false
+}
+
+bool Object::CheckAttributeValue(AttributeId attribute, int value) const
+{
+    return CheckAttributeValue(attribute, static_cast<double>(value));
+}
+
+void Object::ThrowAttributeOutOfRange(AttributeId attribute, double value) const
+{
+    AttributeDef const& def = Def(this, attribute);
+    ERROR_raise(__FILE__, __LINE__, OM_ATTRIBUTE_OUT_OF_RANGE, "The value %.17g of %s is below its limit %.17g", value,
+                def.fullName.c_str(), def.limit);
+}
+
+UpdateResult Object::update() { return {}; }
+void Object::on_reference_deleted(MethodicObject*, AttributeId const&, MethodicObject*, OM_deleted_ref_action_t*) {}
+void Object::cascade_destroy() {}
+void Object::destroy() { OM_delete_object(this); }
+void TaggedObject::cascade_destroy() {}
+
+void VersionedObject::init_object(Object* owner)
+{
+    if (owner == nullptr)
+        return;
+    tag_t const part = owner->GetOMPartTag() ? owner->GetOMPartTag() : owner->GetOMTag();
+    LogUnlessFlagged(this);
+    Session::Get().MovePart(this, part);
+}
+
+// ---- creation, tags, classes ----------------------------------------------------------------------------
+
+Object* ObjectFactory::CreateObject(int classId, int memoryType, void* placement)
+{
+    ClassDef* cls = Reg().FindClass(classId);
+    if (cls == nullptr || !cls->registered || cls->record.hostPlaceholder)
+        ERROR_raise(__FILE__, __LINE__, OM_CANNOT_CREATE_CLASS, "Class id %d is not a registered class", classId);
+    if (cls->abstract() || !cls->record.createCallback || !cls->record.sizeFunction)
+        ERROR_raise(__FILE__, __LINE__, OM_CANNOT_CREATE_CLASS, "Class %s is abstract and has no objects",
+                    cls->record.name.c_str());
+    if (memoryType != 1 || placement != nullptr)
+        ERROR_raise(__FILE__, __LINE__, OM_CANNOT_CREATE_CLASS, "Only memory type 1 without placement is supported");
+    Object* object = Construct(*cls);
+    Session& session = Session::Get();
+    Access::Tag(object) = session.NewTag();
+    Access::Part(object) = session.workPart;
+    Access::Serial(object) = session.NextSerial();
+    Registry& registry = Registry::Get();
+    for (AttributeId a : cls->withDefaults)
+        ApplyDefault(object, registry.Attribute(a));
+    session.Insert(object);
+    if (Undo::Internal::Active()) {
+        Access::Flags(object) |= Object::HeaderLogged;
+        session.flagged.push_back(Access::Tag(object));
+        Undo::Internal::LogCreated(object);
+    }
+    return object;
+}
+
+Object* TagToPointer(tag_t tag)
+{
+    return Session::Get().Find(tag);
+}
+
+Object* TagToTypedPointer(tag_t tag, int classId)
+{
+    Object* object = TagToPointer(tag);
+    return object && object->IsOfClass(classId) ? object : nullptr;
+}
+
+Object* TagCastChecked(tag_t tag, int classId)
+{
+    if (tag == 0)
+        ERROR_severe(__FILE__, __LINE__, OM_INVALID_TAG);
+    Object* object = TagToTypedPointer(tag, classId);
+    if (object == nullptr)
+        ERROR_severe(__FILE__, __LINE__, OM_INVALID_TAG, "Tag %u resolves to nullptr", tag);
+    return object;
+}
+
+void ThrowIndexOutOfRange(int index, int lower, int upper)
+{
+    ERROR_raise(__FILE__, __LINE__, OM_INDEX_OUT_OF_RANGE, "Index %d is outside the range [%d, %d)", index, lower,
+                upper);
+}
+
+void RaiseAbstractMethod(const char* file, int line, Object const* object, const char* classAndMethod)
+{
+    std::string format = std::string("Attempt to invoke abstract method ") + classAndMethod + " on &%p of class %s";
+    ERROR_raise(file, line, OM_ABSTRACT_METHOD, format.c_str(), static_cast<void const*>(object),
+                object ? OM_ask_class_name(object->GetOMClassId()) : "");
+}
+
+// ---- attribute primitives -----------------------------------------------------------------------------------
+
+void SetReferencedObject(Object* object, AttributeId attribute, Object* target)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::Reference});
+    LogUnlessFlagged(object);
+    Write(object, def, def.optional && target == nullptr ? Value{} : Value{target});
+}
+
+void SetReferencedObject(Object* object, AttributeId attribute, tag_t target)
+{
+    SetReferencedObject(object, attribute, TagToPointer(target));
+}
+
+Object* AskReferencedObject(Object const* object, AttributeId attribute)
+{
+    AttributeDef const& def = Def(object, attribute);
+    Value const value = Read(const_cast<Object*>(object), def);
+    auto const* target = std::get_if<Object*>(&value);
+    return target ? *target : nullptr;
+}
+
+void SetTagValue(Object* object, AttributeId attribute, tag_t value)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::Tag});
+    LogUnlessFlagged(object);
+    Write(object, def, Value{value});
+}
+
+void SetScalarValue(Object* object, AttributeId attribute, double value)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::Bool, Kind::Int, Kind::Double, Kind::U64});
+    if (!object->CheckAttributeValue(attribute, value))
+        object->ThrowAttributeOutOfRange(attribute, value);
+    LogUnlessFlagged(object);
+    switch (def.kind) {
+    case Kind::Bool: WriteFresh(object, def, Value{value != 0.0}); break;
+    case Kind::Int: WriteFresh(object, def, Value{static_cast<std::int32_t>(value)}); break;
+    case Kind::U64: WriteFresh(object, def, Value{static_cast<std::uint64_t>(value)}); break;
+    default: WriteFresh(object, def, Value{value}); break;
+    }
+}
+
+void SetStringValue(Object* object, AttributeId attribute, std::string const& text)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::Utf8, Kind::ByteString});
+    LogUnlessFlagged(object);
+    WriteFresh(object, def, Value{text});
+}
+
+namespace {
+
+template <class T>
+void ResizeVector(Value& value, int length)
+{
+    auto* v = std::get_if<std::vector<T>>(&value);
+    if (v == nullptr) {
+        value = std::vector<T>{};
+        v = std::get_if<std::vector<T>>(&value);
+    }
+    v->resize(static_cast<std::size_t>(length));
+}
+
+template <class T>
+void SetVectorElement(Object* object, AttributeDef const& def, int index, T element)
+{
+    Value value = Read(object, def);
+    auto* v = std::get_if<std::vector<T>>(&value);
+    if (v == nullptr) {
+        value = std::vector<T>{};
+        v = std::get_if<std::vector<T>>(&value);
+    }
+    int const length = static_cast<int>(v->size());
+    if (static_cast<unsigned>(index) > static_cast<unsigned>(length))
+        ThrowIndexOutOfRange(index, 0, length);
+    LogUnlessFlagged(object);
+    if (index == length)
+        v->push_back(element);
+    else
+        (*v)[static_cast<std::size_t>(index)] = element;
+    Write(object, def, value);
+}
+
+}  // namespace
+
+void SetArrayLength(Object* object, AttributeId attribute, int length)
+{
+    AttributeDef const& def = Def(object, attribute);
+    if (length < 0)
+        ThrowIndexOutOfRange(length, 0, std::numeric_limits<int>::max());
+    Value value = Read(object, def);
+    switch (def.kind) {
+    case Kind::VlaInt: ResizeVector<std::int32_t>(value, length); break;
+    case Kind::VlaDouble: ResizeVector<double>(value, length); break;
+    case Kind::VlaU64: ResizeVector<std::uint64_t>(value, length); break;
+    case Kind::VlaTag: ResizeVector<tag_t>(value, length); break;
+    case Kind::VlaReference: ResizeVector<Object*>(value, length); break;
+    case Kind::VlaUtf8: ResizeVector<std::string>(value, length); break;
+    default: CheckKind(def, {}); break;
+    }
+    LogUnlessFlagged(object);
+    Write(object, def, value);
+}
+
+void SetArrayElement(Object* object, AttributeId attribute, int index, double value)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::VlaInt, Kind::VlaDouble});
+    if (def.kind == Kind::VlaInt)
+        SetVectorElement<std::int32_t>(object, def, index, static_cast<std::int32_t>(value));
+    else
+        SetVectorElement<double>(object, def, index, value);
+}
+
+void SetArrayElement(Object* object, AttributeId attribute, int index, std::uint64_t value)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::VlaU64});
+    SetVectorElement<std::uint64_t>(object, def, index, value);
+}
+
+void SetArrayElement(Object* object, AttributeId attribute, int index, tag_t value)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::VlaTag});
+    SetVectorElement<tag_t>(object, def, index, value);
+}
+
+void SetArrayElement(Object* object, AttributeId attribute, int index, Object* value)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::VlaReference});
+    SetVectorElement<Object*>(object, def, index, value);
+}
+
+void SetArrayElement(Object* object, AttributeId attribute, int index, std::string const& value)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::VlaUtf8});
+    SetVectorElement<std::string>(object, def, index, value);
+}
+
+void RemoveArrayElement(Object* object, AttributeId attribute, int index)
+{
+    AttributeDef const& def = Def(object, attribute);
+    Value value = Read(object, def);
+    bool removed = false;
+    std::visit(
+        [&](auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (requires { v.erase(v.begin()); typename V::value_type; }) {
+                if constexpr (!std::is_same_v<V, std::string>) {
+                    if (static_cast<unsigned>(index) >= v.size())
+                        ThrowIndexOutOfRange(index, 0, static_cast<int>(v.size()));
+                    v.erase(v.begin() + index);
+                    removed = true;
+                }
+            }
+        },
+        value);
+    if (!removed)
+        CheckKind(def, {});
+    LogUnlessFlagged(object);
+    Write(object, def, value);
+}
+
+bool HasOptionalValue(Object const* object, AttributeId attribute)
+{
+    return OM__ask_opt_att_value(object, attribute) != nullptr;
+}
+
+double AskOptionalDouble(Object const* object, AttributeId attribute)
+{
+    Value const value = Read(const_cast<Object*>(object), Def(object, attribute));
+    auto const* d = std::get_if<double>(&value);
+    return d ? *d : 0.0;
+}
+
+void SetOptionalDouble(Object* object, AttributeId attribute, double value)
+{
+    AttributeDef const& def = Def(object, attribute);
+    if (!def.optional || def.kind != Kind::Double)
+        CheckKind(def, {});
+    if (!object->CheckAttributeValue(attribute, value))
+        object->ThrowAttributeOutOfRange(attribute, value);
+    LogUnlessFlagged(object);
+    Write(object, def, Value{value});
+}
+
+std::vector<Object*> AskOptionalReferences(Object const* object, AttributeId attribute)
+{
+    Value const value = Read(const_cast<Object*>(object), Def(object, attribute));
+    std::vector<Object*> targets;
+    if (auto const* v = std::get_if<std::vector<Object*>>(&value))
+        targets = *v;
+    else if (auto const* p = std::get_if<Object*>(&value); p && *p)
+        targets.push_back(*p);
+    return targets;
+}
+
+void SetOptionalReferences(Object* object, AttributeId attribute, std::vector<Object*> const& targets)
+{
+    AttributeDef const& def = Def(object, attribute);
+    if (!def.optional || def.kind != Kind::VlaReference)
+        CheckKind(def, {});
+    LogUnlessFlagged(object);
+    Write(object, def, Value{targets});
+}
+
+void RemoveOptionalValue(Object* object, AttributeId attribute)
+{
+    AttributeDef const& def = Def(object, attribute);
+    if (!def.optional)
+        CheckKind(def, {});
+    if (!HasOptionalValue(object, attribute))
+        return;
+    LogUnlessFlagged(object);
+    Write(object, def, Value{});
+}
+
+std::vector<Object*> AskReferencingObjects(Object const* target)
+{
+    std::vector<Object*> referencers;
+    if (ObjectExtra* extra = Access::ExtraIfAny(target))
+        for (BackRef const& ref : extra->backRefs)
+            if (std::find(referencers.begin(), referencers.end(), ref.from) == referencers.end())
+                referencers.push_back(ref.from);
+    return referencers;
+}
+
+AttributeId FindAttribute(int classId, std::string const& name)
+{
+    Registry& registry = Reg();
+    ClassDef* cls = registry.FindClass(classId);
+    if (cls == nullptr)
+        return 0;
+    for (auto it = cls->all.rbegin(); it != cls->all.rend(); ++it)
+        if (registry.Attribute(*it).record.name && name == registry.Attribute(*it).record.name)
+            return *it;
+    return 0;
+}
+
+std::string AttributeName(AttributeId attribute)
+{
+    AttributeDef* def = Reg().FindAttribute(attribute);
+    return def ? def->fullName : std::string();
+}
+
+std::vector<Object*> ObjectsOfClass(tag_t part, int classId)
+{
+    std::vector<Object*> objects = Session::Get().ObjectsInPart(part);
+    std::erase_if(objects, [&](Object* o) { return !o->IsOfClass(classId); });
+    return objects;
+}
+
+std::size_t LiveObjectCount()
+{
+    return Session::Get().LiveCount();
+}
+
+void ResetSession()
+{
+    Undo::Internal::Clear();
+    for (auto const& hook : Internal::SessionResetHooks())
+        hook();
+    Session::Get().Clear();
+}
+
+}  // namespace Velk::OM
+
+using namespace Velk;
+using namespace Velk::OM;
+using namespace Velk::OM::Internal;
+
+// ---- link sets ------------------------------------------------------------------------------------------------
+
+bool OM_add_link(Object* object, AttributeId attribute, Object* target)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::LinkSet});
+    if (target == nullptr)
+        return false;
+    auto& members = Access::Members(*static_cast<LinkSet*>(def.record.member(object)));
+    if (std::find(members.begin(), members.end(), target) != members.end())
+        return false;
+    LogUnlessFlagged(object);
+    members.push_back(target);
+    Access::Extra(target).backRefs.push_back({object, attribute});
+    return true;
+}
+
+bool OM_remove_link(Object* object, AttributeId attribute, Object* target)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::LinkSet});
+    auto& members = Access::Members(*static_cast<LinkSet*>(def.record.member(object)));
+    auto found = std::find(members.begin(), members.end(), target);
+    if (target == nullptr || found == members.end())
+        return false;
+    LogUnlessFlagged(object);
+    members.erase(found);
+    RemoveOneBackRef(target, object, attribute);
+    return true;
+}
+
+void OM_remove_all_links(Object* object, AttributeId attribute)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::LinkSet});
+    if (static_cast<LinkSet*>(def.record.member(object))->empty())
+        return;
+    LogUnlessFlagged(object);
+    Write(object, def, Value{std::vector<Object*>{}});
+}
+
+bool OM_has_link(Object const* object, AttributeId attribute, Object const* target)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::LinkSet});
+    auto const& members = static_cast<LinkSet*>(def.record.member(const_cast<Object*>(object)))->members();
+    return target && std::find(members.begin(), members.end(), target) != members.end();
+}
+
+int OM_ask_link_count(Object const* object, AttributeId attribute)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::LinkSet});
+    return static_cast<int>(static_cast<LinkSet*>(def.record.member(const_cast<Object*>(object)))->size());
+}
+
+void OM_vset_array_length(Object* object, AttributeId attribute, int length, int)
+{
+    SetArrayLength(object, attribute, length);
+}
+
+void const* OM__ask_opt_att_value(Object const* object, AttributeId attribute)
+{
+    AttributeDef const& def = Def(object, attribute);
+    if (!def.optional)
+        return nullptr;
+    ObjectExtra* extra = Access::ExtraIfAny(object);
+    if (extra == nullptr)
+        return nullptr;
+    auto found = extra->optional.find(attribute);
+    return found == extra->optional.end() ? nullptr : &found->second;
+}
+
+tag_t OM_ask_object_tag(Object const* object)
+{
+    return object ? object->GetOMTag() : 0;
+}
+
+Object* TAG_ask_pointer_of_tag(tag_t tag)
+{
+    return TagToPointer(tag);
+}
+
+const char* OM_ask_class_name(int classId)
+{
+    ClassDef* cls = Registry::Get().FindClass(classId);
+    return cls ? cls->record.name.c_str() : "";
+}
+
+tag_t OM_check_tag_class(const char* sourceFile, int line, tag_t tag, int classId)
+{
+    if (TagToTypedPointer(tag, classId) == nullptr)
+        ERROR_assertion_failed(sourceFile, line, "%s", ("tag " + std::to_string(tag) + " is an object of class " +
+                                                        OM_ask_class_name(classId)).c_str());
+    return tag;
+}
+
+void OM_assert_ptr_class(Object const* object, int classId)
+{
+    if (object != nullptr && !object->IsOfClass(classId))
+        ERROR_assertion_failed(__FILE__, __LINE__, "%s",
+                               (std::string("object of class ") + OM_ask_class_name(object->GetOMClassId()) +
+                                " is of class " + OM_ask_class_name(classId))
+                                   .c_str());
+}
+
+// ---- deletion ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+/// Removes every reference from referencer's attribute to target (logs referencer).
+void ClearReference(Object* referencer, AttributeDef const& def, Object* target)
+{
+    Value value = Read(referencer, def);
+    bool changed = false;
+    if (auto* p = std::get_if<Object*>(&value)) {
+        if (*p == target) {
+            changed = true;
+            value = def.optional ? Value{} : Value{static_cast<Object*>(nullptr)};
+        }
+    } else if (auto* v = std::get_if<std::vector<Object*>>(&value)) {
+        changed = std::erase(*v, target) > 0;
+    } else if (auto* t = std::get_if<tag_t>(&value)) {
+        if (*t == target->GetOMTag()) {
+            changed = true;
+            *t = 0;
+        }
+    } else if (auto* tags = std::get_if<std::vector<tag_t>>(&value)) {
+        if (def.kind == Kind::FixedTag)
+            for (tag_t& tag : *tags) {
+                if (tag == target->GetOMTag()) {
+                    tag = 0;
+                    changed = true;
+                }
+            }
+        else
+            changed = std::erase(*tags, target->GetOMTag()) > 0;
+    }
+    if (!changed)
+        return;
+    LogUnlessFlagged(referencer);
+    Write(referencer, def, value);
+}
+
+}  // namespace
+
+void OM_delete_object(Object* object)
+{
+    if (object == nullptr || Access::State(object) != Live || (object->GetHeaderFlags() & 0x80000000u))
+        return;
+    Registry& registry = Reg();
+    constexpr unsigned Dying = 0x80000000u;  // header bit: in a deletion that is under way
+
+    std::vector<Object*> closure{object};
+    std::unordered_set<Object*> inClosure{object};
+    struct Asked {
+        Object* referencer;
+        AttributeId attribute;
+        Object* target;
+    };
+    std::vector<Asked> asked;
+    std::set<std::tuple<Object*, AttributeId, Object*>> askedKeys;
+
+    std::vector<Object*> targets;
+    bool grew = true;
+    while (grew) {
+        grew = false;
+        // Owned children whose every owner is in the closure.
+        for (std::size_t i = 0; i < closure.size(); ++i) {
+            Object* owner = closure[i];
+            for (AttributeId a : ClassOf(owner).owned) {
+                targets.clear();
+                ForEachTarget(registry.Attribute(a), Read(owner, registry.Attribute(a)), targets);
+                for (Object* child : targets) {
+                    if (inClosure.count(child) || Access::State(child) != Live || (child->GetHeaderFlags() & Dying))
+                        continue;
+                    bool heldElsewhere = false;
+                    for (BackRef const& ref : Access::Extra(child).backRefs)
+                        if (registry.Attribute(ref.attribute).owned && !inClosure.count(ref.from))
+                            heldElsewhere = true;
+                    if (!heldElsewhere) {
+                        closure.push_back(child);
+                        inClosure.insert(child);
+                        grew = true;
+                    }
+                }
+            }
+        }
+        // Surviving referencers: ask each once per attribute and target.
+        for (std::size_t i = 0; i < closure.size(); ++i) {
+            Object* target = closure[i];
+            ObjectExtra* extra = Access::ExtraIfAny(target);
+            if (extra == nullptr)
+                continue;
+            std::vector<BackRef> const refs = extra->backRefs;
+            for (BackRef const& ref : refs) {
+                if (inClosure.count(ref.from) || Access::State(ref.from) != Live)
+                    continue;
+                if (!askedKeys.emplace(ref.from, ref.attribute, target).second)
+                    continue;
+                OM_deleted_ref_action_t action = OM_deleted_ref_clear;
+                AttributeId const attribute = ref.attribute;
+                ref.from->on_reference_deleted(static_cast<MethodicObject*>(ref.from), attribute,
+                                               static_cast<MethodicObject*>(target), &action);
+                if (action == OM_deleted_ref_delete_referencer) {
+                    closure.push_back(ref.from);
+                    inClosure.insert(ref.from);
+                    grew = true;
+                } else {
+                    asked.push_back({ref.from, attribute, target});
+                }
+            }
+        }
+    }
+    for (Object* dying : closure)
+        Access::Flags(dying) |= Dying;
+    for (Asked const& a : asked)
+        if (!inClosure.count(a.referencer) && Access::State(a.referencer) == Live)
+            ClearReference(a.referencer, registry.Attribute(a.attribute), a.target);
+    for (Object* dying : closure)
+        dying->cascade_destroy();
+    for (Object* dying : closure)
+        UnlinkBackRefs(dying);
+    Session& session = Session::Get();
+    for (Object* dying : closure) {
+        Access::Flags(dying) &= ~Dying;
+        session.Remove(dying);
+        if (!Undo::Internal::KeepDeleted(dying))
+            Destruct(dying);
+    }
+}
+
+std::vector<Object*> OM_ask_referencing_top_objects(Object const* target, int classId)
+{
+    std::vector<Object*> referencers = AskReferencingObjects(target);
+    if (classId != 0)
+        std::erase_if(referencers, [&](Object* o) { return !o->IsOfClass(classId); });
+    return referencers;
+}

@@ -1,0 +1,152 @@
+// The object manager's functions: creation, tags, class checks, attribute primitives, deletion.
+//
+// Invariants (every function below keeps them):
+//  1. A live object is in the tag table under its tag and in exactly one part's object list, in creation
+//     order. A deleted object is in neither; while an undo mark is open its memory is kept by the undo
+//     journal, so that undoing brings it back with its tag.
+//  2. Every reference-like value (a reference, a link-set member, a reference-array element, and a tag or
+//     tag-array element whose storage word has the link bit 0x4000) is mirrored by one back reference on
+//     its target, so that a deletion finds every referencer without a scan.
+//  3. Every primitive that writes an attribute logs the object for undo first (OM__log), unless header
+//     flag 4 says it was already logged or created in the current undo step.
+//  4. A limit is an inclusive lower bound; NaN breaks every limit. A write that breaks it raises before
+//     anything is logged or stored.
+#pragma once
+
+#include "om/Velk_ClassRegistrant.hpp"
+#include "om/Velk_Object.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Velk::OM {
+
+// Message numbers of the object manager.
+inline constexpr int OM_ATTRIBUTE_OUT_OF_RANGE = 640101;
+inline constexpr int OM_INDEX_OUT_OF_RANGE = 640102;
+inline constexpr int OM_CANNOT_CREATE_CLASS = 640103;
+inline constexpr int OM_WRONG_CLASS = 640104;
+inline constexpr int OM_INVALID_TAG = 68;
+inline constexpr int OM_ABSTRACT_METHOD = 580203;
+
+class ObjectFactory {
+public:
+    /// A new object of the class with the registered defaults applied, in the work part (or outside
+    /// every part when there is none), created in the current undo step. The caller runs the class's
+    /// initialiser. memoryType 1 and a null placement are the only form supported.
+    /// @throws OM_CANNOT_CREATE_CLASS for an unknown, abstract or host placeholder class.
+    static Object* CreateObject(int classId, int memoryType, void* placement);
+};
+
+/// The object of a tag, or null (also for tag 0 and deleted objects).
+Object* TagToPointer(tag_t tag);
+/// The object of the tag if it is of the class (or a subclass), else null.
+Object* TagToTypedPointer(tag_t tag, int classId);
+
+/// The typed cast: severe error 68 without text for tag 0, severe error 68 "Tag %u resolves to nullptr"
+/// when the tag is not an object of T's class.
+template <class T>
+T* TagCast(tag_t tag);
+Object* TagCastChecked(tag_t tag, int classId);
+
+/// Raises OM_INDEX_OUT_OF_RANGE: index outside [lower, upper).
+[[noreturn]] void ThrowIndexOutOfRange(int index, int lower, int upper);
+/// Raises 580203 "Attempt to invoke abstract method <classAndMethod> on &<object> of class <class>".
+[[noreturn]] void RaiseAbstractMethod(const char* file, int line, Object const* object, const char* classAndMethod);
+
+/// Undo log: keeps the object's pre-image (by value) in the current undo step. Skipped while no undo
+/// mark is open, and when header flag 4 is set.
+void OM__log(Object* object);
+
+// Attribute primitives. Each logs the object first (see invariant 3).
+
+/// Sets a reference (type 0x4, also optional references); null clears.
+void SetReferencedObject(Object* object, AttributeId attribute, Object* target);
+void SetReferencedObject(Object* object, AttributeId attribute, tag_t target);
+/// The referenced object of a reference attribute (also optional ones), or null.
+Object* AskReferencedObject(Object const* object, AttributeId attribute);
+/// Sets a tag attribute; with the link storage bit the tag counts as a reference.
+void SetTagValue(Object* object, AttributeId attribute, tag_t value);
+/// Sets a scalar attribute (bool, int, double, u64) after the limit check; used by the generated setters.
+void SetScalarValue(Object* object, AttributeId attribute, double value);
+
+/// Strings (types 0x10 and 0xd).
+void SetStringValue(Object* object, AttributeId attribute, std::string const& text);
+
+/// Variable arrays: the length (new elements 0 or null), an element (index == length grows by one).
+void SetArrayLength(Object* object, AttributeId attribute, int length);
+void SetArrayElement(Object* object, AttributeId attribute, int index, double value);
+void SetArrayElement(Object* object, AttributeId attribute, int index, std::uint64_t value);
+void SetArrayElement(Object* object, AttributeId attribute, int index, tag_t value);
+void SetArrayElement(Object* object, AttributeId attribute, int index, Object* value);
+void SetArrayElement(Object* object, AttributeId attribute, int index, std::string const& value);
+/// Removes element index, closing the gap.
+void RemoveArrayElement(Object* object, AttributeId attribute, int index);
+
+/// Optional attributes (storage 0x4000000): the value kept in the object's optional-attribute holder.
+bool HasOptionalValue(Object const* object, AttributeId attribute);
+double AskOptionalDouble(Object const* object, AttributeId attribute);
+void SetOptionalDouble(Object* object, AttributeId attribute, double value);
+std::vector<Object*> AskOptionalReferences(Object const* object, AttributeId attribute);
+void SetOptionalReferences(Object* object, AttributeId attribute, std::vector<Object*> const& targets);
+void RemoveOptionalValue(Object* object, AttributeId attribute);
+
+/// Objects that refer to target (by reference, link, reference array or linked tag), each once, in
+/// the order the references were made.
+std::vector<Object*> AskReferencingObjects(Object const* target);
+
+/// The attribute id of a registered class's attribute by name, 0 when none.
+AttributeId FindAttribute(int classId, std::string const& name);
+/// "Velk::Tarvic::Operation::m_operationIndex".
+std::string AttributeName(AttributeId attribute);
+
+/// Objects of a class (or a subclass) in a part, in creation order; part 0 means every part.
+std::vector<Object*> ObjectsOfClass(tag_t part, int classId);
+/// The number of live objects in the session.
+std::size_t LiveObjectCount();
+
+/// Starts a fresh session: every object is forgotten without running any hook, every undo mark and
+/// every pending update is dropped, tags start again at 1 and there is no work part. Registrations stay.
+void ResetSession();
+
+}  // namespace Velk::OM
+
+/// Link sets (type 0x12): true when the set changed.
+bool OM_add_link(Velk::OM::Object* object, Velk::OM::AttributeId attribute, Velk::OM::Object* target);
+bool OM_remove_link(Velk::OM::Object* object, Velk::OM::AttributeId attribute, Velk::OM::Object* target);
+void OM_remove_all_links(Velk::OM::Object* object, Velk::OM::AttributeId attribute);
+bool OM_has_link(Velk::OM::Object const* object, Velk::OM::AttributeId attribute, Velk::OM::Object const* target);
+int OM_ask_link_count(Velk::OM::Object const* object, Velk::OM::AttributeId attribute);
+
+/// Variable arrays: sets the length (the last argument is reserved, 0).
+void OM_vset_array_length(Velk::OM::Object* object, Velk::OM::AttributeId attribute, int length, int reserved);
+
+/// The optional attribute's value holder, null for an absent optional attribute.
+void const* OM__ask_opt_att_value(Velk::OM::Object const* object, Velk::OM::AttributeId attribute);
+
+Velk::tag_t OM_ask_object_tag(Velk::OM::Object const* object);
+Velk::OM::Object* TAG_ask_pointer_of_tag(Velk::tag_t tag);
+/// The full class name ("Velk::Tarvic::Operation"), or "" for an unknown id.
+const char* OM_ask_class_name(int classId);
+/// Checks that tag is an object of the class (an assertion when not) and returns the tag. Call it only
+/// while MACH__checking_level is above 0.
+Velk::tag_t OM_check_tag_class(const char* sourceFile, int line, Velk::tag_t tag, int classId);
+/// The same for a pointer; a null pointer passes.
+void OM_assert_ptr_class(Velk::OM::Object const* object, int classId);
+
+/// Deletes the object now, with every owned child (storage words with both 0x800000 and 0x400000) that
+/// no surviving owner still holds. Each surviving referencer gets on_reference_deleted and loses its
+/// reference, link or array element; one that answers action 4 is deleted too. Then every deleted object
+/// runs cascade_destroy, in deletion order, and leaves the session. Deleting a deleted object or null does
+/// nothing.
+void OM_delete_object(Velk::OM::Object* object);
+/// The top objects of the given class (0: any) that refer to target, in reference order.
+std::vector<Velk::OM::Object*> OM_ask_referencing_top_objects(Velk::OM::Object const* target, int classId);
+
+template <class T>
+T* Velk::OM::TagCast(tag_t tag)
+{
+    return static_cast<T*>(TagCastChecked(tag, T::ThisClassId));
+}

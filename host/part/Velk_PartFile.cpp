@@ -1,0 +1,725 @@
+#include "part/Velk_PartFile.hpp"
+
+#include "om/Velk_OMInternal.hpp"
+#include "system/Velk_Error.hpp"
+#include "system/Velk_Memory.hpp"
+#include "undo/Velk_UndoJournal.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+
+using namespace Velk;
+using namespace Velk::OM;
+using namespace Velk::OM::Internal;
+
+namespace Velk::Part {
+
+namespace {
+
+constexpr const char* kFormat = "velk part file";
+constexpr int kVersion = 1;
+
+int g_failAt = 0;
+int g_steps = 0;
+ExternalTagResolver g_resolver;
+
+/// One step of a save or load: where an injected failure strikes.
+void Step()
+{
+    ++g_steps;
+    if (g_failAt > 0 && g_steps == g_failAt)
+        ERROR_raise(__FILE__, __LINE__, PART_FILE_INJECTED_FAILURE, "Injected failure at step %d", g_steps);
+}
+
+class Database {
+public:
+    Database(std::string const& path, int flags) : m_path(path)
+    {
+        m_status = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    }
+    ~Database() { sqlite3_close(m_db); }
+    Database(Database const&) = delete;
+    Database& operator=(Database const&) = delete;
+    bool ok() const { return m_status == SQLITE_OK; }
+    sqlite3* get() const { return m_db; }
+    std::string Message() const { return m_db ? sqlite3_errmsg(m_db) : "cannot open"; }
+
+private:
+    std::string m_path;
+    sqlite3* m_db = nullptr;
+    int m_status = SQLITE_ERROR;
+};
+
+class Statement {
+public:
+    Statement(sqlite3* db, std::string const& sql) { m_status = sqlite3_prepare_v2(db, sql.c_str(), -1, &m_statement, nullptr); }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(Statement const&) = delete;
+    Statement& operator=(Statement const&) = delete;
+    bool ok() const { return m_status == SQLITE_OK; }
+    int status() const { return m_status; }
+    sqlite3_stmt* get() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+    int m_status;
+};
+
+/// Columns of a class in a part file: every persistent attribute of the class and its ancestors.
+std::vector<AttributeDef const*> StoredAttributes(ClassDef const& cls)
+{
+    Registry& registry = Registry::Get();
+    std::vector<AttributeDef const*> stored;
+    for (AttributeId a : cls.all)
+        if (registry.Attribute(a).persistent)
+            stored.push_back(&registry.Attribute(a));
+    return stored;
+}
+
+std::string DescribeColumns(std::vector<AttributeDef const*> const& stored)
+{
+    std::string text;
+    for (AttributeDef const* def : stored) {
+        if (!text.empty())
+            text += ';';
+        text += OM_ask_class_name(def->classId);
+        text += ':' + std::to_string(def->record.number) + ':' + std::to_string(def->record.type) + ':' +
+                std::to_string(def->record.storage);
+    }
+    return text;
+}
+
+bool Storable(ClassDef const& cls)
+{
+    return cls.registered && !cls.transient() && !cls.record.hostPlaceholder;
+}
+
+// ---- encoding -------------------------------------------------------------------------------------------------
+
+template <class T>
+void Pack(std::string& out, T value)
+{
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));  // the machines this runs on are little-endian
+    out.append(bytes, sizeof(T));
+}
+
+template <class T>
+std::string PackAll(std::vector<T> const& values)
+{
+    std::string out;
+    out.reserve(values.size() * sizeof(T));
+    for (T const& v : values)
+        Pack(out, v);
+    return out;
+}
+
+void BindBlob(sqlite3_stmt* statement, int column, std::string const& bytes)
+{
+    sqlite3_bind_blob(statement, column, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
+void BindDouble(sqlite3_stmt* statement, int column, double value)
+{
+    // SQLite turns a NaN into NULL: keep NaNs (and only them) as their 8 bytes.
+    if (std::isnan(value)) {
+        std::string bytes;
+        Pack(bytes, value);
+        BindBlob(statement, column, bytes);
+    } else {
+        sqlite3_bind_double(statement, column, value);
+    }
+}
+
+void BindValue(sqlite3_stmt* statement, int column, AttributeDef const& def, Value const& value)
+{
+    auto tagOf = [](Object* o) { return static_cast<sqlite3_int64>(o ? o->GetOMTag() : 0); };
+    std::visit(
+        [&](auto const& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::monostate>)
+                sqlite3_bind_null(statement, column);
+            else if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, std::int32_t> || std::is_same_v<V, tag_t>)
+                sqlite3_bind_int64(statement, column, static_cast<sqlite3_int64>(v));
+            else if constexpr (std::is_same_v<V, std::uint64_t>)
+                sqlite3_bind_int64(statement, column, static_cast<sqlite3_int64>(v));
+            else if constexpr (std::is_same_v<V, double>)
+                BindDouble(statement, column, v);
+            else if constexpr (std::is_same_v<V, std::string>) {
+                if (def.kind == Kind::ByteString)
+                    BindBlob(statement, column, v);
+                else
+                    sqlite3_bind_text(statement, column, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+            } else if constexpr (std::is_same_v<V, Object*>)
+                sqlite3_bind_int64(statement, column, tagOf(v));
+            else if constexpr (std::is_same_v<V, std::vector<Object*>>) {
+                std::vector<tag_t> tags;
+                for (Object* o : v)
+                    tags.push_back(static_cast<tag_t>(tagOf(o)));
+                BindBlob(statement, column, PackAll(tags));
+            } else if constexpr (std::is_same_v<V, std::vector<std::string>>) {
+                std::string out;
+                for (std::string const& s : v) {
+                    Pack(out, static_cast<std::uint32_t>(s.size()));
+                    out += s;
+                }
+                BindBlob(statement, column, out);
+            } else
+                BindBlob(statement, column, PackAll(v));
+        },
+        value);
+}
+
+// ---- decoding ------------------------------------------------------------------------------------------------
+
+struct LoadContext {
+    std::string path;
+    tag_t storedPart = 0;
+    tag_t newPart = 0;  // known only at commit: plain tags of the old part are fixed up then
+    std::unordered_map<tag_t, Object*> byStoredTag;
+    std::vector<std::pair<Object*, AttributeDef const*>> partTagFixups;
+
+    [[noreturn]] void Damaged(std::string const& what) const
+    {
+        ERROR_raise(__FILE__, __LINE__, PART_FILE_DAMAGED, "The part file %s is damaged: %s", path.c_str(),
+                    what.c_str());
+    }
+    Object* Resolve(tag_t stored) const
+    {
+        if (stored == 0)
+            return nullptr;
+        auto found = byStoredTag.find(stored);
+        if (found != byStoredTag.end())
+            return found->second;
+        return g_resolver ? TagToPointer(g_resolver(path, stored)) : nullptr;
+    }
+    tag_t ResolveTag(tag_t stored) const
+    {
+        if (stored == 0)
+            return 0;
+        auto found = byStoredTag.find(stored);
+        if (found != byStoredTag.end())
+            return Access::Tag(found->second);
+        return g_resolver ? g_resolver(path, stored) : 0;
+    }
+};
+
+template <class T>
+std::vector<T> Unpack(LoadContext const& context, AttributeDef const& def, sqlite3_stmt* row, int column)
+{
+    if (sqlite3_column_type(row, column) != SQLITE_BLOB)
+        context.Damaged(def.fullName + " is not an array");
+    auto const* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
+    std::size_t const size = static_cast<std::size_t>(sqlite3_column_bytes(row, column));
+    if (size % sizeof(T) != 0)
+        context.Damaged(def.fullName + " has a cut element");
+    std::vector<T> values(size / sizeof(T));
+    if (size)
+        std::memcpy(values.data(), bytes, size);
+    std::uint32_t const fixed = def.record.type >> 16;
+    if (fixed != 0 && fixed != 0xffff && values.size() != fixed)
+        context.Damaged(def.fullName + " does not hold " + std::to_string(fixed) + " elements");
+    return values;
+}
+
+std::int64_t Integer(LoadContext const& context, AttributeDef const& def, sqlite3_stmt* row, int column)
+{
+    if (sqlite3_column_type(row, column) != SQLITE_INTEGER)
+        context.Damaged(def.fullName + " is not an integer");
+    return sqlite3_column_int64(row, column);
+}
+
+Value Decode(LoadContext& context, Object* object, AttributeDef const& def, sqlite3_stmt* row, int column)
+{
+    int const type = sqlite3_column_type(row, column);
+    if (type == SQLITE_NULL) {
+        if (def.optional)
+            return {};
+        context.Damaged(def.fullName + " is missing");
+    }
+    // Optional attributes hold what the generic primitives give them: a double, a reference or references.
+    Kind kind = def.kind;
+    switch (kind) {
+    case Kind::Bool: return Integer(context, def, row, column) != 0;
+    case Kind::Int: return static_cast<std::int32_t>(Integer(context, def, row, column));
+    case Kind::U64: return static_cast<std::uint64_t>(Integer(context, def, row, column));
+    case Kind::Double:
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+            return sqlite3_column_double(row, column);
+        if (type == SQLITE_BLOB && sqlite3_column_bytes(row, column) == 8) {
+            double value;
+            std::memcpy(&value, sqlite3_column_blob(row, column), 8);
+            return value;
+        }
+        context.Damaged(def.fullName + " is not a number");
+    case Kind::Tag: {
+        tag_t const stored = static_cast<tag_t>(Integer(context, def, row, column));
+        if (stored != 0 && stored == context.storedPart) {
+            context.partTagFixups.emplace_back(object, &def);
+            return stored;
+        }
+        return context.ResolveTag(stored);
+    }
+    case Kind::Reference: return context.Resolve(static_cast<tag_t>(Integer(context, def, row, column)));
+    case Kind::ByteString:
+    case Kind::Utf8: {
+        if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+            context.Damaged(def.fullName + " is not a string");
+        auto const* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
+        return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+    }
+    case Kind::LinkSet:
+    case Kind::VlaReference: {
+        std::vector<Object*> targets;
+        for (tag_t stored : Unpack<tag_t>(context, def, row, column)) {
+            Object* target = context.Resolve(stored);
+            if (kind == Kind::LinkSet && (target == nullptr || std::find(targets.begin(), targets.end(), target) != targets.end()))
+                continue;  // a link set holds each live target once
+            targets.push_back(target);
+        }
+        return targets;
+    }
+    case Kind::VlaTag:
+    case Kind::FixedTag: {
+        std::vector<tag_t> tags = Unpack<tag_t>(context, def, row, column);
+        for (tag_t& tag : tags)
+            tag = tag == context.storedPart && tag != 0 ? tag : context.ResolveTag(tag);
+        if (std::find(tags.begin(), tags.end(), context.storedPart) != tags.end() && context.storedPart != 0)
+            context.partTagFixups.emplace_back(object, &def);
+        return tags;
+    }
+    case Kind::VlaInt:
+    case Kind::FixedInt: return Unpack<std::int32_t>(context, def, row, column);
+    case Kind::VlaDouble:
+    case Kind::FixedDouble: return Unpack<double>(context, def, row, column);
+    case Kind::VlaU64:
+    case Kind::FixedU64: return Unpack<std::uint64_t>(context, def, row, column);
+    case Kind::VlaUtf8: {
+        if (type != SQLITE_BLOB)
+            context.Damaged(def.fullName + " is not an array");
+        auto const* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
+        std::size_t const size = static_cast<std::size_t>(sqlite3_column_bytes(row, column));
+        std::vector<std::string> texts;
+        for (std::size_t at = 0; at < size;) {
+            std::uint32_t length = 0;
+            if (size - at < 4)
+                context.Damaged(def.fullName + " has a cut element");
+            std::memcpy(&length, bytes + at, 4);
+            at += 4;
+            if (size - at < length)
+                context.Damaged(def.fullName + " has a cut element");
+            texts.emplace_back(bytes + at, length);
+            at += length;
+        }
+        return texts;
+    }
+    default: context.Damaged(def.fullName + " has a kind that is never stored");
+    }
+}
+
+/// Decodes an optional attribute, whose stored form follows the value it held.
+Value DecodeOptional(LoadContext& context, Object* object, AttributeDef const& def, sqlite3_stmt* row, int column)
+{
+    int const type = sqlite3_column_type(row, column);
+    if (type == SQLITE_NULL)
+        return {};
+    if (def.kind == Kind::Reference || def.kind == Kind::Tag || def.kind == Kind::Double)
+        return Decode(context, object, def, row, column);
+    return Decode(context, object, def, row, column);
+}
+
+bool IsDatabaseFile(std::string const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char header[16] = {};
+    in.read(header, sizeof header);
+    return in.gcount() == 16 && std::memcmp(header, "SQLite format 3", 16) == 0;
+}
+
+}  // namespace
+
+void SetExternalTagResolver(ExternalTagResolver resolver)
+{
+    g_resolver = std::move(resolver);
+}
+
+namespace Testing {
+
+void FailAtStep(int n)
+{
+    g_failAt = n;
+}
+
+int StepsOfLastRun()
+{
+    return g_steps;
+}
+
+}  // namespace Testing
+
+// ---- save ------------------------------------------------------------------------------------------------------------
+
+void SavePart(PART_part& part, std::string const& path)
+{
+    g_steps = 0;
+    Registry& registry = Registry::Get();
+    registry.Resolve();
+    std::map<int, std::vector<Object*>> byClass;
+    for (Object* object : Session::Get().ObjectsInPart(part.GetTag())) {
+        ClassDef const& cls = ClassOf(object);
+        if (Storable(cls))
+            byClass[cls.id].push_back(object);
+    }
+
+    std::string const temporary = path + ".saving." + std::to_string(::getpid());
+    std::filesystem::remove(temporary);
+    auto fail = [&](std::string const& why) {
+        std::filesystem::remove(temporary);
+        ERROR_raise(__FILE__, __LINE__, PART_FILE_WRITE_FAILED, "Cannot write the part file %s: %s", path.c_str(),
+                    why.c_str());
+    };
+    try {
+        {
+            Database db(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            if (!db.ok())
+                fail(db.Message());
+            auto exec = [&](std::string const& sql) {
+                Step();
+                if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                    fail(db.Message());
+            };
+            // The temporary file is renamed into place only after the commit: it needs no journal, and the
+            // commit's sync makes the rename safe.
+            exec("PRAGMA journal_mode=OFF");
+            exec("PRAGMA synchronous=FULL");
+            exec("BEGIN");
+            exec("CREATE TABLE velk_part_file (key TEXT PRIMARY KEY, value)");
+            exec("CREATE TABLE velk_classes (name TEXT PRIMARY KEY, table_name TEXT, class_number INTEGER, "
+                 "layout INTEGER, schema TEXT, per_schema INTEGER, object_count INTEGER, columns TEXT)");
+            {
+                Statement meta(db.get(), "INSERT INTO velk_part_file VALUES (?, ?)");
+                auto put = [&](const char* key, auto value) {
+                    Step();
+                    sqlite3_reset(meta.get());
+                    sqlite3_bind_text(meta.get(), 1, key, -1, SQLITE_STATIC);
+                    if constexpr (std::is_integral_v<decltype(value)>)
+                        sqlite3_bind_int64(meta.get(), 2, static_cast<sqlite3_int64>(value));
+                    else
+                        sqlite3_bind_text(meta.get(), 2, value.c_str(), -1, SQLITE_TRANSIENT);
+                    if (sqlite3_step(meta.get()) != SQLITE_DONE)
+                        fail(db.Message());
+                };
+                put("format", std::string(kFormat));
+                put("version", kVersion);
+                put("name", part.GetName().utf8());
+                put("units", part.GetUnits());
+                put("part_tag", part.GetTag());
+            }
+            int tableIndex = 0;
+            for (auto const& [classId, objects] : byClass) {
+                ClassDef const& cls = *registry.FindClass(classId);
+                std::vector<AttributeDef const*> const stored = StoredAttributes(cls);
+                std::string const table = "o" + std::to_string(++tableIndex);
+                std::string create = "CREATE TABLE " + table + " (tag INTEGER PRIMARY KEY, serial INTEGER";
+                std::string insert = "INSERT INTO " + table + " VALUES (?, ?";
+                for (std::size_t i = 0; i < stored.size(); ++i) {
+                    create += ", a" + std::to_string(i);
+                    insert += ", ?";
+                }
+                exec(create + ")");
+                {
+                    Step();
+                    Statement row(db.get(), "INSERT INTO velk_classes VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                    std::string const columns = DescribeColumns(stored);
+                    sqlite3_bind_text(row.get(), 1, cls.record.name.c_str(), -1, SQLITE_STATIC);
+                    sqlite3_bind_text(row.get(), 2, table.c_str(), -1, SQLITE_STATIC);
+                    sqlite3_bind_int64(row.get(), 3, cls.record.classNumber);
+                    sqlite3_bind_int64(row.get(), 4, cls.record.layoutNumber);
+                    sqlite3_bind_text(row.get(), 5, cls.record.schemaName.c_str(), -1, SQLITE_STATIC);
+                    sqlite3_bind_int64(row.get(), 6, cls.record.perSchemaNumber);
+                    sqlite3_bind_int64(row.get(), 7, static_cast<sqlite3_int64>(objects.size()));
+                    sqlite3_bind_text(row.get(), 8, columns.c_str(), -1, SQLITE_STATIC);
+                    if (sqlite3_step(row.get()) != SQLITE_DONE)
+                        fail(db.Message());
+                }
+                Statement row(db.get(), insert + ")");
+                if (!row.ok())
+                    fail(db.Message());
+                for (Object* object : objects) {
+                    Step();
+                    sqlite3_reset(row.get());
+                    sqlite3_bind_int64(row.get(), 1, object->GetOMTag());
+                    sqlite3_bind_int64(row.get(), 2, static_cast<sqlite3_int64>(Access::Serial(object)));
+                    for (std::size_t i = 0; i < stored.size(); ++i)
+                        BindValue(row.get(), static_cast<int>(i) + 3, *stored[i], Read(object, *stored[i]));
+                    if (sqlite3_step(row.get()) != SQLITE_DONE)
+                        fail(db.Message());
+                }
+            }
+            exec("COMMIT");
+        }
+        Step();
+        std::error_code error;
+        std::filesystem::rename(temporary, path, error);
+        if (error)
+            fail(error.message());
+    } catch (...) {
+        std::filesystem::remove(temporary);
+        throw;
+    }
+    part.SetFileName(path);
+}
+
+// ---- load ---------------------------------------------------------------------------------------------------------------
+
+PART_part* LoadPart(std::string const& path)
+{
+    g_steps = 0;
+    if (PART_part* open = FindPartByFileName(path))
+        return open;
+    Registry& registry = Registry::Get();
+    registry.Resolve();
+
+    auto notAPart = [&](std::string const& why) {
+        ERROR_raise(__FILE__, __LINE__, PART_FILE_NOT_A_PART, "The file %s is not a part file: %s", path.c_str(),
+                    why.c_str());
+    };
+    LoadContext context;
+    context.path = path;
+    Step();
+    if (!std::filesystem::is_regular_file(path))
+        notAPart("no such file");
+    if (!IsDatabaseFile(path))
+        notAPart("it is not a database");
+    Database db(path, SQLITE_OPEN_READONLY);
+    if (!db.ok())
+        context.Damaged(db.Message());
+
+    // What the file is.
+    std::map<std::string, std::string> meta;
+    {
+        Step();
+        Statement query(db.get(), "SELECT key, value FROM velk_part_file");
+        if (!query.ok()) {
+            if (query.status() == SQLITE_ERROR)
+                notAPart("it holds no part");
+            context.Damaged(db.Message());
+        }
+        int status;
+        while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
+            auto const* text = sqlite3_column_text(query.get(), 1);
+            meta[reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0))] =
+                text ? reinterpret_cast<const char*>(text) : "";
+        }
+        if (status != SQLITE_DONE)
+            context.Damaged(db.Message());
+    }
+    if (meta["format"] != kFormat)
+        notAPart("it holds no part");
+    if (meta["version"] != std::to_string(kVersion))
+        context.Damaged("format version " + meta["version"] + " is not supported");
+    context.storedPart = static_cast<tag_t>(std::strtoul(meta["part_tag"].c_str(), nullptr, 10));
+
+    // The classes it stores, checked against the registrations.
+    struct StoredClass {
+        ClassDef const* cls;
+        std::string table;
+        std::int64_t count;
+        std::vector<AttributeDef const*> stored;
+    };
+    std::vector<StoredClass> classes;
+    {
+        Statement query(db.get(), "SELECT name, table_name, class_number, layout, object_count, columns FROM velk_classes");
+        if (!query.ok())
+            context.Damaged(db.Message());
+        int status;
+        while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
+            Step();
+            auto text = [&](int c) {
+                auto const* t = sqlite3_column_text(query.get(), c);
+                return std::string(t ? reinterpret_cast<const char*>(t) : "");
+            };
+            std::string const name = text(0);
+            ClassDef const* cls = registry.FindClass(name);
+            auto mismatch = [&](std::string const& why) {
+                ERROR_raise(__FILE__, __LINE__, PART_FILE_CLASS_MISMATCH, "The part file %s stores class %s: %s",
+                            path.c_str(), name.c_str(), why.c_str());
+            };
+            if (cls == nullptr || !Storable(*cls))
+                mismatch("it is not a registered persistent class");
+            if (cls->abstract() || !cls->record.createCallback || !cls->record.sizeFunction)
+                mismatch("it is abstract");
+            if (sqlite3_column_int64(query.get(), 2) != cls->record.classNumber)
+                mismatch("class number " + text(2) + " differs from the registered " +
+                         std::to_string(cls->record.classNumber));
+            if (sqlite3_column_int64(query.get(), 3) != cls->record.layoutNumber)
+                mismatch("layout number " + text(3) + " differs from the registered " +
+                         std::to_string(cls->record.layoutNumber));
+            StoredClass entry{cls, text(1), sqlite3_column_int64(query.get(), 4), StoredAttributes(*cls)};
+            if (text(5) != DescribeColumns(entry.stored))
+                mismatch("its stored attributes differ from the registered ones");
+            if (entry.table.empty() || entry.table.find_first_not_of("o0123456789") != std::string::npos)
+                context.Damaged("class " + name + " names table '" + entry.table + "'");
+            classes.push_back(std::move(entry));
+        }
+        if (status != SQLITE_DONE)
+            context.Damaged(db.Message());
+    }
+
+    // Staging: objects are made, filled and resolved outside the session.
+    struct Staged {
+        Object* object;
+        std::uint64_t serial;
+    };
+    std::vector<Staged> staged;
+    try {
+        for (StoredClass const& entry : classes) {
+            Statement query(db.get(), "SELECT tag, serial FROM " + entry.table);
+            if (!query.ok())
+                context.Damaged(db.Message());
+            std::int64_t rows = 0;
+            int status;
+            while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
+                Step();
+                tag_t const stored = static_cast<tag_t>(sqlite3_column_int64(query.get(), 0));
+                Object* object = Construct(*entry.cls);
+                staged.push_back({object, static_cast<std::uint64_t>(sqlite3_column_int64(query.get(), 1))});
+                if (stored == 0 || !context.byStoredTag.emplace(stored, object).second)
+                    context.Damaged("tag " + std::to_string(stored) + " is stored twice or is 0");
+                ++rows;
+            }
+            if (status != SQLITE_DONE)
+                context.Damaged(db.Message());
+            if (rows != entry.count)
+                context.Damaged("class " + entry.cls->record.name + " holds " + std::to_string(rows) + " of " +
+                                std::to_string(entry.count) + " objects");
+        }
+        // New tags, in creation order, so that remapped references have their targets' new tags.
+        std::sort(staged.begin(), staged.end(), [](Staged const& a, Staged const& b) { return a.serial < b.serial; });
+        Session& session = Session::Get();
+        for (Staged const& s : staged)
+            Access::Tag(s.object) = session.NewTag();
+
+        for (StoredClass const& entry : classes) {
+            Statement query(db.get(), "SELECT * FROM " + entry.table);
+            if (!query.ok())
+                context.Damaged(db.Message());
+            if (sqlite3_column_count(query.get()) != static_cast<int>(entry.stored.size()) + 2)
+                context.Damaged("class " + entry.cls->record.name + " has the wrong number of columns");
+            int status;
+            while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
+                Step();
+                Object* object = context.byStoredTag.at(static_cast<tag_t>(sqlite3_column_int64(query.get(), 0)));
+                // Transient attributes start at their defaults; persistent ones come from the file.
+                for (AttributeId a : entry.cls->withDefaults)
+                    ApplyDefault(object, registry.Attribute(a));
+                for (std::size_t i = 0; i < entry.stored.size(); ++i) {
+                    AttributeDef const& def = *entry.stored[i];
+                    int const column = static_cast<int>(i) + 2;
+                    WriteFresh(object, def,
+                               def.optional ? DecodeOptional(context, object, def, query.get(), column)
+                                            : Decode(context, object, def, query.get(), column));
+                }
+            }
+            if (status != SQLITE_DONE)
+                context.Damaged(db.Message());
+        }
+        Step();
+    } catch (...) {
+        for (Staged const& s : staged)
+            Destruct(s.object);
+        throw;
+    }
+
+    // Commit: nothing below fails on bad input.
+    PART_part* part = CreatePart(meta["name"], std::atoi(meta["units"].c_str()));
+    part->SetFileName(path);
+    Session& session = Session::Get();
+    bool const journaling = Undo::Internal::Active();
+    for (Staged const& s : staged) {
+        Access::Part(s.object) = part->GetTag();
+        Access::Serial(s.object) = session.NextSerial();
+        session.Insert(s.object);
+        if (journaling) {
+            Access::Flags(s.object) |= Object::HeaderLogged;
+            session.flagged.push_back(Access::Tag(s.object));
+            Undo::Internal::LogCreated(s.object);
+        }
+    }
+    for (auto const& [object, def] : context.partTagFixups) {
+        Value value = Read(object, *def);
+        if (auto* tag = std::get_if<tag_t>(&value); tag && *tag == context.storedPart)
+            *tag = part->GetTag();
+        if (auto* tags = std::get_if<std::vector<tag_t>>(&value))
+            std::replace(tags->begin(), tags->end(), context.storedPart, part->GetTag());
+        WriteFresh(object, *def, value);
+    }
+    for (Staged const& s : staged)
+        LinkBackRefs(s.object);
+    return part;
+}
+
+}  // namespace Velk::Part
+
+using namespace Velk::Part;
+
+tag_t PART_load(const char* path, int, PART_load_status_t* status)
+{
+    if (status)
+        *status = PART_load_status_t{};
+    try {
+        return LoadPart(path ? path : "")->GetTag();
+    } catch (Velk::Error::Exception const& error) {
+        if (status) {
+            status->failed = 1;
+            status->n_parts = 1;
+            status->statuses = static_cast<int*>(SM_alloc(sizeof(int)));
+            status->statuses[0] = error.askCode();
+            status->file_names = static_cast<char**>(SM_alloc(sizeof(char*)));
+            status->file_names[0] = SM_string_copy(path);
+        }
+        return 0;
+    }
+}
+
+void PART_free_load_status(PART_load_status_t* status)
+{
+    if (status == nullptr)
+        return;
+    for (int i = 0; i < status->n_parts && status->file_names; ++i)
+        SM_free(status->file_names[i]);
+    SM_free(status->file_names);
+    SM_free(status->statuses);
+    *status = PART_load_status_t{};
+}
+
+int PART_save(tag_t part)
+{
+    auto* found = static_cast<PART_part*>(TagToTypedPointer(part, PART_partClassId));
+    if (found == nullptr)
+        return OM_INVALID_TAG;
+    return PART_save_as(part, found->GetFileName().c_str());
+}
+
+int PART_save_as(tag_t part, const char* path)
+{
+    auto* found = static_cast<PART_part*>(TagToTypedPointer(part, PART_partClassId));
+    if (found == nullptr)
+        return OM_INVALID_TAG;
+    try {
+        SavePart(*found, path ? path : "");
+        return 0;
+    } catch (Velk::Error::Exception const& error) {
+        return error.askCode();
+    }
+}

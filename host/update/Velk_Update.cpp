@@ -1,0 +1,131 @@
+#include "update/Velk_Update.hpp"
+
+#include "om/Velk_ObjectManager.hpp"
+#include "om/Velk_SessionHooks.hpp"
+
+#include <deque>
+#include <unordered_set>
+
+using Velk::tag_t;
+using Velk::OM::Object;
+
+namespace {
+
+struct Queue {
+    std::deque<tag_t> order;
+    std::unordered_set<tag_t> pending;
+
+    void Log(tag_t tag)
+    {
+        if (tag != 0 && pending.insert(tag).second)
+            order.push_back(tag);
+    }
+    tag_t Pop()
+    {
+        tag_t const tag = order.front();
+        order.pop_front();
+        pending.erase(tag);
+        return tag;
+    }
+    void Clear()
+    {
+        order.clear();
+        pending.clear();
+    }
+};
+
+struct UpdateState {
+    Queue updates;
+    Queue deletions;
+    bool running = false;
+};
+
+UpdateState& State()
+{
+    static UpdateState state;
+    return state;
+}
+
+const Velk::OM::Internal::SessionResetHook s_resetHook([] {
+    State().updates.Clear();
+    State().deletions.Clear();
+    State().running = false;
+});
+
+}  // namespace
+
+void UPDATE_log_object_to_update(Object* object)
+{
+    if (object)
+        State().updates.Log(object->GetOMTag());
+}
+
+void UPDATE_log_object_to_delete(Object* object)
+{
+    if (object)
+        State().deletions.Log(object->GetOMTag());
+}
+
+int UPDATE_do_update()
+{
+    UpdateState& state = State();
+    if (state.running)
+        return 0;
+    state.running = true;
+    struct Reset {
+        ~Reset() { State().running = false; }
+    } reset;
+    while (!state.updates.order.empty() || !state.deletions.order.empty()) {
+        while (!state.updates.order.empty())
+            if (Object* object = TAG_ask_pointer_of_tag(state.updates.Pop()))
+                object->update();
+        while (!state.deletions.order.empty() && state.updates.order.empty())
+            OM_delete_object(TAG_ask_pointer_of_tag(state.deletions.Pop()));
+    }
+    return 0;
+}
+
+void UPDATE_log_object_created(Object* object)
+{
+    UPDATE_log_object_to_update(object);
+}
+
+void UPDATE_delete_objects_immediately(int count, Object* const* objects)
+{
+    std::vector<tag_t> tags;
+    for (int i = 0; i < count && objects; ++i)
+        if (objects[i])
+            tags.push_back(objects[i]->GetOMTag());
+    for (tag_t tag : tags)
+        OM_delete_object(TAG_ask_pointer_of_tag(tag));
+}
+
+void UPDATE_log_entity_to_update(tag_t entity)
+{
+    UPDATE_log_object_to_update(TAG_ask_pointer_of_tag(entity));
+}
+
+void UPDATE_log_entity_to_delete(tag_t entity)
+{
+    UPDATE_log_object_to_delete(TAG_ask_pointer_of_tag(entity));
+}
+
+void UPDATE_log_entity_changed(tag_t entity)
+{
+    UPDATE_log_entity_to_update(entity);
+}
+
+bool Velk::Update::IsRunning()
+{
+    return State().running;
+}
+
+std::size_t Velk::Update::PendingUpdateCount()
+{
+    return State().updates.order.size();
+}
+
+std::size_t Velk::Update::PendingDeleteCount()
+{
+    return State().deletions.order.size();
+}

@@ -1,0 +1,311 @@
+#include "fixtures/OMTestClasses.hpp"
+
+#include "om/Velk_ObjectManager.hpp"
+#include "part/Velk_Part.hpp"
+#include "system/Velk_Error.hpp"
+#include "system/Velk_Log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Velk;
+using namespace Velk::Test;
+
+namespace {
+
+class ObjectManager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestClasses();
+        part = FreshSession();
+        ASSERT_EQ(OM::LiveObjectCount(), 1u);  // the part itself
+    }
+    PART_part* part = nullptr;
+};
+
+template <class F>
+Error::Exception Raised(F&& f)
+{
+    try {
+        f();
+    } catch (Error::Exception const& e) {
+        return e;
+    }
+    ADD_FAILURE() << "nothing raised";
+    return Error::Exception(0, "", "", 0);
+}
+
+}  // namespace
+
+TEST_F(ObjectManager, RegistrationIsKeptVerbatimAndConsistent)
+{
+    EXPECT_TRUE(OM::RegistrationProblems().empty()) << OM::RegistrationProblems().front();
+    OM::ClassRecord const* record = OM::FindClassRecord("Velk::Test::Gadget");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->classNumber, 2000u);
+    EXPECT_EQ(record->parentName, "Velk::Test::Widget");
+    EXPECT_EQ(record->schemaName, "Velk::Test::Widget");
+    EXPECT_EQ(record->perSchemaNumber, 7u);
+    EXPECT_EQ(record->layoutNumber, 2718281828u);
+    EXPECT_EQ(record->attributes.size(), 20u);
+    EXPECT_EQ(record->attributes.back().number, 0xC00007D0u);
+    EXPECT_EQ(record->classIdVariable, &GadgetClassId);
+    EXPECT_NE(record->sizeFunction, nullptr);
+    EXPECT_EQ(OM::FindClassRecord("Velk::Test::Widget")->sizeFunction, nullptr);
+    EXPECT_STREQ(OM_ask_class_name(GadgetClassId), "Velk::Test::Gadget");
+    EXPECT_EQ(OM::ClassIdOf("Velk::KRX_BUILDER"), KRX_BUILDERClassId);
+    EXPECT_NE(OM::ClassIdOf("Velk::QV_storable_entity"), 0);
+    EXPECT_EQ(Gadget::m_countAttId, OM::FindAttribute(GadgetClassId, "m_count"));
+}
+
+// A class registered before its parent still knows its ancestors.
+TEST_F(ObjectManager, IsOfClassAcrossAClassRegisteredBeforeItsParent)
+{
+    Gadget* gadget = Gadget::Create(part->GetTag());
+    EXPECT_TRUE(gadget->IsOfClass(GadgetClassId));
+    EXPECT_TRUE(gadget->IsOfClass(WidgetClassId));
+    EXPECT_TRUE(gadget->IsOfClass(OM::VersionedObjectClassId));
+    EXPECT_TRUE(gadget->IsOfClass(OM::TaggedObjectClassId));
+    EXPECT_FALSE(gadget->IsOfClass(ProbeClassId));
+    EXPECT_EQ(Gadget::initialiserRuns, 1);
+    EXPECT_EQ(PART_ask_part_of_object_p(gadget), part);
+}
+
+TEST_F(ObjectManager, TypedCastsAndError68)
+{
+    Gadget* gadget = Gadget::Create(part->GetTag());
+    tag_t const tag = gadget->GetTag();
+    EXPECT_EQ(OM::TagCast<Gadget>(tag), gadget);
+    EXPECT_EQ(OM::TagCast<Widget>(tag), gadget);
+    EXPECT_EQ(OM::TagToTypedPointer(tag, ProbeClassId), nullptr);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(tag), gadget);
+
+    Error::Exception zero = Raised([] { OM::TagCast<Gadget>(0); });
+    EXPECT_EQ(zero.askCode(), 68);
+    EXPECT_TRUE(zero.isSevere());
+    EXPECT_EQ(zero.askText(), ERROR_decode(68));
+    Error::Exception wrong = Raised([&] { OM::TagCast<Probe>(tag); });
+    EXPECT_EQ(wrong.askCode(), 68);
+    EXPECT_EQ(wrong.askText(), "Tag " + std::to_string(tag) + " resolves to nullptr");
+}
+
+TEST_F(ObjectManager, ClassChecksAssertOnlyOnWrongClasses)
+{
+    Gadget* gadget = Gadget::Create(part->GetTag());
+    System::LogCapture log;
+    EXPECT_EQ(OM_check_tag_class(__FILE__, __LINE__, gadget->GetTag(), WidgetClassId), gadget->GetTag());
+    OM_assert_ptr_class(gadget, WidgetClassId);
+    EXPECT_TRUE(log.Lines().empty());
+    OM_check_tag_class(__FILE__, __LINE__, gadget->GetTag(), ProbeClassId);
+    OM_assert_ptr_class(gadget, ProbeClassId);
+    EXPECT_EQ(log.Lines().size(), 2u);
+}
+
+TEST_F(ObjectManager, CreationAppliesDefaultsAndRefusesAbstractClasses)
+{
+    Gadget* gadget = Gadget::Create(part->GetTag());
+    EXPECT_EQ(gadget->GetCount(), 7);
+    EXPECT_EQ(gadget->GetTolerance(), 0.5);
+    EXPECT_TRUE(gadget->GetEnabled());
+    EXPECT_EQ(gadget->GetTransientCount(), 3);
+    EXPECT_EQ(gadget->GetName(), "");
+    EXPECT_STREQ(gadget->GetFile(), "");
+    EXPECT_FALSE(gadget->HasPrecision());
+    EXPECT_EQ(gadget->GetValuesLength(), 0);
+    EXPECT_EQ(Raised([] { OM::ObjectFactory::CreateObject(WidgetClassId, 1, nullptr); }).askCode(),
+              OM::OM_CANNOT_CREATE_CLASS);
+    EXPECT_EQ(Raised([] { OM::ObjectFactory::CreateObject(OM::ClassIdOf("Velk::QV_KIM"), 1, nullptr); }).askCode(),
+              OM::OM_CANNOT_CREATE_CLASS);
+}
+
+// Limits are inclusive lower bounds; NaN breaks them; a refused value is neither logged nor stored.
+TEST_F(ObjectManager, LimitsAreInclusiveAndRefuseNaN)
+{
+    Gadget* gadget = Gadget::Create(part->GetTag());
+    gadget->SetTolerance(0.0);
+    EXPECT_EQ(gadget->GetTolerance(), 0.0);
+    gadget->SetCount(0);
+    for (double bad : {-1e-300, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(Raised([&] { gadget->SetTolerance(bad); }).askCode(), OM::OM_ATTRIBUTE_OUT_OF_RANGE);
+        EXPECT_EQ(gadget->GetTolerance(), 0.0);
+    }
+    EXPECT_EQ(Raised([&] { gadget->SetCount(-1); }).askCode(), OM::OM_ATTRIBUTE_OUT_OF_RANGE);
+    EXPECT_EQ(gadget->GetCount(), 0);
+    EXPECT_EQ(Raised([&] { gadget->SetPrecision(-0.5); }).askCode(), OM::OM_ATTRIBUTE_OUT_OF_RANGE);
+    EXPECT_FALSE(gadget->HasPrecision());
+    gadget->SetPrecision(0.25);
+    EXPECT_EQ(gadget->GetPrecision(), 0.25);
+    EXPECT_FALSE(gadget->CheckAttributeValue(Gadget::m_toleranceAttId, std::nan("")));
+    EXPECT_TRUE(gadget->CheckAttributeValue(Gadget::m_maskAttId, -5.0));  // no limit
+}
+
+TEST_F(ObjectManager, StringsReferencesAndInterfaces)
+{
+    Gadget* gadget = Gadget::Create(part->GetTag());
+    Gadget* other = Gadget::Create(part->GetTag());
+    Probe* probe = Probe::Create();
+    gadget->SetName("Presse \xC3\x84");
+    EXPECT_EQ(gadget->GetName().utf8(), "Presse \xC3\x84");
+    gadget->SetFile("curves.csv");
+    EXPECT_STREQ(gadget->GetFile(), "curves.csv");
+
+    gadget->SetParent(other);
+    EXPECT_EQ(gadget->GetParent(), other);
+    gadget->SetProbe(probe);  // stored as the object behind the interface
+    EXPECT_EQ(OM::AskReferencedObject(gadget, Gadget::m_probeAttId), probe);
+    EXPECT_EQ(gadget->GetProbe()->Ping(), 42);
+    // A reference to an object that does not implement the interface reads back as null.
+    OM::SetReferencedObject(gadget, Gadget::m_probeAttId, other);
+    EXPECT_EQ(gadget->GetProbe(), nullptr);
+    gadget->SetParent(nullptr);
+    EXPECT_EQ(gadget->GetParent(), nullptr);
+
+    EXPECT_EQ(OM::Pattern::GetInterface<ICounter>(gadget)->Count(), 7);
+    EXPECT_EQ(static_cast<ICounter*>(gadget->GetInterfaceByName("Velk::Test::ICounter")), gadget);
+    EXPECT_EQ(gadget->GetInterfaceByName("Velk::Test::IProbe"), nullptr);
+    EXPECT_EQ(static_cast<IProbe*>(probe->GetInterfaceByName("Velk::Test::IProbe")), probe);
+    EXPECT_EQ(static_cast<IProbe*>(probe)->GetBaseOMObject(), probe);
+    EXPECT_EQ(static_cast<ICounter const*>(gadget)->GetBaseOMObject(), gadget);
+}
+
+TEST_F(ObjectManager, LinkSetsKeepOrderAndReportChanges)
+{
+    Gadget* root = Gadget::Create(part->GetTag());
+    Gadget* a = Gadget::Create(part->GetTag());
+    Gadget* b = Gadget::Create(part->GetTag());
+    Gadget* c = Gadget::Create(part->GetTag());
+    EXPECT_TRUE(root->AddChild(c));
+    EXPECT_TRUE(root->AddChild(a));
+    EXPECT_FALSE(root->AddChild(c));
+    EXPECT_TRUE(root->AddChild(b));
+    EXPECT_FALSE(root->RemoveChild(root));
+    EXPECT_EQ(root->GetChildren(), (std::vector<Gadget*>{c, a, b}));
+    EXPECT_TRUE(root->RemoveChild(a));
+    std::vector<Gadget*> ranged;
+    for (Gadget* g : root->GetChildrenRange())
+        ranged.push_back(g);
+    EXPECT_EQ(ranged, (std::vector<Gadget*>{c, b}));
+    EXPECT_EQ(OM_ask_link_count(root, Gadget::m_childrenAttId), 2);
+    EXPECT_TRUE(OM_has_link(root, Gadget::m_childrenAttId, b));
+    EXPECT_EQ(OM::AskReferencingObjects(b), (std::vector<OM::Object*>{root}));
+    OM_remove_all_links(root, Gadget::m_childrenAttId);
+    EXPECT_TRUE(root->GetChildren().empty());
+    EXPECT_TRUE(OM::AskReferencingObjects(b).empty());
+}
+
+TEST_F(ObjectManager, ArraysGrowByOneAndRaiseBeyond)
+{
+    Gadget* gadget = Gadget::Create(part->GetTag());
+    gadget->SetValue(0, 1.5);
+    EXPECT_EQ(gadget->GetValuesLength(), 1);
+    for (int bad : {2, -1})
+        EXPECT_EQ(Raised([&] { gadget->SetValue(bad, 9.0); }).askCode(), OM::OM_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(gadget->GetValuesLength(), 1);
+    for (int bad : {1, -1})
+        EXPECT_EQ(Raised([&] { gadget->GetValue(bad); }).askCode(), OM::OM_INDEX_OUT_OF_RANGE);
+    gadget->SetValue(1, 2.5);
+    gadget->SetValue(0, 0.5);
+    EXPECT_EQ(gadget->GetValue(0), 0.5);
+    EXPECT_EQ(gadget->GetValue(1), 2.5);
+    gadget->SetValuesLength(4);
+    EXPECT_EQ(gadget->GetValue(3), 0.0);
+
+    Gadget* item = Gadget::Create(part->GetTag());
+    gadget->SetItem(0, item);
+    gadget->SetNotifier(0, item->GetTag());
+    EXPECT_EQ(gadget->GetItem(0), item);
+    EXPECT_EQ(gadget->GetNotifier(0), item->GetTag());
+
+    gadget->SetMatrix(15, 1.0);
+    EXPECT_EQ(gadget->GetMatrix(15), 1.0);
+    for (int bad : {16, -1})
+        EXPECT_EQ(Raised([&] { gadget->SetMatrix(bad, 1.0); }).askCode(), OM::OM_INDEX_OUT_OF_RANGE);
+}
+
+TEST_F(ObjectManager, AbstractMethodRaises580203WithClassAndObject)
+{
+    Gadget* gadget = Gadget::Create(part->GetTag());
+    Error::Exception e = Raised([&] { gadget->Widget::Describe(); });
+    EXPECT_EQ(e.askCode(), 580203);
+    char expected[200];
+    std::snprintf(expected, sizeof expected, "Attempt to invoke abstract method Widget::Describe on &%p of class %s",
+                  static_cast<void*>(gadget), "Velk::Test::Gadget");
+    EXPECT_EQ(e.askText(), expected);
+}
+
+// Deleting an object clears every reference and link to it, deletes owned children that no survivor
+// holds, and runs cascade_destroy on each deleted object.
+TEST_F(ObjectManager, DeletionClearsReferencesAndCascadesOverOwnedChildren)
+{
+    Gadget* ownerA = Gadget::Create(part->GetTag());
+    Gadget* ownerB = Gadget::Create(part->GetTag());
+    Gadget* shared = Gadget::Create(part->GetTag());
+    Gadget* only = Gadget::Create(part->GetTag());
+    Gadget* grandchild = Gadget::Create(part->GetTag());
+    Gadget* watcher = Gadget::Create(part->GetTag());
+    ownerA->SetName("A");
+    shared->SetName("shared");
+    only->SetName("only");
+    grandchild->SetName("grandchild");
+    ownerA->AddChild(shared);
+    ownerB->AddChild(shared);
+    ownerA->AddChild(only);
+    only->AddChild(grandchild);
+    watcher->SetParent(only);
+    watcher->AddFriend(grandchild);
+    watcher->AddFriend(ownerB);
+    watcher->SetItem(0, only);
+    watcher->SetItem(1, ownerB);
+    watcher->SetPartner(grandchild->GetTag());
+    watcher->SetPlainTag(grandchild->GetTag());
+    watcher->SetNotifier(0, only->GetTag());
+    tag_t const onlyTag = only->GetTag();
+    tag_t const sharedTag = shared->GetTag();
+
+    OM_delete_object(ownerA);
+
+    EXPECT_EQ(Gadget::destroyed, (std::vector<std::string>{"A", "only", "grandchild"}));
+    EXPECT_EQ(TAG_ask_pointer_of_tag(onlyTag), nullptr);
+    EXPECT_EQ(ownerB->GetChildren(), (std::vector<Gadget*>{shared}));  // a child held by two owners survives
+    EXPECT_EQ(watcher->GetParent(), nullptr);
+    EXPECT_EQ(watcher->GetFriends(), (std::vector<Gadget*>{ownerB}));
+    EXPECT_EQ(watcher->GetItemsLength(), 1);
+    EXPECT_EQ(watcher->GetItem(0), ownerB);
+    EXPECT_EQ(watcher->GetPartner(), 0u);                          // a linked tag is cleared
+    EXPECT_NE(watcher->GetPlainTag(), 0u);                         // a plain tag is only a number
+    EXPECT_EQ(watcher->GetNotifiersLength(), 0);
+    EXPECT_EQ(OM::LiveObjectCount(), 4u);
+
+    OM_delete_object(ownerB);
+    EXPECT_EQ(TAG_ask_pointer_of_tag(sharedTag), nullptr);
+    EXPECT_EQ(OM::LiveObjectCount(), 2u);  // the part and the watcher: the shared child went with its last owner
+}
+
+TEST_F(ObjectManager, ActionFourDeletesTheReferencer)
+{
+    Gadget* target = Gadget::Create(part->GetTag());
+    Holder* holder = Holder::Create(target);
+    Gadget* bystander = Gadget::Create(part->GetTag());
+    bystander->AddFriend(target);
+    tag_t const holderTag = holder->GetTag();
+    target->destroy();
+    EXPECT_EQ(TAG_ask_pointer_of_tag(holderTag), nullptr);
+    EXPECT_TRUE(bystander->GetFriends().empty());
+}
+
+TEST_F(ObjectManager, ObjectsOfClassInCreationOrderPerPart)
+{
+    PART_part* second = Part::CreatePart("second");
+    Gadget* a = Gadget::Create(part->GetTag());
+    Gadget* b = Gadget::Create(second->GetTag());
+    Gadget* c = Gadget::Create(part->GetTag());
+    Probe::Create();
+    BaseTypes::IteratorByClass inFirst(*part, WidgetClassId);
+    EXPECT_EQ(std::vector<OM::Object*>(inFirst.begin(), inFirst.end()), (std::vector<OM::Object*>{a, c}));
+    EXPECT_EQ(BaseTypes::IteratorByClass(*second, GadgetClassId).First(), b);
+    EXPECT_EQ(PART_ask_part_of_object(b->GetTag()), second->GetTag());
+    EXPECT_EQ(PART_ask_part_of_object(second->GetTag()), second->GetTag());
+}
