@@ -112,6 +112,8 @@ private:
 class Session {
 public:
     static Session& Get();
+    /// The objects still alive when the process ends are freed without running any hook.
+    ~Session() { Clear(); }
 
     tag_t NewTag() { return m_nextTag++; }
     void Insert(Object* object);  // into the tag table and its part's list

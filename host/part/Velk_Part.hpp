@@ -25,6 +25,7 @@ public:
     /// The file the part was loaded from or last saved to; empty for a new part.
     UString GetFileName() const { return m_fileName.GetUString(); }
     void SetFileName(UString const& path) { OM::Pattern::SetUtf8(this, m_fileNameAttId, path); }
+    void SetName(UString const& name) { OM::Pattern::SetUtf8(this, m_nameAttId, name); }
     /// 0 metric, any other value the other unit system (passed through as the caller gives it).
     int GetUnits() const { return m_units; }
 

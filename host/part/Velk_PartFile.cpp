@@ -478,6 +478,7 @@ void SavePart(PART_part& part, std::string const& path)
         throw;
     }
     part.SetFileName(path);
+    part.SetName(std::filesystem::path(path).stem().string());
 }
 
 // ---- load ---------------------------------------------------------------------------------------------------------------
@@ -642,7 +643,8 @@ PART_part* LoadPart(std::string const& path)
     }
 
     // Commit: nothing below fails on bad input.
-    PART_part* part = CreatePart(meta["name"], std::atoi(meta["units"].c_str()));
+    // A part is named after its file.
+    PART_part* part = CreatePart(std::filesystem::path(path).stem().string(), std::atoi(meta["units"].c_str()));
     part->SetFileName(path);
     Session& session = Session::Get();
     bool const journaling = Undo::Internal::Active();

@@ -26,7 +26,10 @@ struct Mark {
     std::size_t position;
 };
 
+void FreeKept(std::vector<struct Entry>& entries);
+
 struct Journal {
+    ~Journal() { FreeKept(entries); }
     std::vector<Entry> entries;
     std::vector<Mark> marks;
     UNDO_HM_mark_t nextId = 1;

@@ -23,25 +23,23 @@ class Updatable : public OM::TaggedObject {
     VELK_OM_CLASS(Updatable, OM::TaggedObject)
 public:
     VELK_OM_FACTORY_METHOD(Updatable, Create, InitCreate)
-    void InitCreate(std::string name) { m_name = new std::string(std::move(name)); }
+    void InitCreate(std::string name) { m_name = std::move(name); }
     std::function<void()> onUpdate;
     OM::UpdateResult update() override
     {
-        g_events.push_back("update " + *m_name);
+        g_events.push_back("update " + m_name);
         if (onUpdate)
             onUpdate();
         return {1, 0xFFFF};
     }
     void cascade_destroy() override
     {
-        g_events.push_back("delete " + *m_name);
-        delete m_name;
-        m_name = nullptr;
+        g_events.push_back("delete " + m_name);
         OM::TaggedObject::cascade_destroy();
     }
 
 private:
-    std::string* m_name = nullptr;
+    std::string m_name;  // not an attribute: plain C++ state of the test class
 };
 
 VELK_OM_REGISTER(Updatable, "Velk::Test::Updatable", 0x80000000, 0x1000, "Velk::OM::TaggedObject",

@@ -1,0 +1,284 @@
+#include "fixtures/OMSnapshot.hpp"
+#include "fixtures/OMTestClasses.hpp"
+
+#include "part/Velk_PartFile.hpp"
+#include "system/Velk_Error.hpp"
+#include "system/Velk_Memory.hpp"
+#include "undo/Velk_Undo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace Velk;
+using namespace Velk::Test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PartFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureTestClasses();
+        part = FreshSession();
+        directory = fs::temp_directory_path() / ("velk_partfile_" + std::to_string(::getpid()) + "_" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+    }
+    void TearDown() override
+    {
+        Part::Testing::FailAtStep(0);
+        OM::ResetSession();
+        fs::remove_all(directory);
+    }
+    std::string File(std::string const& name) const { return (directory / name).string(); }
+
+    /// A part with every attribute kind, references across the part and outside it.
+    void Populate(PART_part* into)
+    {
+        Gadget* root = Gadget::Create(into->GetTag());
+        Gadget* first = Gadget::Create(into->GetTag());
+        Gadget* second = Gadget::Create(into->GetTag());
+        root->SetName("Presse \xC3\x84");
+        root->SetFile("bytes\x01\xff");
+        root->SetCount(0);
+        root->SetTolerance(0.1 + 0.2);
+        root->SetEnabled(false);
+        root->SetMask(0xFEDCBA9876543210ull);
+        root->SetVersion(-3);
+        root->AddChild(second);
+        root->AddChild(first);  // link order is kept
+        root->AddFriend(second);
+        first->SetParent(root);
+        first->SetPartner(second->GetTag());
+        first->SetPlainTag(root->GetTag());
+        first->SetNotifier(0, second->GetTag());
+        first->SetNotifier(1, into->GetTag());
+        first->SetItem(0, second);
+        first->SetItem(1, root);
+        first->SetValue(0, std::nan(""));
+        first->SetValue(1, -0.0);
+        first->SetValue(2, 1e308);
+        first->SetMatrix(0, 1.0);
+        first->SetMatrix(15, 1.0);
+        first->SetPrecision(0.001);
+        first->SetTransientCount(9);
+        static std::vector<int> cache;
+        first->SetCache(&cache);
+        Probe* probe = Probe::Create();  // transient: never saved
+        probe->SetHits(3);
+        second->SetProbe(probe);           // a reference to a transient object loads as null
+    }
+
+    PART_part* part = nullptr;
+    fs::path directory;
+};
+
+std::string Bytes(std::string const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST_F(PartFile, SaveAndLoadReadsBackEveryAttributeKind)
+{
+    Populate(part);
+    std::string const path = File("gadgets.vprt");
+    Part::SavePart(*part, path);
+    EXPECT_EQ(part->GetFileName(), path);
+    std::string saved = Snapshot(part->GetTag(), false, false);
+    // What was saved differs only where a transient object was referenced.
+    std::string const probeName = "m_probe=#";
+    ASSERT_NE(saved.find(probeName), std::string::npos);
+
+    OM::ResetSession();
+    Gadget::initialiserRuns = 0;
+    PART_part* loaded = Part::LoadPart(path);
+    EXPECT_EQ(loaded->GetName(), "gadgets");
+    EXPECT_EQ(Part::Context::GetWorkPartTag(), loaded->GetTag());
+    std::string const reloaded = Snapshot(loaded->GetTag(), false, false);
+    std::size_t const at = saved.find(probeName);
+    saved.replace(at, saved.find(' ', at) - at, "m_probe=0");
+    saved.erase(saved.find("Velk::Test::Probe"));  // transient objects are not saved
+    EXPECT_EQ(reloaded, saved);
+    EXPECT_EQ(Gadget::initialiserRuns, 0);  // no initialiser runs on load
+
+    BaseTypes::IteratorByClass gadgets(*loaded, GadgetClassId);
+    ASSERT_EQ(gadgets.size(), 3u);
+    auto* root = static_cast<Gadget*>(*gadgets.begin());
+    auto* first = static_cast<Gadget*>(*(gadgets.begin() + 1));
+    EXPECT_EQ(first->GetTransientCount(), 3);  // transient attributes at their defaults
+    EXPECT_EQ(first->GetCache(), nullptr);
+    EXPECT_EQ(first->GetParent(), root);
+    EXPECT_EQ(first->GetNotifier(1), loaded->GetTag());
+    EXPECT_TRUE(std::isnan(first->GetValue(0)));
+    EXPECT_TRUE(std::signbit(first->GetValue(1)));
+    // Loaded links are live: deleting the second gadget clears the references to it.
+    OM_delete_object(*(gadgets.begin() + 2));
+    EXPECT_EQ(first->GetPartner(), 0u);
+    EXPECT_EQ(first->GetItemsLength(), 1);
+    EXPECT_EQ(root->GetChildren(), (std::vector<Gadget*>{first}));
+}
+
+TEST_F(PartFile, LoadingAnOpenFileReturnsItsPart)
+{
+    Populate(part);
+    std::string const path = File("open.vprt");
+    Part::SavePart(*part, path);
+    EXPECT_EQ(Part::LoadPart(path), part);
+    EXPECT_EQ(PART_ask_part_load_condition(nullptr, path.c_str(), nullptr), 1);
+}
+
+// A damaged file is refused with a clear error and nothing open changes.
+TEST_F(PartFile, DamagedFilesAreRefusedAndNothingChanges)
+{
+    Populate(part);
+    std::string const good = File("good.vprt");
+    Part::SavePart(*part, good);
+    std::string const bytes = Bytes(good);
+    ASSERT_GT(bytes.size(), 4096u);
+
+    struct Case {
+        const char* name;
+        std::string content;
+        int code;
+    };
+    std::string notAPart = File("plain.db");
+    {
+        // A database that holds no part: an empty part file's database minus its tables.
+        std::ofstream(notAPart, std::ios::binary) << bytes.substr(0, 100);
+    }
+    std::vector<Case> const cases = {
+        {"garbage", std::string(5000, 'x'), Part::PART_FILE_NOT_A_PART},
+        {"empty", "", Part::PART_FILE_NOT_A_PART},
+        {"text", "velk part file\n", Part::PART_FILE_NOT_A_PART},
+        {"header only", bytes.substr(0, 100), Part::PART_FILE_DAMAGED},
+        {"truncated", bytes.substr(0, bytes.size() / 2), Part::PART_FILE_DAMAGED},
+        {"last page gone", bytes.substr(0, bytes.size() - 4096), Part::PART_FILE_DAMAGED},
+    };
+    std::string const before = Snapshot();
+    std::size_t const count = OM::LiveObjectCount();
+    for (Case const& c : cases) {
+        std::string const path = File(std::string(c.name) + ".vprt");
+        std::ofstream(path, std::ios::binary) << c.content;
+        try {
+            Part::LoadPart(path);
+            ADD_FAILURE() << c.name << " was loaded";
+        } catch (Error::Exception const& e) {
+            EXPECT_EQ(e.askCode(), c.code) << c.name << ": " << e.askText();
+            EXPECT_NE(e.askText().find(path), std::string::npos) << c.name;
+        }
+        EXPECT_EQ(Snapshot(), before) << c.name;
+        EXPECT_EQ(OM::LiveObjectCount(), count) << c.name;
+    }
+    PART_load_status_t status;
+    EXPECT_EQ(PART_load(File("missing.vprt").c_str(), 0, &status), 0u);
+    EXPECT_EQ(status.failed, 1);
+    ASSERT_EQ(status.n_parts, 1);
+    EXPECT_EQ(status.statuses[0], Part::PART_FILE_NOT_A_PART);
+    PART_free_load_status(&status);
+    EXPECT_EQ(status.statuses, nullptr);
+}
+
+// A stored class whose layout number differs from its registration is refused.
+TEST_F(PartFile, LayoutMismatchIsRefused)
+{
+    auto registerShifting = [](std::uint32_t layout) {
+        static int shiftingClassId = 0;
+        return new OM::ClassRegistrant("Velk::Test::Shifting", 0, nullptr, &shiftingClassId, 100, 0x0, nullptr, 0,
+                                       nullptr, "Velk::OM::TaggedObject", "Velk::Test::Shifting", 0, nullptr, 1,
+                                       &Holder::CreateHolderCallback, &Holder::HolderObjectSize, nullptr, layout);
+    };
+    OM::ClassRegistrant* v1 = registerShifting(111);
+    OM::ObjectFactory::CreateObject(v1->ClassId(), 1, nullptr);
+    std::string const path = File("shifting.vprt");
+    Part::SavePart(*part, path);
+    OM::ClassRegistrant::Destroy(v1);
+    OM::ClassRegistrant* v2 = registerShifting(222);
+    OM::ResetSession();
+    try {
+        Part::LoadPart(path);
+        ADD_FAILURE();
+    } catch (Error::Exception const& e) {
+        EXPECT_EQ(e.askCode(), Part::PART_FILE_CLASS_MISMATCH);
+        EXPECT_NE(e.askText().find("Velk::Test::Shifting"), std::string::npos);
+        EXPECT_NE(e.askText().find("layout number 111"), std::string::npos);
+    }
+    EXPECT_EQ(OM::LiveObjectCount(), 0u);
+    OM::ClassRegistrant::Destroy(v2);
+}
+
+// A failure at any step of a load leaves every open part as it was; at any step of a save, the old file.
+TEST_F(PartFile, InjectedFailureAtEveryStepChangesNothing)
+{
+    Populate(part);
+    std::string const path = File("faults.vprt");
+    Part::SavePart(*part, path);
+    std::string const savedBytes = Bytes(path);
+    PART_part* other = Part::CreatePart("other");
+    Gadget::Create(other->GetTag())->SetName("open elsewhere");
+    OM::ResetSession();
+    PART_part* open = Part::CreatePart("open");
+    Gadget::Create(open->GetTag())->SetName("already open");
+    int const mark = UNDO_HM_set_mark("load");
+    std::string const before = Snapshot();
+
+    int failures = 0;
+    for (int n = 1;; ++n) {
+        Part::Testing::FailAtStep(n);
+        try {
+            Part::LoadPart(path);
+            break;
+        } catch (Error::Exception const& e) {
+            ASSERT_EQ(e.askCode(), Part::PART_FILE_INJECTED_FAILURE) << e.askText();
+            ASSERT_EQ(Snapshot(), before) << "step " << n;
+            ++failures;
+        }
+    }
+    Part::Testing::FailAtStep(0);
+    EXPECT_GE(failures, 10);
+    // A successful load under a mark is undone like any creation.
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, nullptr), 0);
+    EXPECT_EQ(Snapshot(), before);
+    UNDO_HM_delete_mark(mark, nullptr);
+
+    PART_part* loaded = Part::LoadPart(path);
+    Gadget::Create(loaded->GetTag())->SetName("changed");
+    int saveFailures = 0;
+    for (int n = 1;; ++n) {
+        Part::Testing::FailAtStep(n);
+        if (PART_save_as(loaded->GetTag(), path.c_str()) == 0)
+            break;
+        ASSERT_EQ(Bytes(path), savedBytes) << "step " << n;
+        ++saveFailures;
+    }
+    EXPECT_GT(saveFailures, 5);
+    EXPECT_NE(Bytes(path), savedBytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator{}), 1);  // no temporary left
+}
+
+TEST_F(PartFile, PartQueries)
+{
+    tag_t created = 0;
+    ASSERT_EQ(PART_create_part("metric", 1, &created), 0);
+    int units = -1;
+    EXPECT_EQ(PART_ask_units(created, &units), 0);
+    EXPECT_EQ(units, 1);
+    char* name = nullptr;
+    std::string const path = File("stripped.vprt");
+    Part::SavePart(*part, path);
+    EXPECT_EQ(PART_get_stripped_part_name(part->GetTag(), &name), 0);
+    EXPECT_STREQ(name, "stripped");  // a part is named after its file
+    SM_free(name);
+    EXPECT_EQ(PART_ensure_part_fully_loaded(part->GetTag()), 0);
+    EXPECT_EQ(CONTEXT_ask_root_part(), part->GetTag());
+    EXPECT_EQ(PART_ask_part_load_condition(nullptr, File("../stripped.vprt").c_str(), nullptr), 2);
+    EXPECT_EQ(PART_ask_part_load_condition(nullptr, File("unknown.vprt").c_str(), nullptr), 0);
+}
