@@ -32,6 +32,17 @@ constexpr int kVersion = 1;
 int g_failAt = 0;
 int g_steps = 0;
 ExternalTagResolver g_resolver;
+// Function-local, so that hooks added by other files' static initialisers find them made.
+std::vector<PartFileHook>& SavingHooks()
+{
+    static std::vector<PartFileHook> hooks;
+    return hooks;
+}
+std::vector<PartFileHook>& LoadedHooks()
+{
+    static std::vector<PartFileHook> hooks;
+    return hooks;
+}
 
 /// One step of a save or load: where an injected failure strikes.
 void Step()
@@ -348,6 +359,16 @@ bool IsDatabaseFile(std::string const& path)
 
 }  // namespace
 
+void AddSavingPartHook(PartFileHook hook)
+{
+    SavingHooks().push_back(std::move(hook));
+}
+
+void AddLoadedPartHook(PartFileHook hook)
+{
+    LoadedHooks().push_back(std::move(hook));
+}
+
 void SetExternalTagResolver(ExternalTagResolver resolver)
 {
     g_resolver = std::move(resolver);
@@ -371,6 +392,8 @@ int StepsOfLastRun()
 
 void SavePart(PART_part& part, std::string const& path)
 {
+    for (PartFileHook const& hook : SavingHooks())
+        hook(part);
     g_steps = 0;
     Registry& registry = Registry::Get();
     registry.Resolve();
@@ -668,6 +691,8 @@ PART_part* LoadPart(std::string const& path)
     }
     for (Staged const& s : staged)
         LinkBackRefs(s.object);
+    for (PartFileHook const& hook : LoadedHooks())
+        hook(*part);
     return part;
 }
 

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Velk::Part {
 
@@ -45,6 +46,13 @@ PART_part* LoadPart(std::string const& path);
 /// Resolves a stored tag that is not an object of the file, given the file and the tag; 0 clears it.
 using ExternalTagResolver = std::function<tag_t(std::string const& path, tag_t storedTag)>;
 void SetExternalTagResolver(ExternalTagResolver resolver);
+
+/// Hooks of other host folders on part files, run in the order they were added: a saving hook before
+/// SavePart writes anything (it may raise to refuse the save), a loaded hook after LoadPart has entered a
+/// new part into the session (the assembly layer loads component parts there).
+using PartFileHook = std::function<void(PART_part& part)>;
+void AddSavingPartHook(PartFileHook hook);
+void AddLoadedPartHook(PartFileHook hook);
 
 namespace Testing {
 

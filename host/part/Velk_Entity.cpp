@@ -1,0 +1,145 @@
+#include "part/Velk_Entity.hpp"
+
+#include "part/Velk_Assembly.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace Velk {
+
+VELK_OM_REGISTER(RM_entity, "Velk::RM_entity", 1000, 0x1, "Velk::OM::VersionedObject", "Velk::RM_entity", 1, nullptr,
+                 1185029911u,
+                 VELK_OM_ATT(RM_entity, m_entityLabel, 1001, 0x0, 0x3, 0x0, nullptr, nullptr),
+                 VELK_OM_ATT(RM_entity, m_name, 1002, 0x10000200, 0x10, 0x0, nullptr, nullptr),
+                 VELK_OM_ATT(RM_entity, m_sleeping, 1003, 0x0, 0x0, 0x0, nullptr, nullptr));
+
+namespace {
+
+struct EntityClass {
+    std::string name;
+    int type;
+    int subtype;
+};
+
+std::vector<EntityClass>& EntityClasses()
+{
+    static std::vector<EntityClass> classes{{"Velk::SIM_KIM_main", RM_machine_kinematics_type,
+                                             RM_machine_kinematics_main_subtype}};
+    return classes;
+}
+
+/// The table entry of an object that is not an RM_entity, or null.
+EntityClass const* FindEntityClass(OM::Object const* object)
+{
+    for (EntityClass const& entry : EntityClasses()) {
+        int const classId = OM::ClassIdOf(entry.name);
+        if (classId != 0 && object->IsOfClass(classId))
+            return &entry;
+    }
+    return nullptr;
+}
+
+RM_entity* AsEntity(OM::Object* object)
+{
+    return static_cast<RM_entity*>(object && object->IsOfClass(RM_entityClassId) ? object : nullptr);
+}
+
+/// The object whose type answers for the tag: the entity itself, or the prototype of an entity occurrence.
+OM::Object* TypedObject(tag_t tag)
+{
+    OM::Object* object = OM::TagToPointer(tag);
+    if (object && object->IsOfClass(OCC_entity_occurrenceClassId))
+        return static_cast<OCC_entity_occurrence*>(object)->GetPrototype();
+    return object;
+}
+
+}  // namespace
+
+void RM_entity::InitEntity(OM::Object* owner)
+{
+    init_object(owner);
+    int label = 0;
+    for (OM::Object* other : OM::ObjectsOfClass(GetOMPartTag(), RM_entityClassId))
+        label = std::max(label, static_cast<RM_entity*>(other)->m_entityLabel);
+    OM::Pattern::SetValue(this, m_entityLabelAttId, m_entityLabel, label + 1);
+}
+
+void RM_register_entity_class(const char* className, int type, int subtype)
+{
+    for (EntityClass& entry : EntityClasses())
+        if (entry.name == className) {
+            entry.type = type;
+            entry.subtype = subtype;
+            return;
+        }
+    EntityClasses().push_back({className, type, subtype});
+}
+
+RM_entity* RM_find_entity_by_label(tag_t part, int label)
+{
+    if (label == 0)
+        return nullptr;
+    for (OM::Object* object : OM::ObjectsOfClass(part, RM_entityClassId))
+        if (static_cast<RM_entity*>(object)->GetEntityLabel() == label)
+            return static_cast<RM_entity*>(object);
+    return nullptr;
+}
+
+}  // namespace Velk
+
+using namespace Velk;
+
+bool RM_is_entity(tag_t tag)
+{
+    OM::Object* object = OM::TagToPointer(tag);
+    return object && (AsEntity(object) || FindEntityClass(object));
+}
+
+int RM_ask_entity_type(tag_t tag)
+{
+    OM::Object* object = TypedObject(tag);
+    if (RM_entity* entity = AsEntity(object))
+        return entity->AskEntityType();
+    EntityClass const* entry = object ? FindEntityClass(object) : nullptr;
+    return entry ? entry->type : 0;
+}
+
+int RM_ask_entity_subtype(tag_t tag)
+{
+    OM::Object* object = TypedObject(tag);
+    if (RM_entity* entity = AsEntity(object))
+        return entity->AskEntitySubtype();
+    EntityClass const* entry = object ? FindEntityClass(object) : nullptr;
+    return entry ? entry->subtype : 0;
+}
+
+int ES_cycle_entities_by_subtype(tag_t part, int type, int subtype, tag_t* entity)
+{
+    if (entity == nullptr || OM::TagToTypedPointer(part, PART_partClassId) == nullptr)
+        return OM::OM_INVALID_TAG;
+    tag_t const after = *entity;
+    bool passed = after == 0;
+    for (OM::Object* object : OM::ObjectsOfClass(part, OM::ObjectClassId)) {
+        tag_t const tag = object->GetOMTag();
+        if (!passed) {
+            passed = tag == after;
+            continue;
+        }
+        if (RM_is_entity(tag) && RM_ask_entity_type(tag) == type && RM_ask_entity_subtype(tag) == subtype) {
+            *entity = tag;
+            return 0;
+        }
+    }
+    *entity = 0;
+    return 0;
+}
+
+int RM_set_sleep_state(tag_t entity, bool sleeping)
+{
+    RM_entity* found = AsEntity(OM::TagToPointer(entity));
+    if (found == nullptr)
+        return OM::OM_INVALID_TAG;
+    found->SetSleeping(sleeping);
+    return 0;
+}

@@ -1,0 +1,462 @@
+#include "collision/CollisionMeshes.hpp"
+#include "collision/Velk_Mire.hpp"
+#include "system/Velk_Error.hpp"
+#include "system/Velk_Log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace TarvicTest;
+using Velk::System::LogCapture;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+struct Collision {
+    int idA;
+    int idB;
+    double distance;
+};
+
+std::vector<Collision> ReadCollisions(MIRE_Handle_t model)
+{
+    std::vector<Collision> list;
+    int const count = MIRE_GetCollisionCount(model);
+    for (int i = 1; i <= count; ++i) {
+        Collision c{};
+        c.distance = MIRE_GetCollision(model, i, &c.idA, &c.idB);
+        list.push_back(c);
+    }
+    return list;
+}
+
+using Moves = std::vector<std::pair<MIRE_Handle_t, MIRE_TransformMatrix>>;
+
+/// One step as the callers make it: open, place, update, read, close.
+std::vector<Collision> Step(MIRE_Handle_t model, Moves const& moves)
+{
+    MIRE_StartMove();
+    for (auto const& [component, matrix] : moves)
+        MIRE_MoveLinearAbs(component, matrix);
+    MIRE_Update();
+    std::vector<Collision> list = ReadCollisions(model);
+    MIRE_EndMove();
+    return list;
+}
+
+std::vector<std::pair<int, int>> Ids(std::vector<Collision> const& list)
+{
+    std::vector<std::pair<int, int>> ids;
+    for (Collision const& c : list)
+        ids.emplace_back(c.idA, c.idB);
+    return ids;
+}
+
+int CodeOf(std::function<void()> const& call, std::string* text = nullptr)
+{
+    try {
+        call();
+    } catch (Velk::Error::Exception const& e) {
+        if (text)
+            *text = e.askText();
+        return e.askCode();
+    }
+    return 0;
+}
+
+TriangleMesh Cube100() { return BoxMesh({0, 0, 0}, {100, 100, 100}); }
+
+// ---- Two bodies in every relative position --------------------------------------------------------
+
+struct PairCase {
+    const char* name;
+    std::function<TriangleMesh()> second;
+    MIRE_TransformMatrix placement;  // of the second body; the first is the cube 0..100 at the identity
+    double clearance;
+    int count;
+    double distance;
+};
+
+void PrintTo(PairCase const& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MireTwoBodies : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(MireTwoBodies, CollisionListMatchesTheRelativePosition)
+{
+    PairCase const& c = GetParam();
+    ToolkitScope toolkit;
+    Body first = MakeBody(7, Cube100());
+    Body second = MakeBody(9, c.second());
+    Handle model = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(model.get(), first.Component(), second.Component(), c.clearance);
+
+    std::vector<Collision> list = Step(model.get(), {{second.Component(), c.placement}});
+    ASSERT_EQ(static_cast<int>(list.size()), c.count);
+    if (c.count == 1) {
+        EXPECT_EQ(list[0].idA, 7);
+        EXPECT_EQ(list[0].idB, 9);
+        EXPECT_NEAR(list[0].distance, c.distance, 1e-9);
+    }
+}
+
+double const kRotatedGap = 220.0 - 100.0 * std::sqrt(0.5) - 100.0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, MireTwoBodies,
+    ::testing::Values(
+        PairCase{"Apart", Cube100, Translation(150, 0, 0), 0.0, 0, 0.0},
+        PairCase{"FacesTouch", Cube100, Translation(100, 0, 0), 0.0, 1, 0.0},
+        PairCase{"EdgeDipsIntoFace", Cube100, RotationZ(kPi / 4, 100 + 100 * std::sqrt(0.5) - 1e-3, 0, 0), 0.0, 1, 0.0},
+        PairCase{"Overlap", Cube100, Translation(90, 10, -10), 0.0, 1, 0.0},
+        PairCase{"SmallBoxInside", [] { return BoxMesh({45, 45, 45}, {55, 55, 55}); }, Translation(0, 0, 0), 0.0, 1, 0.0},
+        PairCase{"LargeBoxAround", [] { return BoxMesh({-100, -100, -100}, {200, 200, 200}); }, Translation(0, 0, 0),
+                 0.0, 1, 0.0},
+        PairCase{"SphereInside", [] { return SphereMesh({0, 0, 0}, 30, 24, 12); }, Translation(50, 50, 50), 0.0, 1, 0.0},
+        PairCase{"SphereAround", [] { return SphereMesh({0, 0, 0}, 100, 32, 16); }, Translation(50, 50, 50), 0.0, 1, 0.0},
+        PairCase{"InsideMovedOut", [] { return BoxMesh({45, 45, 45}, {55, 55, 55}); }, Translation(0, 0, 60), 0.0, 0,
+                 0.0},
+        PairCase{"WithinClearance", Cube100, Translation(120, 0, 0), 25.0, 1, 20.0},
+        PairCase{"OutsideClearance", Cube100, Translation(130, 0, 0), 25.0, 0, 0.0},
+        PairCase{"OverlapWithClearance", Cube100, Translation(90, 0, 0), 25.0, 1, 0.0},
+        PairCase{"InsideWithClearance", [] { return BoxMesh({45, 45, 45}, {55, 55, 55}); }, Translation(0, 0, 0), 5.0, 1,
+                 0.0},
+        PairCase{"SphereWithinClearance", [] { return SphereMesh({0, 0, 0}, 50, 32, 16); }, Translation(200, 50, 50),
+                 60.0, 1, 50.0},
+        PairCase{"RotatedApart", Cube100, RotationZ(kPi / 4, 220, 0, 0), 0.0, 0, 0.0},
+        PairCase{"RotatedWithinClearance", Cube100, RotationZ(kPi / 4, 220, 0, 0), 60.0, 1, kRotatedGap}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+// A bar along +x turned about z reaches a block on the +y axis only at +90 degrees: a transposed
+// matrix or a wrong sense of rotation puts it elsewhere.
+TEST(Mire, RotationFollowsTheRowMajorPlacement)
+{
+    ToolkitScope toolkit;
+    Body bar = MakeBody(1, BoxMesh({0, -10, -10}, {200, 10, 10}));
+    Body block = MakeBody(2, BoxMesh({-20, 130, -20}, {20, 170, 20}));
+    Handle model = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(model.get(), bar.Component(), block.Component(), 0.0);
+    std::pair<double, int> const cases[] = {{0.0, 0}, {kPi / 4, 0}, {kPi / 2, 1}, {-kPi / 2, 0}, {kPi, 0}};
+    for (auto const& [angle, count] : cases)
+        EXPECT_EQ(Step(model.get(), {{bar.Component(), RotationZ(angle)}}).size(), static_cast<std::size_t>(count))
+            << "angle " << angle;
+}
+
+// ---- Several pairs --------------------------------------------------------------------------------
+
+class MireSeveralPairs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int id = 1; id <= 4; ++id)
+            bodies.push_back(MakeBody(id, Cube100()));
+        model = Hold(MIRE_CreateCollModel());
+        for (auto [a, b] : {std::pair{1, 2}, {3, 1}, {2, 3}, {1, 2}, {1, 4}})
+            MIRE_AddCollisionPair(model.get(), C(a), C(b), 0.0);
+        // 2 and 4 overlap 1; 3 is far away.
+        start = {{C(1), Translation(0, 0, 0)}, {C(2), Translation(50, 0, 0)},
+                 {C(3), Translation(1000, 0, 0)}, {C(4), Translation(0, 50, 0)}};
+        ASSERT_EQ(MIRE_AskStatistics().liveObjects, 4 * 2 + 1);
+    }
+
+    MIRE_Handle_t C(int id) const { return bodies[id - 1].Component(); }
+
+    using IdList = std::vector<std::pair<int, int>>;
+    ToolkitScope toolkit;
+    std::vector<Body> bodies;
+    Handle model;
+    Moves start;
+};
+
+TEST_F(MireSeveralPairs, ListFollowsPairOrderWithDuplicates)
+{
+    EXPECT_EQ(Ids(Step(model.get(), start)), (IdList{{1, 2}, {1, 2}, {1, 4}}));
+    // The ids come in the pair's order, not in the order of the components' creation.
+    EXPECT_EQ(Ids(Step(model.get(), {{C(3), Translation(0, 0, 50)}})), (IdList{{1, 2}, {3, 1}, {2, 3}, {1, 2}, {1, 4}}));
+}
+
+TEST_F(MireSeveralPairs, FirstHitModeStopsAtTheFirstCollidingPair)
+{
+    MIRE_SetCollisionMode(model.get(), MIRE_COLL_MODE_FIRST_HIT);
+    EXPECT_EQ(Ids(Step(model.get(), start)), (IdList{{1, 2}}));
+    EXPECT_TRUE(Step(model.get(), {{C(2), Translation(500, 0, 0)}, {C(4), Translation(0, 500, 0)}}).empty());
+    MIRE_SetCollisionMode(model.get(), MIRE_COLL_MODE_ALL_PAIRS);
+    EXPECT_TRUE(ReadCollisions(model.get()).empty());
+}
+
+TEST_F(MireSeveralPairs, RemovePairTakesTheFirstExactMatchOnly)
+{
+    Step(model.get(), start);
+    MIRE_RemoveCollisionPair(model.get(), C(1), C(2));
+    EXPECT_EQ(Ids(ReadCollisions(model.get())), (IdList{{1, 2}, {1, 4}}));
+    MIRE_RemoveCollisionPair(model.get(), C(2), C(1));  // reversed: not the pair that was added
+    MIRE_RemoveCollisionPair(model.get(), C(2), C(4));  // never added
+    EXPECT_EQ(Ids(ReadCollisions(model.get())), (IdList{{1, 2}, {1, 4}}));
+    MIRE_RemoveCollisionPair(model.get(), C(1), C(2));
+    MIRE_RemoveCollisionPair(model.get(), C(1), C(4));
+    EXPECT_TRUE(ReadCollisions(model.get()).empty());
+}
+
+// Work that cannot change a result is skipped: pairs whose components did not move keep their
+// result, and far-apart pairs never reach the narrow phase.
+TEST_F(MireSeveralPairs, OnlyPairsOfMovedComponentsAreComputedAgain)
+{
+    Step(model.get(), start);
+    MIRE_ResetStatistics();
+    Step(model.get(), start);
+    EXPECT_EQ(MIRE_AskStatistics().pairEvaluations, 0);
+
+    Step(model.get(), {{C(4), Translation(0, 60, 0)}});
+    EXPECT_EQ(MIRE_AskStatistics().pairEvaluations, 1);
+
+    MIRE_ResetStatistics();
+    Step(model.get(), {{C(3), Translation(2000, 0, 0)}});
+    MIRE_Statistics_s const statistics = MIRE_AskStatistics();
+    EXPECT_EQ(statistics.pairEvaluations, 2);
+    EXPECT_EQ(statistics.collideQueries, 0);
+    EXPECT_EQ(statistics.containmentTests, 0);
+}
+
+TEST_F(MireSeveralPairs, MovesTakeEffectAtUpdateAndServeEveryModel)
+{
+    Handle other = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(other.get(), C(3), C(4), 0.0);
+    Step(model.get(), start);
+    MIRE_ResetStatistics();
+
+    MIRE_StartMove();
+    MIRE_MoveLinearAbs(C(3), Translation(0, 60, 0));
+    EXPECT_EQ(MIRE_GetCollisionCount(other.get()), 0) << "a move counts only after the update";
+    MIRE_Update();
+    EXPECT_EQ(MIRE_GetCollisionCount(other.get()), 1);
+    MIRE_EndMove();
+    // Each read after a change computed the one pair afresh; the first model was not read, so
+    // nothing of it was computed.
+    EXPECT_EQ(MIRE_AskStatistics().pairEvaluations, 2);
+    EXPECT_EQ(MIRE_GetCollisionCount(model.get()), 5);
+}
+
+// ---- Lifetimes ------------------------------------------------------------------------------------
+
+TEST_F(MireSeveralPairs, ReleasedComponentLeavesEveryModel)
+{
+    Handle other = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(other.get(), C(2), C(1), 0.0);
+    Step(model.get(), start);
+    bodies[1].component.reset();  // component 2, while both models still pair it
+    EXPECT_EQ(Ids(ReadCollisions(model.get())), (IdList{{1, 4}}));
+    EXPECT_EQ(MIRE_GetCollisionCount(other.get()), 0);
+    EXPECT_EQ(Ids(Step(model.get(), {{C(3), Translation(0, 0, 50)}})), (IdList{{3, 1}, {1, 4}}));
+}
+
+TEST_F(MireSeveralPairs, ReleasedGeometryLeavesItsComponent)
+{
+    Step(model.get(), start);
+    bodies[3].geometries.clear();  // body 4 keeps its component but loses its only geometry
+    EXPECT_EQ(Ids(ReadCollisions(model.get())), (IdList{{1, 2}, {1, 2}}));
+}
+
+TEST(Mire, SharedFacetListIsFreedOnceByItsOwner)
+{
+    long const before = MIRE_AskStatistics().liveFacetLists;
+    {
+        ToolkitScope toolkit;
+        FacetList shared = MakeFacets(Cube100());
+        Body a = MakeBody(1, std::vector<FacetList>{shared});
+        Body b = MakeBody(2, std::vector<FacetList>{shared});
+        EXPECT_EQ(MIRE_AskStatistics().liveFacetLists, before + 1);
+        Handle model = Hold(MIRE_CreateCollModel());
+        MIRE_AddCollisionPair(model.get(), a.Component(), b.Component(), 0.0);
+        EXPECT_EQ(Step(model.get(), {{b.Component(), Translation(50, 0, 0)}}).size(), 1u);
+        // The geometries copied what they need: releasing the list early changes nothing.
+        shared.reset();
+        a.facets.clear();
+        b.facets.clear();
+        EXPECT_EQ(MIRE_AskStatistics().liveFacetLists, before);
+        EXPECT_EQ(Step(model.get(), {{b.Component(), Translation(60, 0, 0)}}).size(), 1u);
+    }
+    EXPECT_EQ(MIRE_AskStatistics().liveFacetLists, before);
+    EXPECT_EQ(MIRE_AskStatistics().liveObjects, 0);
+
+    LogCapture log;
+    MIRE_Facet_s* list = MIRE_CreateFacets(0, nullptr, 0, nullptr);
+    EXPECT_EQ(list->count, 0);
+    MIRE_FreeFacets(list);
+    MIRE_FreeFacets(list);  // a second release is refused, not carried out
+    MIRE_FreeFacets(nullptr);
+    EXPECT_TRUE(log.Contains("Never condition true"));
+    EXPECT_EQ(MIRE_AskStatistics().liveFacetLists, before);
+}
+
+TEST(Mire, InitAndCloseNest)
+{
+    ASSERT_EQ(MIRE_AskStatistics().initCount, 0);
+    EXPECT_EQ(CodeOf([] { MIRE_CreateComp(); }), 960002);
+    MIRE_InitLib();
+    MIRE_InitLib();
+    MIRE_CloseLib();
+    Handle component = Hold(MIRE_CreateComp());
+    MIRE_CloseLib();
+    EXPECT_EQ(CodeOf([] { MIRE_CreateCollModel(); }), 960002);
+    component.reset();  // releasing after the close is allowed: deleters run late
+
+    LogCapture log;
+    MIRE_CloseLib();
+    EXPECT_TRUE(log.Contains("Never condition true"));
+    EXPECT_EQ(MIRE_AskStatistics().initCount, 0);
+}
+
+// ---- Bad calls ------------------------------------------------------------------------------------
+
+TEST(Mire, BadCallsRaiseHostErrorsThatNameTheProblem)
+{
+    ToolkitScope toolkit;
+    Body body = MakeBody(1, Cube100());
+    Handle model = Hold(MIRE_CreateCollModel());
+    MIRE_Handle_t released = MIRE_CreateComp();
+    MIRE_DeleteObject(released);
+    MIRE_Handle_t const component = body.Component();
+    MIRE_Handle_t const geometry = body.geometries[0].get();
+
+    struct BadCall {
+        const char* what;
+        std::function<void()> call;
+        int code;
+        const char* text;
+    };
+    BadCall const cases[] = {
+        {"null model", [] { MIRE_GetCollisionCount(nullptr); }, 960001, "the model handle is null"},
+        {"component as model", [&] { MIRE_GetCollisionCount(component); }, 960001, "is a component, not a model"},
+        {"model as geometry", [&] { MIRE_SetFacets(model.get(), body.facets[0].get()); }, 960001,
+         "is a model, not a geometry"},
+        {"released handle", [&] { MIRE_SetCompID(released, 3); }, 960001, "not a live collision toolkit object"},
+        {"foreign facet list", [&] { MIRE_Facet_s fake{}; MIRE_SetFacets(geometry, &fake); }, 960001,
+         "not a live facet list"},
+        {"geometry twice", [&] { MIRE_AddCompGeom(component, geometry); }, 960001, "already part of the component 1"},
+        {"NaN clearance", [&] { MIRE_AddCollisionPair(model.get(), component, component, std::nan("")); }, 960001,
+         "clearance nan"},
+        {"negative clearance", [&] { MIRE_AddCollisionPair(model.get(), component, component, -1.0); }, 960001,
+         "is not a finite length"},
+        {"unknown mode", [&] { MIRE_SetCollisionMode(model.get(), 7); }, 960001, "unknown collision mode 7"},
+        {"move outside a move", [&] { MIRE_MoveLinearAbs(component, Translation(1, 2, 3)); }, 960002,
+         "no move is open"},
+        {"update outside a move", [] { MIRE_Update(); }, 960002, "no move is open"},
+        {"end without start", [] { MIRE_EndMove(); }, 960002, "no move is open"},
+        {"scaled placement",
+         [&] {
+             MIRE_StartMove();
+             MIRE_MoveLinearAbs(component, {2, 0, 0, 0.1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+         },
+         960001, "(2 0 0 0.10000000000000001; 0 1 0 0;"},
+        {"mirroring placement",
+         [&] { MIRE_MoveLinearAbs(component, {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}); }, 960001,
+         "not a rigid motion"},
+        {"index 0", [&] { int a, b; MIRE_GetCollision(model.get(), 0, &a, &b); }, 960001,
+         "index 0 is out of range; the model has 0 collisions"},
+        {"null id output", [&] { int a; MIRE_GetCollision(model.get(), 1, &a, nullptr); }, 960001, "output is null"},
+        {"index beyond range",
+         [&] { int a, b; MIRE_GetCollision(model.get(), 1, &a, &b); },
+         960001, "index 1 is out of range"},
+        {"triangle out of range",
+         [] {
+             double const vertices[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+             std::int32_t const triangles[] = {0, 1, 3};
+             MIRE_CreateFacets(3, vertices, 1, triangles);
+         },
+         960001, "triangle 0 names vertex 3; there are 3 vertices"},
+        {"infinite vertex",
+         [] {
+             double const vertices[] = {0, 0, std::numeric_limits<double>::infinity()};
+             MIRE_CreateFacets(1, vertices, 0, nullptr);
+         },
+         960001, "vertex 0 has a coordinate that is not finite"},
+    };
+    for (BadCall const& c : cases) {
+        std::string text;
+        EXPECT_EQ(CodeOf(c.call, &text), c.code) << c.what;
+        EXPECT_NE(text.find(c.text), std::string::npos) << c.what << ": " << text;
+    }
+    MIRE_EndMove();
+
+    LogCapture log;
+    MIRE_DeleteObject(released);  // twice: refused, never a crash
+    EXPECT_TRUE(log.Contains("Never condition true"));
+}
+
+// ---- Meshes as the host faceting may give them --------------------------------------------------
+
+// Zero-area triangles are dropped before FCL sees them (its bounding-volume fit complains about them).
+TEST(Mire, DegenerateTrianglesAreDropped)
+{
+    ToolkitScope toolkit;
+    TriangleMesh box = Cube100();
+    int const middle = box.Add({50, 0, 0});  // on the edge from vertex 0 to vertex 1
+    box.Add(0, middle, 1);
+    box.Add(2, 2, 3);
+    TriangleMesh flat;
+    flat.Add({0, 0, 0});
+    flat.Add({10, 10, 10});
+    flat.Add({20, 20, 20});
+    flat.Add(0, 1, 2);
+
+    testing::internal::CaptureStderr();
+    Body first = MakeBody(1, box);
+    Body second = MakeBody(2, Cube100());
+    Body line = MakeBody(3, flat);
+    Handle model = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(model.get(), first.Component(), second.Component(), 0.0);
+    MIRE_AddCollisionPair(model.get(), first.Component(), line.Component(), 10.0);
+    EXPECT_EQ(Ids(Step(model.get(), {{second.Component(), Translation(50, 50, 0)}})),
+              (std::vector<std::pair<int, int>>{{1, 2}}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Only a body with an inside can contain another: a sheet never does, an open mesh only when the
+// faceting says it is a solid.
+TEST(Mire, ContainmentNeedsAClosedBody)
+{
+    ToolkitScope toolkit;
+    TriangleMesh open = Cube100();
+    open.triangles.resize(open.triangles.size() - 6);  // without the face x = 100
+    struct Case {
+        TriangleMesh outer;
+        int type;
+        int count;
+    } const cases[] = {
+        {Cube100(), MIRE_GEOM_TYPE_UNKNOWN, 1},
+        {Cube100(), MIRE_GEOM_TYPE_MESH, 1},
+        {Cube100(), MIRE_GEOM_TYPE_SHEET, 0},
+        {open, MIRE_GEOM_TYPE_UNKNOWN, 0},
+        {open, MIRE_GEOM_TYPE_SOLID, 1},
+    };
+    Body inner = MakeBody(2, BoxMesh({40, 40, 40}, {60, 60, 60}));
+    for (Case const& c : cases) {
+        Body outer = MakeBody(1, c.outer, c.type);
+        Handle model = Hold(MIRE_CreateCollModel());
+        MIRE_AddCollisionPair(model.get(), outer.Component(), inner.Component(), 0.0);
+        EXPECT_EQ(MIRE_GetCollisionCount(model.get()), c.count) << "type " << c.type;
+    }
+}
+
+TEST(Mire, ComponentNeverCollidesWithItselfAndEmptyComponentNever)
+{
+    ToolkitScope toolkit;
+    Body body = MakeBody(1, Cube100());
+    Handle empty = Hold(MIRE_CreateComp());
+    Handle model = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(model.get(), body.Component(), body.Component(), 5.0);
+    MIRE_AddCollisionPair(model.get(), body.Component(), empty.get(), 5.0);
+    EXPECT_EQ(MIRE_GetCollisionCount(model.get()), 0);
+}
+
+}  // namespace
