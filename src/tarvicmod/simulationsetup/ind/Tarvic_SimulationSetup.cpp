@@ -1,5 +1,6 @@
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 
+#include "part/Velk_Assembly.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
@@ -212,17 +213,19 @@ void SimulationSetup::RemoveDataMembers()
 
 void SimulationSetup::RemovePressModelPartOcc()
 {
-    if (m_originalPressModelPartOcc == 0)
+    tag_t const occurrence = m_originalPressModelPartOcc;
+    if (occurrence == 0)
         return;
-    OM::Object* occurrence = OM::TagToTypedPointer(m_originalPressModelPartOcc, OM::ClassIdOf("Velk::OCC_part_occurrence"));
-    if (occurrence != nullptr) {
-        // NOT YET WIRED: the host assemblies (OCC_ask_instance_of_part_occ, ASSY_remove_component) are not
-        // part of this build, so no part occurrence can exist yet.
-        VELK_RAISE(TVC_NOT_AVAILABLE, "Removing the press model part from the assembly is not available yet.");
+    tag_t const instance = OCC_ask_instance_of_part_occ(occurrence);
+    if (instance != 0) {
+        if (int const failure = ASSY_remove_component(instance))
+            VELK_RAISE(failure, "%s", ERROR_decode_translated(failure).c_str());
     }
-    // The tag names no occurrence (any more): nothing to remove. The tag is cleared all the same, so that
-    // after a reset the setup refers to no press model part.
+    // Cleared also when the occurrence has no instance (any more), so that after a reset the setup refers
+    // to no press model part.
     SetOriginalPressModelPartOcc(0);
+    if (instance != 0)
+        UPDATE_log_entity_to_delete(instance);
 }
 
 Memory::SharedPtr<CamCollisionHelper> SimulationSetup::CreateCamCollisionHelper()

@@ -40,6 +40,8 @@ public:
     CascadeGuard& operator=(CascadeGuard const&) = delete;
     /// False when the object was handled already in this cascade.
     bool Enter(tag_t object) { return m_active->insert(object).second; }
+    /// Whether the object was handled already in this cascade (so that it is not even called again).
+    bool Seen(tag_t object) const { return m_active->count(object) != 0; }
 
 private:
     std::set<tag_t>*& m_active;
@@ -111,7 +113,7 @@ void TVCData::Finalize()
     std::vector<TVCData*> slaves;
     AskSlavesCascade(slaves);
     for (TVCData* slave : slaves) {
-        if (slave != nullptr)
+        if (slave != nullptr && !guard.Seen(slave->GetOMTag()))
             slave->Finalize();
     }
 }
@@ -135,7 +137,7 @@ void TVCData::RemoveAndDelete()
     AskSlavesCascade(slaves);
     std::vector<tag_t> slaveTags;
     for (TVCData* slave : slaves) {
-        if (slave != nullptr)
+        if (slave != nullptr && !guard.Seen(slave->GetOMTag()))
             slaveTags.push_back(slave->GetOMTag());
     }
     for (tag_t tag : slaveTags) {
