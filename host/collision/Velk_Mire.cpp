@@ -273,10 +273,10 @@ std::string MatrixText(MIRE_TransformMatrix const& m)
 {
     std::string text = "(";
     char number[32];
-    for (std::size_t i = 0; i < m.size(); ++i) {
+    for (std::size_t i = 0; i < m.values.size(); ++i) {
         std::snprintf(number, sizeof number, "%.17g", m[i]);
         text += number;
-        text += i + 1 < m.size() ? (i % 4 == 3 ? "; " : " ") : ")";
+        text += i + 1 < m.values.size() ? (i % 4 == 3 ? "; " : " ") : ")";
     }
     return text;
 }
@@ -294,7 +294,7 @@ Placement ToPlacement(MIRE_TransformMatrix const& m)
 
 void ExpectRigid(MIRE_TransformMatrix const& m, const char* call)
 {
-    bool ok = std::all_of(m.begin(), m.end(), [](double v) { return std::isfinite(v); });
+    bool ok = std::all_of(m.values.begin(), m.values.end(), [](double v) { return std::isfinite(v); });
     ok = ok && m[12] == 0.0 && m[13] == 0.0 && m[14] == 0.0 && m[15] == 1.0;
     if (ok) {
         Eigen::Matrix3d const R = ToPlacement(m).linear();

@@ -41,6 +41,8 @@
 #include <array>
 #include <cstdint>
 
+#include "geometry/Velk_Math.hpp"
+
 struct MIRE_Object_s;
 /// A model, component or geometry.
 using MIRE_Handle_t = MIRE_Object_s*;
@@ -48,8 +50,7 @@ using MIRE_Handle_t = MIRE_Object_s*;
 /// A placement: 16 doubles row by row, the rotation in rows 1-3 and columns 1-3, the translation in
 /// column 4 of rows 1-3, 0 0 0 1 as the last row. It must be rigid (orthonormal rotation with
 /// determinant 1, within 1e-6).
-// Stands for Velk::Math::TransformMatrix until host/geometry provides it; the layout is the same.
-using MIRE_TransformMatrix = std::array<double, 16>;
+using MIRE_TransformMatrix = Velk::Math::TransformMatrix;
 
 /// How a model's collision list is filled.
 enum MIRE_CollMode_e : int {

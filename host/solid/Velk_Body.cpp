@@ -21,7 +21,6 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
-#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
@@ -34,6 +33,7 @@
 #include <Poly_MeshPurpose.hxx>
 #include <Precision.hxx>
 #include <Standard_Failure.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
@@ -48,8 +48,10 @@
 #include <gp_Trsf.hxx>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -261,13 +263,34 @@ bool IsBinaryFormat(std::string_view data)
     return StartsWith(SkipSpace(data), "Open CASCADE Topology V");
 }
 
-std::string Excerpt(std::string_view data)
+// The first characters of data, printable, with line breaks and other controls shown as blanks.
+std::string Excerpt(std::string_view data, std::size_t length = 40)
 {
     std::string excerpt;
-    for (char c : data.substr(0, 32))
-        excerpt += (c >= 32 && c < 127) ? c : '?';
+    for (char c : data.substr(0, length))
+        excerpt += (c >= 32 && c < 127) ? c : ' ';
     return excerpt;
 }
+
+// Sends what is written to std::cout into a string while it lives.
+class CoutCapture {
+public:
+    explicit CoutCapture(std::string& target) : m_target(target), m_previous(std::cout.rdbuf(m_buffer.rdbuf())) {}
+    ~CoutCapture()
+    {
+        std::cout.rdbuf(m_previous);
+        m_target = m_buffer.str();
+        while (!m_target.empty() && std::isspace(static_cast<unsigned char>(m_target.back())))
+            m_target.pop_back();
+    }
+    CoutCapture(CoutCapture const&) = delete;
+    CoutCapture& operator=(CoutCapture const&) = delete;
+
+private:
+    std::string& m_target;
+    std::ostringstream m_buffer;
+    std::streambuf* m_previous;
+};
 
 void RequireGeometry(char const* what, Body const& body)
 {
@@ -340,11 +363,15 @@ Body Body::Deserialize(std::string_view data)
         VELK_RAISE(Message::BadBodyData, "The data hold no body: they begin with \"%s\" (%zu bytes).",
                    Excerpt(data).c_str(), data.size());
     TopoDS_Shape shape;
+    std::string kernelReport;
     try {
         std::istringstream stream{std::string(data)};
         if (binary) {
             BinTools::Read(shape, stream);
         } else {
+            // The text reader reports what it cannot read on standard output and returns an empty
+            // shape; its report goes into the error text instead.
+            CoutCapture const capture(kernelReport);
             BRep_Builder const builder;
             BRepTools::Read(shape, stream, builder);
         }
@@ -354,8 +381,9 @@ Body Body::Deserialize(std::string_view data)
                    message != nullptr && *message != '\0' ? message : "no message", failure.DynamicType()->Name());
     }
     if (shape.IsNull())
-        VELK_RAISE(Message::BadBodyData, "The data hold no readable body (%zu bytes, beginning \"%s\").",
-                   data.size(), Excerpt(data).c_str());
+        VELK_RAISE(Message::BadBodyData, "The data hold no readable body (%zu bytes, beginning \"%s\")%s%s",
+                   data.size(), Excerpt(data).c_str(), kernelReport.empty() ? "." : ": ",
+                   Excerpt(kernelReport, 200).c_str());
     return BodyAccess::Make(std::move(shape));
 }
 
@@ -418,10 +446,9 @@ Body Body::Transformed(Math::TransformMatrix const& placement) const
         auto const& m = rigid.values;
         gp_Trsf transformation;
         transformation.SetValues(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
-        // Copying puts the motion into the geometry itself rather than into a location on shared
-        // geometry, so a body moved many times carries no chain of locations.
-        BRepBuilderAPI_Transform transform(m_impl->shape, transformation, Standard_True);
-        return BodyAccess::Make(transform.Shape());
+        // A location on the shared geometry: exact (the geometry is not recomputed) and cheap. The
+        // kernel refuses locations that scale; MTX4_fixup has made the rotation orthonormal.
+        return BodyAccess::Make(m_impl->shape.Moved(TopLoc_Location(transformation)));
     });
 }
 

@@ -96,7 +96,9 @@ public:
     static Body Deserialize(std::string_view data);
 
     /// The body as bytes (the kernel's binary format, doubles bit for bit): Deserialize gives back a
-    /// body with the same geometry exactly. An empty body gives an empty string.
+    /// body with the same volume, area and bounding box exactly. The bytes of a body read back need
+    /// not repeat: the kernel rebuilds axis frames from two of their axes on reading, which may move
+    /// the third in its last bits. An empty body gives an empty string.
     std::string Serialize() const;
 
     bool IsEmpty() const;
@@ -105,7 +107,7 @@ public:
     /// A body with geometry of its own, equal to this one.
     Body Copy() const;
 
-    /// This body moved by the placement.
+    /// This body moved by the placement (a location on the shared geometry, which stays exact).
     /// @throws Velk::Error::Exception Message::NotRigidPlacement when MTX4_fixup finds the placement
     /// unusable (not finite, not 0 0 0 1 below, or not a proper rotation).
     Body Transformed(Math::TransformMatrix const& placement) const;
