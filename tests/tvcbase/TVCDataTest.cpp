@@ -119,7 +119,7 @@ TEST_F(TVCDataFixture, AbstractMethodsRaise580203WithTheirTexts)
         ADD_FAILURE() << "nothing raised";
     } catch (Error::Exception const& e) {
         EXPECT_EQ(e.askCode(), 580203);
-        EXPECT_NE(std::string(e.what()).find("Attempt to invoke abstract method TVCData::GetDefaultClassifications on &"),
+        EXPECT_NE(e.askText().find("Attempt to invoke abstract method TVCData::GetDefaultClassifications on &"),
                   std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("of class Velk::Test::UnclassifiedObject"), std::string::npos);
     }
