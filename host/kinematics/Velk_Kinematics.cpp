@@ -58,8 +58,8 @@ VELK_OM_REGISTER(QV_KIM_component, "Velk::QV_KIM_component", 1000, 0x0, "Velk::Q
     VELK_OM_ATT(QV_KIM_component, m_degof, 1006, kOwnedRef, 0x4, kTarget, "Velk::QV_KIM_degof", nullptr),
     VELK_OM_ATT(QV_KIM_component, m_tvcData, 1007, kRef, 0x4, kTarget, "Velk::OM::Object", nullptr));
 
-VELK_OM_REGISTER(QV_KIM, "Velk::QV_KIM", 1000, 0x0, "Velk::QV_storable_entity", "Velk::QV_KIM", 1,
-                 VELK_OM_SIZE(QV_KIM), 20261205u,
+// Abstract: every kinematics model of this host is a SIM_KIM (QV_KIM_create makes one).
+VELK_OM_REGISTER(QV_KIM, "Velk::QV_KIM", 1000, 0x1, "Velk::QV_storable_entity", "Velk::QV_KIM", 1, nullptr, 20261205u,
     VELK_OM_ATT(QV_KIM, m_roots, 1001, kRef, 0x12, kTarget, "Velk::QV_KIM_component", nullptr),
     VELK_OM_ATT(QV_KIM, m_components, 1002, kOwnedRef, 0x12, kTarget, "Velk::QV_KIM_component", nullptr));
 
@@ -762,7 +762,7 @@ QV_KIM_degof* QV_KIM_degof_create(tag_t owner)
 
 QV_KIM* QV_KIM_create(tag_t owner)
 {
-    return CreateIn<QV_KIM>(owner);
+    return CreateIn<SIM_KIM>(owner);
 }
 
 SIM_KIM_main* SIM_KIM_main_create(tag_t owner)

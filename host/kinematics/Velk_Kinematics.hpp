@@ -309,15 +309,13 @@ public:
 
 VELK_OM_CLASS_ID(QV_KIM);
 
-/// A kinematics model: its root components and every component it owns.
+/// A kinematics model: its root components and every component it owns. Abstract for the object
+/// manager: the kinematics models of this host are SIM_KIM objects.
 class QV_KIM : public QV_storable_entity {
     VELK_OM_CLASS(QV_KIM, QV_storable_entity)
 public:
     VELK_OM_ATTRIBUTE_ID(m_roots);
     VELK_OM_ATTRIBUTE_ID(m_components);
-
-    VELK_OM_FACTORY_METHOD(QV_KIM, Create, InitCreate)
-    void InitCreate(OM::Object* owner) { init_object(owner); }
 
     int AskRootComponentCount() const { return static_cast<int>(m_roots.size()); }
     /// Root i, or null outside the list.
@@ -402,6 +400,7 @@ void SetCloneGeometryMapper(CloneGeometryMapper mapper);
 // Creation functions of the older interface; each makes the object in the part of the owner's tag.
 Velk::QV_KIM_junction* QV_KIM_junction_create(Velk::tag_t owner);
 Velk::QV_KIM_degof* QV_KIM_degof_create(Velk::tag_t owner);
+/// A new kinematics model (a SIM_KIM, the host's one concrete kind).
 Velk::QV_KIM* QV_KIM_create(Velk::tag_t owner);
 Velk::SIM_KIM_main* SIM_KIM_main_create(Velk::tag_t owner);
 
