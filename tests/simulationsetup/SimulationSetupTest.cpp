@@ -5,6 +5,7 @@
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
@@ -136,7 +137,7 @@ TEST_F(SimulationSetupFixture, ResetClearsWhatThePressLineSetUpFillsAgain)
     PressModelRoot* root = PressModelRootFactory::Create(p);
     SetupMember* controller = SetupMember::Create(p);
     SetupMember* signalHolders = SetupMember::Create(p);
-    SetupMember* model = SetupMember::Create(p);
+    KinematicModel* model = QVKimModelFactory::Instance(*part);
     SetupMember* controlItems = SetupMember::Create(p);
     SetupMember* synchronizers = SetupMember::Create(p);
     SetupMember* collisions = SetupMember::Create(p);
@@ -144,7 +145,7 @@ TEST_F(SimulationSetupFixture, ResetClearsWhatThePressLineSetUpFillsAgain)
     setup->SetPressModelRoot(root);
     setup->SetSimulationController(controller->As<SimulationController>());
     setup->SetSignalHolderManager(signalHolders->As<SignalHolderManager>());
-    setup->SetKinematicModel(model->As<KinematicModel>());
+    setup->SetKinematicModel(model);
     setup->SetControlItemManager(controlItems->As<ControlItemManager>());
     setup->SetSignalSynchronizerManager(synchronizers->As<SignalSynchronizerManager>());
     setup->SetCollisionManager(collisions->As<CollisionManager>());
@@ -207,7 +208,7 @@ TEST_F(SimulationSetupFixture, CamCollisionHelperNeedsControllerThenModel)
     EXPECT_EQ(noModel.askCode(), 80000139);
     EXPECT_NE(noModel.askLine(), 0);
     // The helper itself belongs to the cam probing, which is not part of this build.
-    setup->SetKinematicModel(SetupMember::Create(part->GetOMTag())->As<KinematicModel>());
+    setup->SetKinematicModel(QVKimModelFactory::Instance(*part));
     EXPECT_EQ(Raised([&] { setup->CreateCamCollisionHelper(); }).askCode(), TVC_NOT_AVAILABLE);
 }
 

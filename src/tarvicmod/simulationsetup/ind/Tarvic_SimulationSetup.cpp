@@ -3,6 +3,7 @@
 #include "part/Velk_Assembly.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 #include "update/Velk_Update.hpp"
@@ -132,9 +133,12 @@ DefaultCollisionManager* SimulationSetup::GetDefaultCollisionManager() const
 
 KinematicModel* SimulationSetup::GetKinematicModel() const
 {
-    // NOT YET WIRED: with the kinematic abstraction in the build, a model whose UpdateGeometryComponents()
-    // reports a change is followed by UPDATE_do_update() here. Until then no kinematic model can exist.
-    return AsReferenced<KinematicModel>(m_kinematicModel);
+    auto* model = OM::Pattern::GetReference<KinematicModel>(m_kinematicModel);
+    // After a load the geometry trees are empty; the first request builds them, and the update lets the
+    // objects that follow the trees catch up before the caller sees the model.
+    if (model != nullptr && model->UpdateGeometryComponents())
+        UPDATE_do_update();
+    return model;
 }
 
 void SimulationSetup::SetSimulationController(SimulationController* controller)
@@ -149,7 +153,7 @@ void SimulationSetup::SetSignalHolderManager(SignalHolderManager* manager)
 
 void SimulationSetup::SetKinematicModel(KinematicModel* model)
 {
-    OM::SetReferencedObject(this, m_kinematicModelAttId, AsObject(model));
+    OM::Pattern::SetReference(this, m_kinematicModelAttId, model);
 }
 
 void SimulationSetup::SetPressModelRoot(PressModelRoot* root)
@@ -204,7 +208,7 @@ void SimulationSetup::RemoveDataMembers()
     };
     clear(m_simulationControllerAttId, m_simulationController);
     clear(m_signalHolderManagerAttId, m_signalHolderManager);
-    clear(m_kinematicModelAttId, AsObject(GetKinematicModel()));
+    clear(m_kinematicModelAttId, GetKinematicModel());
     clear(m_pressModelRootAttId, m_pressModelRoot);
     clear(m_controlItemManagerAttId, m_controlItemManager);
     clear(m_signalSynchronizerManagerAttId, m_signalSynchronizerManager);
