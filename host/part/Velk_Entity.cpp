@@ -1,6 +1,7 @@
 #include "part/Velk_Entity.hpp"
 
 #include "part/Velk_Assembly.hpp"
+#include "om/Velk_OMInternal.hpp"
 
 #include <algorithm>
 #include <string>
@@ -63,6 +64,15 @@ void RM_entity::InitEntity(OM::Object* owner)
     for (OM::Object* other : OM::ObjectsOfClass(GetOMPartTag(), RM_entityClassId))
         label = std::max(label, static_cast<RM_entity*>(other)->m_entityLabel);
     OM::Pattern::SetValue(this, m_entityLabelAttId, m_entityLabel, label + 1);
+}
+
+void Part::BindToPartOf(OM::Object* object, OM::Object const* owner)
+{
+    if (object == nullptr || owner == nullptr)
+        return;
+    tag_t const part = owner->GetOMPartTag() ? owner->GetOMPartTag() : owner->GetOMTag();
+    OM::Pattern::LogUnlessFlagged(object);
+    OM::Internal::Session::Get().MovePart(object, part);
 }
 
 void RM_register_entity_class(const char* className, int type, int subtype)

@@ -62,6 +62,14 @@ private:
     bool m_sleeping = false;
 };
 
+namespace Part {
+
+/// Binds a new object to the part of owner (or to owner itself when it is a part), as
+/// VersionedObject::init_object does, for classes that derive from TaggedObject only.
+void BindToPartOf(OM::Object* object, OM::Object const* owner);
+
+}  // namespace Part
+
 /// Enters a class that is not an RM_entity as an entity class with a fixed type and subtype.
 void RM_register_entity_class(const char* className, int type, int subtype);
 
