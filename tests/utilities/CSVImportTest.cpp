@@ -1,4 +1,4 @@
-#include "TempDirectory.hpp"
+#include "fixtures/TempDirectory.hpp"
 
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"

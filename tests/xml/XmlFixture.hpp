@@ -1,7 +1,7 @@
 // A small schema and helpers shared by the XML suites.
 #pragma once
 
-#include "TempDirectory.hpp"
+#include "fixtures/TempDirectory.hpp"
 
 #include "xml/Velk_Xml.hpp"
 
