@@ -4,6 +4,8 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 #include "update/Velk_Update.hpp"
@@ -45,7 +47,7 @@ struct Messages {
     }
 } s_messages;
 
-// The referenced classes belong to the controller, signal, collision, client data and kinematic code,
+// The other referenced classes belong to the signal, collision and client data code,
 // which build on the setup, so the setup sees them only as declarations. Every managed class has the
 // object manager's Object at its start (its first base is the host chain, single and non-virtual), so
 // the object's address is the referenced class's address.
@@ -93,7 +95,7 @@ int SimulationSetup::GetEntityType() const
 
 SimulationController* SimulationSetup::GetSimulationController() const
 {
-    return AsReferenced<SimulationController>(m_simulationController);
+    return OM::Pattern::GetReference<SimulationController>(m_simulationController);
 }
 
 SignalHolderManager* SimulationSetup::GetSignalHolderManager() const
@@ -108,7 +110,7 @@ PressModelRoot* SimulationSetup::GetPressModelRoot() const
 
 ControlItemManager* SimulationSetup::GetControlItemManager() const
 {
-    return AsReferenced<ControlItemManager>(m_controlItemManager);
+    return OM::Pattern::GetReference<ControlItemManager>(m_controlItemManager);
 }
 
 ClientDataStore* SimulationSetup::GetClientDataStore() const
@@ -143,7 +145,7 @@ KinematicModel* SimulationSetup::GetKinematicModel() const
 
 void SimulationSetup::SetSimulationController(SimulationController* controller)
 {
-    OM::SetReferencedObject(this, m_simulationControllerAttId, AsObject(controller));
+    OM::Pattern::SetReference(this, m_simulationControllerAttId, controller);
 }
 
 void SimulationSetup::SetSignalHolderManager(SignalHolderManager* manager)
@@ -163,7 +165,7 @@ void SimulationSetup::SetPressModelRoot(PressModelRoot* root)
 
 void SimulationSetup::SetControlItemManager(ControlItemManager* manager)
 {
-    OM::SetReferencedObject(this, m_controlItemManagerAttId, AsObject(manager));
+    OM::Pattern::SetReference(this, m_controlItemManagerAttId, manager);
 }
 
 void SimulationSetup::SetClientDataStore(ClientDataStore* store)
@@ -189,6 +191,13 @@ void SimulationSetup::SetDefaultCollisionManager(DefaultCollisionManager* manage
 void SimulationSetup::SetOriginalPressModelPartOcc(tag_t occurrence)
 {
     OM::Pattern::SetValue(this, m_originalPressModelPartOccAttId, m_originalPressModelPartOcc, occurrence);
+}
+
+ControllerNode::SignalSet SimulationSetup::GetSignalRecordsForValidation() const
+{
+    // Without a controller there is nothing to validate.
+    SimulationController const* controller = GetSimulationController();
+    return controller ? controller->GetSignalRecordsForValidation() : ControllerNode::SignalSet{};
 }
 
 void SimulationSetup::Reset()
