@@ -4,7 +4,9 @@
 
 #include "kinematics/Velk_Kinematics.hpp"
 #include "om/Velk_ObjectManager.hpp"
+#include "fixtures/TempDirectory.hpp"
 #include "part/Velk_Assembly.hpp"
+#include "part/Velk_PartFile.hpp"
 #include "system/Velk_Log.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
@@ -41,7 +43,7 @@ protected:
     void SetUp() override
     {
         owner = Velk::Test::FreshTvcSession();
-        PART_part* pressModel = Part::CreatePart("press_model");
+        pressModel = Part::CreatePart("press_model");
         QVKimModel* source = QVKimModelFactory::Instance(*pressModel);
         SIM_KIM* kim = source->GetKinematicMain()->GetKim();
         QV_KIM_component* root = kim->AskRootComponent(0);
@@ -110,6 +112,7 @@ protected:
     }
 
     PART_part* owner = nullptr;
+    PART_part* pressModel = nullptr;
     QVKimModel* model = nullptr;
     std::map<std::string, QV_KIM_component*> hosts;
     PressModelRoot* pressModelRoot = nullptr;
@@ -282,4 +285,32 @@ TEST_F(PressModelTree, TheKinematicsRootSurvivesTheObjectBoundToIt)
     UPDATE_do_update();
     EXPECT_NE(OM::TagToPointer(rootTag), nullptr);
     EXPECT_EQ(hosts["OP20"]->GetParent(), hosts["ROOT"]);
+}
+
+// Saved and loaded, the tree still sits on the cloned components: classes, bindings and back references.
+TEST_F(PressModelTree, SaveAndLoadKeepTheTreeOnItsComponents)
+{
+    ::TempDirectory folder;
+    Part::SavePart(*pressModel, (folder.Path() / "press_model.vprt").string());
+    Part::SavePart(*owner, (folder.Path() / "line.vprt").string());
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart((folder.Path() / "line.vprt").string());
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(SimulationSetup::HasInstance(*loaded));
+    SimulationSetup* setup = SimulationSetup::GetInstance(*loaded);
+    PressModelRoot* root = setup->GetPressModelRoot();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(setup->GetKinematicModel(), nullptr);
+    std::vector<Operation*> const operations = root->GetLineComponents();
+    ASSERT_EQ(operations.size(), 2u);
+    QV_KIM_component* op10 = operations[0]->GetKimComp();
+    ASSERT_NE(op10, nullptr);
+    EXPECT_EQ(op10->GetName().utf8(), "OP10");
+    EXPECT_EQ(op10->GetTvcData(), operations[0]);
+    EXPECT_EQ(UserClasses(op10), (std::vector<std::string>{"TVC_SYS", "TVC_OPER"}));
+    PressGeometry* slide = operations[1]->GetPressGeometries().at(0);
+    EXPECT_EQ(slide->AskOperation(), operations[0]);
+    EXPECT_EQ(slide->AskOperationIndex(), 10);
+    EXPECT_EQ(Util::GetTVCClassification(slide->GetKimComp()), 0xC01u);
+    EXPECT_EQ(slide->GetKinematicComponent()->GetKinematicGeometryChangedObservers(), (std::vector<OM::Object*>{slide}));
 }
