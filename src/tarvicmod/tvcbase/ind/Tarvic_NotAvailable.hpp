@@ -1,4 +1,4 @@
-// The message raised where an operation needs a piece of the module that this build does not hold yet
+// The message raised where an operation needs module code that this build does not hold yet
 // (the caller sees which in the text).
 #pragma once
 
