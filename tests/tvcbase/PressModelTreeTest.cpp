@@ -15,6 +15,7 @@
 #include "tarvicmod/tvcbase/ind/Tarvic_PressGeometry.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
+#include "undo/Velk_Undo.hpp"
 #include "update/Velk_Update.hpp"
 
 #include <gtest/gtest.h>
@@ -313,4 +314,26 @@ TEST_F(PressModelTree, SaveAndLoadKeepTheTreeOnItsComponents)
     EXPECT_EQ(slide->AskOperationIndex(), 10);
     EXPECT_EQ(Util::GetTVCClassification(slide->GetKimComp()), 0xC01u);
     EXPECT_EQ(slide->GetKinematicComponent()->GetKinematicGeometryChangedObservers(), (std::vector<OM::Object*>{slide}));
+}
+
+// A classification change and a deletion undone to their mark leave mask, host user classes and tree as
+// they were.
+TEST_F(PressModelTree, UndoRestoresClassesAndTheTree)
+{
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Edit Press Model Mark\"");
+    second->SetClassifications(Classification::SYS | Classification::DST);
+    EXPECT_EQ(UserClasses(hosts["OP20"]), (std::vector<std::string>{"TVC_SYS", "TVC_DST"}));
+    tag_t const firstTag = first->GetTag();
+    first->RemoveAndDelete();
+    UPDATE_do_update();
+    ASSERT_EQ(OM::TagToPointer(firstTag), nullptr);
+    EXPECT_EQ(UNDO_HM_undo_to_mark(mark, nullptr), 0);
+    UNDO_HM_delete_mark(mark, nullptr);
+    EXPECT_EQ(second->GetClassificationBits(), 0x200001u);
+    EXPECT_EQ(UserClasses(hosts["OP20"]), (std::vector<std::string>{"TVC_SYS", "TVC_OPER"}));
+    ASSERT_EQ(OM::TagToPointer(firstTag), first);
+    EXPECT_EQ(pressModelRoot->GetLineComponents(), (std::vector<Operation*>{first, second}));
+    EXPECT_EQ(hosts["SLIDE"]->GetParent(), hosts["OP10"]);
+    EXPECT_EQ(hosts["OP10"]->GetTvcData(), first);
+    EXPECT_EQ(slideGeometry->AskOperationIndex(), 10);
 }
