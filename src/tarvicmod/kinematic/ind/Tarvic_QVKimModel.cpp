@@ -5,13 +5,24 @@
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
 
 #include "kinematics/Velk_Kinematics.hpp"
-#include "kinematics/Velk_ObjectMap.hpp"
+#include "om/Velk_ObjectMap.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 
 #include <string_view>
 
 namespace Velk::Tarvic {
+
+namespace {
+
+const bool g_messagesRegistered = [] {
+    ERROR_register_message(TVC_MOVE_NOT_A_HOST_COMPONENT, "The component or its new parent is not a host kinematic component.");
+    ERROR_register_message(TVC_MOVE_HOST_COMPONENT_MISSING, "The component, its new parent or the kinematic root has no host component.");
+    ERROR_register_message(TVC_MOVE_ATTACH_REFUSED, "The host kinematics refused to attach the component to its new parent.");
+    return true;
+}();
+
+}  // namespace
 
 VELK_OM_REGISTER(QVKimModel, "Velk::Tarvic::QVKimModel", 1000, 0x0, "Velk::Tarvic::KinematicModel",
                  "Velk::Tarvic::QVKimModel", 1, VELK_OM_SIZE(QVKimModel), 409306371u,
@@ -218,7 +229,7 @@ QVKimComponent* QVKimModel::GetComponentAdapter(QV_KIM_component* component) con
     if (component == nullptr)
         return nullptr;
     OM_object_map* cache = GetAdapterCache();
-    if (OM::Object* cached = cache->Find(component); IsObjectOfClass(cached, QVKimComponent::ThisClassId))
+    if (OM::Object* cached = cache->find_value(component); IsObjectOfClass(cached, QVKimComponent::ThisClassId))
         return static_cast<QVKimComponent*>(cached);
     QVKimComponent* adapter = nullptr;
     for (KinematicComponent* candidate : GetKinematicComponentsRange()) {
@@ -230,13 +241,13 @@ QVKimComponent* QVKimModel::GetComponentAdapter(QV_KIM_component* component) con
     }
     if (adapter == nullptr)
         adapter = QVKimComponentFactory::Instance(*const_cast<QVKimModel*>(this), *component);
-    cache->Set(component, adapter);
+    cache->set_value(component, adapter);
     return adapter;
 }
 
 void QVKimModel::ResetAdapterCache()
 {
-    GetAdapterCache()->RemoveAll();
+    GetAdapterCache()->remove_all();
 }
 
 OM_object_map* QVKimModel::GetAdapterCache() const
