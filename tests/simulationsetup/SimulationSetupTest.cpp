@@ -6,6 +6,7 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
@@ -138,7 +139,7 @@ TEST_F(SimulationSetupFixture, ResetClearsWhatThePressLineSetUpFillsAgain)
     tag_t const p = part->GetOMTag();
     PressModelRoot* root = PressModelRootFactory::Create(p);
     SimulationController* controller = SimulationControllerFactory::Instance(part);
-    SetupMember* signalHolders = SetupMember::Create(p);
+    SignalHolderManager* signalHolders = SignalHolderManagerFactory::Create(part);
     KinematicModel* model = QVKimModelFactory::Instance(*part);
     ControlItemManager* controlItems = ControlItemManagerFactory::Create(part);
     SetupMember* synchronizers = SetupMember::Create(p);
@@ -146,7 +147,7 @@ TEST_F(SimulationSetupFixture, ResetClearsWhatThePressLineSetUpFillsAgain)
     SetupMember* store = SetupMember::Create(p);
     setup->SetPressModelRoot(root);
     setup->SetSimulationController(controller);
-    setup->SetSignalHolderManager(signalHolders->As<SignalHolderManager>());
+    setup->SetSignalHolderManager(signalHolders);
     setup->SetKinematicModel(model);
     setup->SetControlItemManager(controlItems);
     setup->SetSignalSynchronizerManager(synchronizers->As<SignalSynchronizerManager>());

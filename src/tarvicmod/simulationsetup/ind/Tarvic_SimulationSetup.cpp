@@ -5,6 +5,7 @@
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
@@ -47,7 +48,7 @@ struct Messages {
     }
 } s_messages;
 
-// The other referenced classes belong to the signal, collision and client data code,
+// The other referenced classes belong to the signal synchronisation, collision and client data code,
 // which build on the setup, so the setup sees them only as declarations. Every managed class has the
 // object manager's Object at its start (its first base is the host chain, single and non-virtual), so
 // the object's address is the referenced class's address.
@@ -100,7 +101,7 @@ SimulationController* SimulationSetup::GetSimulationController() const
 
 SignalHolderManager* SimulationSetup::GetSignalHolderManager() const
 {
-    return AsReferenced<SignalHolderManager>(m_signalHolderManager);
+    return OM::Pattern::GetReference<SignalHolderManager>(m_signalHolderManager);
 }
 
 PressModelRoot* SimulationSetup::GetPressModelRoot() const
@@ -150,7 +151,7 @@ void SimulationSetup::SetSimulationController(SimulationController* controller)
 
 void SimulationSetup::SetSignalHolderManager(SignalHolderManager* manager)
 {
-    OM::SetReferencedObject(this, m_signalHolderManagerAttId, AsObject(manager));
+    OM::Pattern::SetReference(this, m_signalHolderManagerAttId, manager);
 }
 
 void SimulationSetup::SetKinematicModel(KinematicModel* model)

@@ -43,7 +43,8 @@ PressModelRoot* FindPressModelRoot(PART_part const* part);
 /// The root's line components, in its order.
 std::vector<Operation*> FindOperations(PART_part const* part);
 
-/// The operation's children for which the predicate holds, in its order, adjacent duplicates removed. A
+/// The operation's children for which the predicate holds (an empty predicate takes all), in its order,
+/// adjacent duplicates removed. A
 /// null operation gives nothing without calling the predicate.
 std::vector<MountPoint*> FindMountPoints(Operation const* operation, Predicate<MountPoint> const& predicate);
 std::vector<PressGeometry*> FindPressGeometry(Operation const* operation, Predicate<PressGeometry> const& predicate);
