@@ -5,6 +5,7 @@
 #include "part/Velk_Entity.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
+#include "system/Velk_LibraryCallback.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,8 @@ VELK_OM_REGISTER(SIM_KIM, "Velk::SIM_KIM", 1000, 0x0, "Velk::QV_KIM", "Velk::SIM
 VELK_OM_REGISTER(SIM_KIM_main, "Velk::SIM_KIM_main", 1000, 0x0, "Velk::QV_storable_entity", "Velk::SIM_KIM_main", 1,
                  VELK_OM_SIZE(SIM_KIM_main), 20261206u,
     VELK_OM_ATT(SIM_KIM_main, m_kim, 1001, kOwnedRef, 0x4, kTarget, "Velk::SIM_KIM", nullptr),
-    VELK_OM_ATT(SIM_KIM_main, m_sourceInstance, 1002, kPlain, 0x9, 0x0, nullptr, nullptr));
+    VELK_OM_ATT(SIM_KIM_main, m_sourceInstance, 1002, kPlain, 0x9, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(SIM_KIM_main, m_madeFor, 1003, kRef, 0x4, kTarget, "Velk::OM::Object", nullptr));
 
 namespace {
 
@@ -261,23 +263,19 @@ void QV_KIM_degof::SetJunction(QV_KIM_junction* junction)
 
 Math::TransformMatrix QV_KIM_degof::GetLocalMotion() const
 {
-    double const v = m_value;
-    if (v == 0.0)
+    if (m_value == 0.0 || m_direction < QV_KIM_DIRECTION_X || m_direction > QV_KIM_DIRECTION_MINUS_Z)
         return {};
     int const axis = (m_direction - 1) / 2;  // 0 x, 1 y, 2 z
-    bool const negative = m_direction % 2 == 0;
-    if (m_direction < 1 || m_direction > 6)
-        return {};
-    double const signedValue = negative ? -v : v;
+    double const value = m_direction % 2 == 0 ? -m_value : m_value;
     if (m_type == QV_KIM_DEGOF_LINEAR) {
         Math::Vector3 offset;
-        (axis == 0 ? offset.x : axis == 1 ? offset.y : offset.z) = signedValue;
+        (axis == 0 ? offset.x : axis == 1 ? offset.y : offset.z) = value;
         return Math::TransformMatrix::Translation(offset);
     }
     if (m_type == QV_KIM_DEGOF_ROTARY) {
-        return axis == 0   ? Math::TransformMatrix::RotationAboutX(signedValue)
-               : axis == 1 ? Math::TransformMatrix::RotationAboutY(signedValue)
-                           : Math::TransformMatrix::RotationAboutZ(signedValue);
+        return axis == 0   ? Math::TransformMatrix::RotationAboutX(value)
+               : axis == 1 ? Math::TransformMatrix::RotationAboutY(value)
+                           : Math::TransformMatrix::RotationAboutZ(value);
     }
     return {};
 }
@@ -413,31 +411,6 @@ void QV_KIM_component::SetDegof(QV_KIM_degof* degof)
         OM_delete_object(previous);
 }
 
-Math::TransformMatrix QV_KIM_component::ComputePlacement() const
-{
-    // Collect the chain up to the root, then compose from the root down.
-    std::vector<QV_KIM_component const*> chain;
-    for (QV_KIM_component const* at = this; at != nullptr; at = at->GetParent())
-        chain.push_back(at);
-    Math::TransformMatrix placement;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (it == chain.rbegin())
-            continue;  // P(root) = I
-        QV_KIM_degof const* degof = (*it)->GetDegof();
-        if (degof == nullptr || degof->GetValue() == 0.0)
-            continue;
-        QV_KIM_junction const* junction = degof->GetJunction();
-        Math::TransformMatrix const motion = degof->GetLocalMotion();
-        if (junction == nullptr) {
-            placement = placement * motion;
-        } else {
-            Math::TransformMatrix const frame = junction->GetFrame();
-            placement = placement * frame * motion * Math::InvertRigid(frame);
-        }
-    }
-    return placement;
-}
-
 namespace {
 
 // The placement of a child from its parent's (invariant 4).
@@ -455,6 +428,18 @@ Math::TransformMatrix ChildPlacement(Math::TransformMatrix const& parent, QV_KIM
 }
 
 }  // namespace
+
+Math::TransformMatrix QV_KIM_component::ComputePlacement() const
+{
+    // The chain up to the root, composed from the root down; P(root) = I.
+    std::vector<QV_KIM_component const*> chain;
+    for (QV_KIM_component const* at = this; at != nullptr; at = at->GetParent())
+        chain.push_back(at);
+    Math::TransformMatrix placement;
+    for (std::size_t i = chain.size() - 1; i-- > 0;)
+        placement = ChildPlacement(placement, *chain[i]);
+    return placement;
+}
 
 void QV_KIM_component::TraverseWithPlacements(QV_KIM_placement_callback callback, void* context)
 {
@@ -685,7 +670,19 @@ void SIM_KIM_main::SetKim(SIM_KIM* kim)
 
 SIM_KIM_main* SIM_KIM_mainFactory::object(tag_t owner, bool)
 {
-    return CreateIn<SIM_KIM_main>(owner);
+    SIM_KIM_main* main = CreateIn<SIM_KIM_main>(owner);
+    OM::Object* const madeFor = OwnerObject(owner);
+    if (madeFor != nullptr && !madeFor->IsOfClass(PART_partClassId))
+        OM::SetReferencedObject(main, SIM_KIM_main::m_madeForAttId, madeFor);
+    return main;
+}
+
+void SIM_KIM_main::on_reference_deleted(OM::MethodicObject* referencing, OM::AttributeId const& attribute,
+                                        OM::MethodicObject* referenced, OM_deleted_ref_action_t* action)
+{
+    QV_storable_entity::on_reference_deleted(referencing, attribute, referenced, action);
+    if (attribute == m_madeForAttId && action != nullptr)
+        *action = OM_deleted_ref_delete_referencer;
 }
 
 namespace {
@@ -821,6 +818,23 @@ SIM_KIM_main* SIM_KIM_ask_main_of_part(tag_t part)
     std::vector<OM::Object*> const mains = OM::ObjectsOfClass(where, SIM_KIM_mainClassId);
     return mains.empty() ? nullptr : static_cast<SIM_KIM_main*>(mains.front());
 }
+
+namespace {
+
+class QuentaUtility final : public Tooling::IQuentaUtilityInterface {
+public:
+    SIM_KIM_main* AskKinematicsMainOfPart(tag_t part) const override
+    {
+        return part != 0 ? SIM_KIM_ask_main_of_part(part) : nullptr;
+    }
+};
+
+QuentaUtility g_quentaUtility;
+System::LibraryCallbackRegistrant const g_quentaUtilityRegistrant(Tooling::IQuentaUtilityInterface::LibraryName,
+                                                                   Tooling::IQuentaUtilityInterface::InterfaceName,
+                                                                   static_cast<Tooling::IQuentaUtilityInterface*>(&g_quentaUtility));
+
+}  // namespace
 
 int QV_KIM_name_validate(UString const& name)
 {
