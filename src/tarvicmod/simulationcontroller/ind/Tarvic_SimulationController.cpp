@@ -1,0 +1,289 @@
+#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
+
+#include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_UnitControllerImpl.hpp"
+
+#include <unordered_set>
+
+namespace Velk::Tarvic {
+
+VELK_OM_REGISTER(SimulationController, "Velk::Tarvic::SimulationController", 1000, 0x0, "Velk::OM::VersionedObject",
+                 "Velk::Tarvic::SimulationController", 2, VELK_OM_SIZE(SimulationController), 2664276280u,
+                 VELK_OM_OPTIONAL_ATT(SimulationController, m_stepSize, 1001, 0x4008000, 0x6, 0x0, nullptr, nullptr),
+                 VELK_OM_OPTIONAL_ATT(SimulationController, m_currentAngle, 1002, 0x4008000, 0x6, 0x0, nullptr, nullptr),
+                 VELK_OM_OPTIONAL_ATT(SimulationController, m_strokeRate, 1003, 0x4008000, 0x6, 0x0, nullptr, nullptr),
+                 VELK_OM_OPTIONAL_ATT(SimulationController, m_controlData, 1004, 0x4c0c000, 0x4, 0x10000,
+                                      "Velk::Tarvic::ControlledAxesData", nullptr),
+                 VELK_OM_ATT(SimulationController, m_controllerDriver, 1005, 0x1a04000, 0x4, 0x10000,
+                             "Velk::Tarvic::SimulationControllerDriver", nullptr),
+                 VELK_OM_ATT(SimulationController, m_controllerTree, 1006, 0x1804000, 0x4, 0x10000,
+                             "Velk::Tarvic::ControllerTree", nullptr),
+                 VELK_OM_ATT(SimulationController, m_camControllerUnit, 1007, 0x1c04000, 0x4, 0x10000,
+                             "Velk::Tarvic::ControllerNode", nullptr),
+                 VELK_OM_ATT(SimulationController, m_defaultControllerUnit, 1008, 0x1c04000, 0x4, 0x10000,
+                             "Velk::Tarvic::ControllerNode", nullptr),
+                 VELK_OM_SYSTEM_ATT(SimulationController, "om_opt_att_values", 0xC00003E8, 0x10000, 0x4, 0x10000,
+                                    "Velk::OM::OptAttValue"));
+
+VELK_OM_REGISTER(QVKimController, "Velk::Tarvic::QVKimController", 1000, 0x0, "Velk::Tarvic::SimulationController",
+                 "Velk::Tarvic::QVKimController", 2, VELK_OM_SIZE(QVKimController), 1037980815u,
+                 VELK_OM_OPTIONAL_ATT(QVKimController, m_kimRootComponent, 1001, 0x5c0c000, 0x4, 0x10000,
+                                      "Velk::QV_KIM_component", nullptr));
+
+SimulationController* SimulationControllerFactory::Instance(OM::Object const* owner)
+{
+    return Detail::CreateInOwnerPart<SimulationController>(
+        owner, [](SimulationController& controller) { controller.InitInstance(&controller); });
+}
+
+void SimulationController::InitInstance(OM::Object const* owner)
+{
+    OM::SetReferencedObject(this, m_controllerDriverAttId, SimulationControllerDriverFactory::Create(owner));
+    OM::SetReferencedObject(this, m_controllerTreeAttId, ControllerTreeFactory::Create(owner));
+}
+
+// ---- units ---------------------------------------------------------------------------------------------
+
+ControllerNode* SimulationController::EnsureUnit(OM::AttributeId attribute, OM::Object* const& member,
+                                                 const char* name) const
+{
+    if (member != nullptr)
+        return static_cast<ControllerNode*>(member);
+    ControllerTree* tree = GetControllerTree();
+    SimulationControllerDriver* driver = GetSimulationControllerDriver();
+    if (tree == nullptr || driver == nullptr)
+        return nullptr;
+    // Read before anything is made, so that a damaged domain leaves no half-made unit behind.
+    BaseCycleDomain<360> const domain = driver->GetSimulationDomain();
+    ControllerNode* unit = ControllerNodeFactory::Create(tree);
+    tree->AddControllerNode(unit, nullptr);
+    auto* self = const_cast<SimulationController*>(this);
+    OM::SetReferencedObject(self, attribute, unit);
+    unit->SetControlDomain(domain);
+    unit->SetDisplayName(UString(name));
+    return unit;
+}
+
+ControllerNode* SimulationController::GetDefaultControllerUnit() const
+{
+    return EnsureUnit(m_defaultControllerUnitAttId, m_defaultControllerUnit, "default");
+}
+
+ControllerNode* SimulationController::GetCamControllerUnit() const
+{
+    return EnsureUnit(m_camControllerUnitAttId, m_camControllerUnit, "cam unit");
+}
+
+// ---- state ---------------------------------------------------------------------------------------------
+
+void SimulationController::SetStrokeRate(double strokesPerMinute)
+{
+    if (SimulationControllerDriver* driver = GetSimulationControllerDriver())
+        driver->SetStrokeRate(strokesPerMinute);
+}
+
+void SimulationController::SetSimulationDomain(BaseCycleDomain<360> const& domain)
+{
+    if (SimulationControllerDriver* driver = GetSimulationControllerDriver())
+        driver->SetSimulationDomain(domain);
+    if (ControllerNode* cam = GetCamControllerUnit())
+        cam->SetControlDomain(domain);
+    if (ControllerNode* fallback = GetDefaultControllerUnit())
+        fallback->SetControlDomain(domain);
+}
+
+void SimulationController::NotifySignalObservers()
+{
+    if (ControllerTree* tree = GetControllerTree())
+        tree->NotifySignalObservers();
+}
+
+void SimulationController::SetCurrentAngle(BaseCycleAngle<360> angle)
+{
+    SimulationControllerDriver* driver = GetSimulationControllerDriver();
+    if (ERROR_NEVER(nullptr == driver))
+        return;
+    driver->SetCurrentSimulationAngle(angle);
+    BaseCycleDomain<360> const domain = driver->GetSimulationDomain();
+    ControllerTree* controllerData = GetControllerTree();
+    if (ERROR_NEVER(nullptr == controllerData))
+        return;
+    controllerData->UpdateSynchronizedSignals(angle, domain);
+}
+
+BaseCycleAngle<360> SimulationController::GetCurrentAngle() const
+{
+    SimulationControllerDriver const* driver = GetSimulationControllerDriver();
+    return driver ? driver->GetCurrentSimulationAngle() : BaseCycleAngle<360>(0.0);
+}
+
+void SimulationController::SetCurrentTime(double seconds)
+{
+    SimulationControllerDriver* driver = GetSimulationControllerDriver();
+    if (ERROR_NEVER(nullptr == driver))
+        return;
+    driver->SetCurrentSimulationTime(seconds);
+    BaseCycleDomain<360> const domain = driver->GetSimulationDomain();
+    ControllerTree* controllerData = GetControllerTree();
+    if (ERROR_NEVER(nullptr == controllerData))
+        return;
+    controllerData->UpdateSynchronizedSignals(driver->GetCurrentSimulationAngle(), domain);
+}
+
+double SimulationController::GetCurrentTime() const
+{
+    SimulationControllerDriver const* driver = GetSimulationControllerDriver();
+    return driver ? driver->GetCurrentSimulationTime() : 0.0;
+}
+
+void SimulationController::SetStepSize(BaseCycleAngle<360> step)
+{
+    if (SimulationControllerDriver* driver = GetSimulationControllerDriver())
+        driver->SetStepSize(step);
+}
+
+BaseCycleAngle<360> SimulationController::GetStepSize() const
+{
+    SimulationControllerDriver const* driver = GetSimulationControllerDriver();
+    return driver ? driver->GetStepSize() : BaseCycleAngle<360>(0.0);
+}
+
+BaseCycleDomain<360> SimulationController::GetSimulationDomain() const
+{
+    SimulationControllerDriver const* driver = GetSimulationControllerDriver();
+    return driver ? driver->GetSimulationDomain() : BaseCycleDomain<360>();
+}
+
+BaseCycleAngle<360> SimulationController::GetMaxAngle() const
+{
+    return GetSimulationDomain().GetMaxDomainAngle();
+}
+
+BaseCycleAngle<360> SimulationController::GetMaxStepSize() const
+{
+    return GetMaxAngle().GetValue() * 0.5;
+}
+
+double SimulationController::GetStrokeRate() const
+{
+    SimulationControllerDriver const* driver = GetSimulationControllerDriver();
+    return driver ? driver->GetStrokeRate() : 0.0;
+}
+
+// ---- axis values ---------------------------------------------------------------------------------------
+
+template <class Keep>
+ISimulationController::AxesValues SimulationController::CollectAxesValues(Keep&& keep) const
+{
+    AxesValues values;
+    ControllerTree const* tree = GetControllerTree();
+    SimulationControllerDriver const* driver = GetSimulationControllerDriver();
+    if (tree == nullptr || driver == nullptr)
+        return values;
+    BaseCycleDomain<360> const domain = driver->GetSimulationDomain();
+    // Names whose value came from a disabled axis so far: a later enabled axis with the name replaces it.
+    std::unordered_set<double const*> fromDisabled;
+    tree->ForEachSynchronizedValue(driver->GetCurrentSimulationAngle(), domain,
+                                   [&](ControllerNode const*, AxisControlData* axis, double value) {
+                                       UString name = axis->GetReferenceName();
+                                       if (name.empty() || !keep(name))
+                                           return;
+                                       auto [entry, inserted] = values.try_emplace(std::move(name), value);
+                                       if (inserted) {
+                                           if (!axis->IsEnabled())
+                                               fromDisabled.insert(&entry->second);
+                                       } else if (axis->IsEnabled() && fromDisabled.erase(&entry->second) != 0) {
+                                           entry->second = value;
+                                       }
+                                   });
+    return values;
+}
+
+ISimulationController::AxesValues SimulationController::GetCurrentAxesValues() const
+{
+    return CollectAxesValues([](UString const&) { return true; });
+}
+
+ISimulationController::AxesValues SimulationController::GetCurrentAxesValues(std::vector<UString> const& names) const
+{
+    return CollectAxesValues(
+        [&](UString const& name) { return std::find(names.begin(), names.end(), name) != names.end(); });
+}
+
+std::set<Memory::SharedPtr<IUnitController>> SimulationController::GetUnitController()
+{
+    std::set<Memory::SharedPtr<IUnitController>> views;
+    ControllerNode const* fallback = GetDefaultControllerUnit();
+    ControllerNode const* cam = GetCamControllerUnit();
+    ControllerTree const* tree = GetControllerTree();
+    if (tree == nullptr)
+        return views;
+    for (ControllerNode const* unit : tree->GetControllerNodes())
+        if (unit != fallback && unit != cam)
+            views.insert(Memory::MakeShared<UnitControllerImpl>(unit));
+    return views;
+}
+
+// ---- faces ---------------------------------------------------------------------------------------------
+
+ControllerNode::SignalSet SimulationController::GetSignalRecordsForValidation() const
+{
+    ControllerTree const* tree = GetControllerTree();
+    return tree ? tree->GetSignals() : ControllerNode::SignalSet{};
+}
+
+BaseCycleAngle<360> SimulationController::TranslateToSignalControlUnit(SignalRecordImpl const* first,
+                                                                       SignalRecordImpl const* second,
+                                                                       BaseCycleAngle<360> const& angle) const
+{
+    ControllerTree const* tree = GetControllerTree();
+    auto offsetOf = [&](SignalRecordImpl const* signal) {
+        ControllerNode const* unit = tree ? tree->FindSignalController(signal) : nullptr;
+        return unit ? unit->GetOffsetToRoot().GetValue() : 0.0;
+    };
+    // A unit's angle is the root angle plus its offset to the root, so first's unit is at angle when
+    // the root is at angle - offset(first), and second's unit is then at angle - offset(first) +
+    // offset(second). The difference is taken first so that equal offsets give the angle exactly.
+    double const translated = angle.GetValue() + (offsetOf(second) - offsetOf(first));
+    return WrapCycleAngle(BaseCycleAngle<360>(translated), GetSimulationDomain());
+}
+
+ControllerNode* SimulationController::FindControllerNodeForAxis(AxisControlData const* axis) const
+{
+    ControllerTree const* tree = GetControllerTree();
+    if (tree == nullptr)
+        VELK_RAISE(CONTROLLER_no_tree, "The simulation controller %u has no controller tree", GetOMTag());
+    if (ControllerNode* unit = tree->FindAxisController(axis))
+        return unit;
+    ControllerNode* fallback = GetDefaultControllerUnit();
+    if (fallback == nullptr)
+        VELK_RAISE(CONTROLLER_no_unit, "No control unit controls axis %u and the controller has no default unit",
+                   axis ? axis->GetOMTag() : 0u);
+    return fallback;
+}
+
+void SimulationController::AddAxis(AxisControlData const* axis, ControllerNode* unit)
+{
+    ControllerTree* tree = GetControllerTree();
+    if (tree == nullptr)
+        VELK_RAISE(CONTROLLER_no_tree, "The simulation controller %u has no controller tree", GetOMTag());
+    if (!tree->HasControllerNode(unit))
+        VELK_RAISE(CONTROLLER_unit_not_in_tree, "Control unit %u is not in the controller tree",
+                   unit ? unit->GetOMTag() : 0u);
+    auto* target = const_cast<AxisControlData*>(axis);
+    if (tree->FindAxisController(axis) != nullptr)
+        tree->MoveAxis(target, unit);
+    else
+        tree->AddAxis(target, unit);
+}
+
+double SimulationController::GetStepSizeObsolete() const { return OM::AskOptionalDouble(this, m_stepSizeAttId); }
+double SimulationController::GetCurrentAngleObsolete() const { return OM::AskOptionalDouble(this, m_currentAngleAttId); }
+double SimulationController::GetStrokeRateObsolete() const { return OM::AskOptionalDouble(this, m_strokeRateAttId); }
+OM::Object* SimulationController::GetControlDataObsolete() const
+{
+    std::vector<OM::Object*> const targets = OM::AskOptionalReferences(this, m_controlDataAttId);
+    return targets.empty() ? nullptr : targets.front();
+}
+
+}  // namespace Velk::Tarvic

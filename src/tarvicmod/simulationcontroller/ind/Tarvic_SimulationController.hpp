@@ -1,0 +1,146 @@
+// The one simulation controller of a part: its driver holds the simulation state, its controller tree
+// the control units with their axes and signals. It sets the current angle or time, switches every
+// signal for it, and answers the current value of every kinematic axis by axis name.
+//
+// Two units come into being on the first call that needs them and stay: "default", which receives the
+// axes and signals placed nowhere else, and "cam unit", which drives the cams.
+//
+// Axes that share a reference name: the value of the name is that of the first enabled axis with the
+// name in tree pre-order (units in pre-order, each unit's axes in link order); when none of them is
+// enabled the value is 0.0, which every disabled axis gives. So a disabled axis left over in one unit
+// never hides the live axis of another, and the answer never depends on where objects lie in memory.
+#pragma once
+
+#include "om/Velk_PersistentClass.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ControllerTree.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ISimulationController.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationControllerDriver.hpp"
+
+namespace Velk::Tarvic {
+
+/// Message numbers of the controller.
+enum SimulationControllerMessages : int {
+    /// The controller has no controller tree.
+    CONTROLLER_no_tree = 80000145,
+    /// No unit controls the axis and there is no default unit.
+    CONTROLLER_no_unit = 80000146,
+    /// The unit is not in the controller tree.
+    CONTROLLER_unit_not_in_tree = 80000148,
+};
+
+VELK_OM_CLASS_ID(SimulationController);
+
+class SimulationController : public OM::VersionedObject,
+                             public ISimulationController,
+                             public ISignalRecordsForValidationProvider,
+                             public ISignalValueTranslator,
+                             public IMotionCurveAxisController {
+    VELK_OM_CLASS(SimulationController, OM::VersionedObject)
+public:
+    VELK_OM_ATTRIBUTE_ID(m_stepSize);
+    VELK_OM_ATTRIBUTE_ID(m_currentAngle);
+    VELK_OM_ATTRIBUTE_ID(m_strokeRate);
+    VELK_OM_ATTRIBUTE_ID(m_controlData);
+    VELK_OM_ATTRIBUTE_ID(m_controllerDriver);
+    VELK_OM_ATTRIBUTE_ID(m_controllerTree);
+    VELK_OM_ATTRIBUTE_ID(m_camControllerUnit);
+    VELK_OM_ATTRIBUTE_ID(m_defaultControllerUnit);
+
+    VELK_OM_INTERFACES(OM::VersionedObject, ISignalRecordsForValidationProvider, ISignalValueTranslator,
+                       IMotionCurveAxisController)
+    VELK_OM_BASE_OBJECT()
+
+    SimulationControllerDriver* GetSimulationControllerDriver() const
+    {
+        return OM::Pattern::GetReference<SimulationControllerDriver>(m_controllerDriver);
+    }
+    ControllerTree* GetControllerTree() const { return OM::Pattern::GetReference<ControllerTree>(m_controllerTree); }
+
+    /// The unit, created under the root on first use with the simulation domain as its control domain.
+    /// @throws 80000135 when the simulation domain read is below 1.
+    ControllerNode* GetDefaultControllerUnit() const;
+    ControllerNode* GetCamControllerUnit() const;
+
+    /// @throws the attribute-out-of-range error below 1e-05; nothing stored.
+    void SetStrokeRate(double strokesPerMinute);
+    /// The driver's domain, and the control domain of the default unit and the cam unit.
+    void SetSimulationDomain(BaseCycleDomain<360> const& domain);
+    void NotifySignalObservers();
+
+    // ISimulationController.
+    /// Stores angle wrapped into the simulation domain, then switches every signal of every unit at its
+    /// unit's angle (derived from angle as passed) and runs one host update.
+    /// @throws 80000180 for an angle that is not finite; nothing changes.
+    void SetCurrentAngle(BaseCycleAngle<360> angle) override;
+    BaseCycleAngle<360> GetCurrentAngle() const override;
+    /// The angle turned through at the stroke rate, then as SetCurrentAngle.
+    void SetCurrentTime(double seconds) override;
+    double GetCurrentTime() const override;
+    void SetStepSize(BaseCycleAngle<360> step) override;
+    BaseCycleAngle<360> GetStepSize() const override;
+    /// Domain times 360.
+    BaseCycleAngle<360> GetMaxAngle() const override;
+    /// Half of GetMaxAngle.
+    BaseCycleAngle<360> GetMaxStepSize() const override;
+    BaseCycleDomain<360> GetSimulationDomain() const override;
+    double GetStrokeRate() const override;
+    /// Every axis with a reference name at the current angle (see the file comment for shared names).
+    AxesValues GetCurrentAxesValues() const override;
+    AxesValues GetCurrentAxesValues(std::vector<UString> const& names) const override;
+    /// A view of every unit below the root except the default unit and the cam unit (both created
+    /// first when missing).
+    std::set<Memory::SharedPtr<IUnitController>> GetUnitController() override;
+
+    // ISignalRecordsForValidationProvider: every signal of every unit.
+    ControllerNode::SignalSet GetSignalRecordsForValidation() const override;
+
+    // ISignalValueTranslator: the angle of second's unit at the moment first's unit is at angle,
+    // wrapped into the simulation domain. A signal no unit controls has offset 0.
+    BaseCycleAngle<360> TranslateToSignalControlUnit(SignalRecordImpl const* first, SignalRecordImpl const* second,
+                                                     BaseCycleAngle<360> const& angle) const override;
+
+    // IMotionCurveAxisController.
+    /// The unit that controls the axis, else the default unit.
+    /// @throws CONTROLLER_no_tree, CONTROLLER_no_unit
+    ControllerNode* FindControllerNodeForAxis(AxisControlData const* axis) const override;
+    /// Moves the axis to unit when a unit controls it, else adds it there.
+    /// @throws CONTROLLER_no_tree, CONTROLLER_unit_not_in_tree (the root is never in the tree)
+    void AddAxis(AxisControlData const* axis, ControllerNode* unit) override;
+
+private:
+    friend class SimulationControllerFactory;
+    void InitInstance(OM::Object const* owner);
+    ControllerNode* EnsureUnit(OM::AttributeId attribute, OM::Object* const& member, const char* name) const;
+    template <class Keep>
+    AxesValues CollectAxesValues(Keep&& keep) const;
+
+    // Kept from older parts only: nothing reads them.
+    double GetStepSizeObsolete() const;
+    double GetCurrentAngleObsolete() const;
+    double GetStrokeRateObsolete() const;
+    OM::Object* GetControlDataObsolete() const;
+
+    OM::Object* m_controllerDriver = nullptr;
+    OM::Object* m_controllerTree = nullptr;
+    OM::Object* m_camControllerUnit = nullptr;
+    OM::Object* m_defaultControllerUnit = nullptr;
+};
+
+class SimulationControllerFactory {
+public:
+    /// A new controller in the part of owner, with its driver (all defaults) and its tree (with its
+    /// root unit) in the same part.
+    static SimulationController* Instance(OM::Object const* owner);
+};
+
+VELK_OM_CLASS_ID(QVKimController);
+
+/// A controller of older parts, which also named the root of the kinematics. It exists so that those
+/// parts load, and behaves as SimulationController in every respect; nothing creates one.
+class QVKimController : public SimulationController {
+    VELK_OM_CLASS(QVKimController, SimulationController)
+public:
+    VELK_OM_ATTRIBUTE_ID(m_kimRootComponent);
+};
+
+}  // namespace Velk::Tarvic

@@ -1,0 +1,304 @@
+#include "ControllerTestSupport.hpp"
+
+#include "fixtures/OMSnapshot.hpp"
+#include "fixtures/SignalTestClasses.hpp"
+#include "part/Velk_PartFile.hpp"
+#include "system/Velk_Error.hpp"
+#include "tarvicmod/signal/ind/Tarvic_MountPointSignalHolder.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ConstantAxisData.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_UnitControllerImpl.hpp"
+#include "update/Velk_Update.hpp"
+
+#include <filesystem>
+#include <limits>
+
+using namespace ControllerTest;
+using Velk::Test::ObservedCall;
+using Velk::Test::RecordingObserver;
+
+namespace {
+
+int CodeOf(auto&& call)
+{
+    try {
+        call();
+    } catch (Error::Exception const& e) {
+        return e.askCode();
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(ControllerFixture, NewControllerState)
+{
+    EXPECT_EQ(controller->GetCurrentAngle().GetValue(), 0.0);
+    EXPECT_EQ(controller->GetCurrentTime(), 0.0);
+    EXPECT_EQ(controller->GetStepSize().GetValue(), 1.0);
+    EXPECT_EQ(controller->GetStrokeRate(), 1.0);
+    EXPECT_EQ(static_cast<int>(controller->GetSimulationDomain()), 1);
+    EXPECT_EQ(controller->GetMaxAngle().GetValue(), 360.0);
+    EXPECT_EQ(controller->GetMaxStepSize().GetValue(), 180.0);
+    EXPECT_EQ(tree->GetControllerNodesNumber(), 0);
+    EXPECT_TRUE(controller->GetCurrentAxesValues().empty());
+    EXPECT_EQ(controller->GetOMPartTag(), part->GetOMTag());
+    EXPECT_EQ(tree->GetOMPartTag(), part->GetOMTag());
+
+    // The fixed units come with the first call that needs them, once.
+    EXPECT_TRUE(controller->GetUnitController().empty());
+    ControllerNode* fallback = controller->GetDefaultControllerUnit();
+    ControllerNode* cam = controller->GetCamControllerUnit();
+    EXPECT_EQ(fallback->GetDisplayName(), "default");
+    EXPECT_EQ(cam->GetDisplayName(), "cam unit");
+    EXPECT_EQ(fallback->GetParent(), root);
+    EXPECT_EQ(tree->GetControllerNodesNumber(), 2);
+    EXPECT_EQ(controller->GetDefaultControllerUnit(), fallback);
+}
+
+TEST_F(ControllerFixture, AnglesAreStoredWrappedIntoTheDomain)
+{
+    struct Case {
+        int domain;
+        double angle, stored;
+    };
+    for (Case const c : {Case{2, 725, 5}, Case{1, -10, 350}, Case{1, -720, 0}, Case{1, 360, 0}, Case{3, 1079.5, 1079.5},
+                         Case{1, -1e-20, 0}}) {
+        controller->SetSimulationDomain(BaseCycleDomain<360>(c.domain));
+        controller->SetCurrentAngle(c.angle);
+        EXPECT_EQ(controller->GetCurrentAngle().GetValue(), c.stored) << c.angle << " in " << c.domain;
+    }
+    // A narrower domain wraps the stored angle again; one that still holds it leaves it.
+    controller->SetSimulationDomain(BaseCycleDomain<360>(2));
+    controller->SetCurrentAngle(500);
+    controller->SetSimulationDomain(BaseCycleDomain<360>(1));
+    EXPECT_EQ(controller->GetCurrentAngle().GetValue(), 140.0);
+    controller->SetCurrentAngle(200);
+    controller->SetSimulationDomain(BaseCycleDomain<360>(2));
+    EXPECT_EQ(controller->GetCurrentAngle().GetValue(), 200.0);
+    EXPECT_EQ(static_cast<int>(controller->GetDefaultControllerUnit()->GetControlDomain()), 2);
+    EXPECT_EQ(static_cast<int>(controller->GetCamControllerUnit()->GetControlDomain()), 2);
+
+    // Stepping goes through the same wrap.
+    controller->SetSimulationDomain(BaseCycleDomain<360>(1));
+    controller->SetStepSize(10.0);
+    controller->SetCurrentAngle(355);
+    controller->StepForward();
+    EXPECT_EQ(controller->GetCurrentAngle().GetValue(), 5.0);
+    controller->SetCurrentAngle(0);
+    controller->StepBackward();
+    EXPECT_EQ(controller->GetCurrentAngle().GetValue(), 350.0);
+
+    // An angle that is no number changes nothing.
+    EXPECT_EQ(CodeOf([&] { controller->SetCurrentAngle(std::numeric_limits<double>::infinity()); }), CYCLE_not_finite);
+    EXPECT_EQ(controller->GetCurrentAngle().GetValue(), 350.0);
+}
+
+TEST_F(ControllerFixture, TimeStrokeRateAndStepBounds)
+{
+    controller->SetStrokeRate(10.0);
+    controller->SetCurrentTime(1.0);
+    EXPECT_DOUBLE_EQ(controller->GetCurrentAngle().GetValue(), 60.0);
+    EXPECT_DOUBLE_EQ(controller->GetCurrentTime(), 1.0);
+    controller->SetStrokeRate(1e-05);
+    controller->SetCurrentAngle(180);
+    EXPECT_DOUBLE_EQ(controller->GetCurrentTime(), 180.0 / 6e-05);
+
+    EXPECT_EQ(CodeOf([&] { controller->SetStrokeRate(1e-06); }), OM::OM_ATTRIBUTE_OUT_OF_RANGE);
+    EXPECT_EQ(CodeOf([&] { controller->SetStepSize(-1.0); }), OM::OM_ATTRIBUTE_OUT_OF_RANGE);
+    EXPECT_EQ(CodeOf([&] { controller->SetStrokeRate(std::numeric_limits<double>::quiet_NaN()); }),
+              OM::OM_ATTRIBUTE_OUT_OF_RANGE);
+    EXPECT_EQ(controller->GetStrokeRate(), 1e-05);
+    EXPECT_EQ(controller->GetStepSize().GetValue(), 1.0);
+    controller->SetStepSize(0.0);
+    EXPECT_EQ(controller->GetStepSize().GetValue(), 0.0);
+}
+
+// Disabled axes give 0.0, axes without a reference name give no entry, and of several axes with one
+// name the first enabled one in tree pre-order supplies the value.
+TEST_F(ControllerFixture, AxisValuesByName)
+{
+    ControllerNode* fallback = controller->GetDefaultControllerUnit();
+    ControllerNode* late = MakeUnit(*controller, "late", nullptr, 90, 0);
+    AxisControlColumn* stale = MakeRamp(part, "slide", 360, 360);
+    stale->SetEnable(false);
+    AxisControlColumn* live = MakeRamp(part, "slide", 360, 360);
+    AxisControlColumn* shadow = MakeRamp(part, "slide", 360, 360);
+    AxisControlColumn* nameless = MakeRamp(part, "", 360, 360);
+    ConstantAxisData* bolster = ConstantAxisDataFactory::Create(part);
+    bolster->SetReferenceName(UString("bolster"));
+    bolster->SetValue(12.0);
+    AxisControlColumn* off = MakeRamp(part, "cushion", 360, 360);
+    off->SetEnable(false);
+    ASSERT_TRUE(tree->AddAxis(stale, fallback));
+    ASSERT_TRUE(tree->AddAxis(live, late));
+    ASSERT_TRUE(tree->AddAxis(shadow, late));
+    ASSERT_TRUE(tree->AddAxis(nameless, fallback));
+    ASSERT_TRUE(tree->AddAxis(bolster, controller->GetCamControllerUnit()));
+    ASSERT_TRUE(tree->AddAxis(off, late));
+    shadow->SetReferenceName(UString("slide"));
+    shadow->ResetFromVector({5.0, 5.0}, 360);
+
+    controller->SetCurrentAngle(45);
+    ISimulationController::AxesValues const values = controller->GetCurrentAxesValues();
+    ISimulationController::AxesValues const expected{{UString("bolster"), 12.0}, {UString("cushion"), 0.0},
+                                                     {UString("slide"), 135.0}};
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(controller->GetCurrentAxesValues({UString("bolster"), UString("nothing")}),
+              (ISimulationController::AxesValues{{UString("bolster"), 12.0}}));
+
+    // With every axis of the name disabled, the name reads 0.0.
+    live->SetEnable(false);
+    shadow->SetEnable(false);
+    EXPECT_EQ(controller->GetCurrentAxesValues().at(UString("slide")), 0.0);
+    EXPECT_EQ(tree->GetSynchronizedValuesFilteredAt(45, BaseCycleDomain<360>(1), {bolster}).size(), 1u);
+}
+
+// Signals switch in their own unit's frame: exactly at their angles, across the end of the cycle,
+// each change told once, and one host update per step leaves nothing pending.
+TEST_F(ControllerFixture, SignalsSwitchAtTheirUnitAngles)
+{
+    Velk::Test::EnsureSignalTestClasses();
+    RecordingObserver::calls.clear();
+    ControllerNode* fallback = controller->GetDefaultControllerUnit();
+    ControllerNode* shifted = MakeUnit(*controller, "shifted", nullptr, 90, 30);  // unit = simulation + 60
+    SignalRecordImpl* wrapping = SignalRecordImplFactory::Create(part, UString("wrapping"));
+    wrapping->SetOnAngle(300);
+    wrapping->SetOffAngle(60);
+    SignalRecordImpl* gripper = SignalRecordImplFactory::Create(part, UString("gripper"));
+    gripper->SetOnAngle(30);
+    gripper->SetOffAngle(90);
+    ASSERT_TRUE(tree->AddSignal(wrapping, fallback));
+    ASSERT_TRUE(tree->AddSignal(gripper, shifted));
+    auto* mountPoint = Velk::Test::FakeMountPoint::Create(part);
+    RecordingObserver* element = RecordingObserver::Create(part);
+    for (SignalRecordImpl* signal : {wrapping, gripper}) {
+        MountPointSignalHolder* holder = MountPointSignalHolderFactory::Create(part, signal, mountPoint);
+        signal->AddObserver(holder);
+        holder->AddObserver(element);
+    }
+
+    controller->SetStepSize(10.0);
+    controller->SetCurrentAngle(280);
+    ASSERT_TRUE(RecordingObserver::calls.empty());
+    struct Event {
+        double angle;
+        SignalRecordImpl* signal;
+        bool state;
+    };
+    std::vector<Event> events;
+    for (int step = 0; step < 18; ++step) {  // 290, 300, ..., 350, 0, ..., 100
+        RecordingObserver::calls.clear();
+        controller->StepForward();
+        EXPECT_EQ(Update::PendingUpdateCount(), 0u);
+        for (ObservedCall const& call : RecordingObserver::calls)
+            events.push_back({controller->GetCurrentAngle().GetValue(),
+                              static_cast<SignalRecordImpl*>(OM::TagToPointer(call.signal)), call.state});
+    }
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].angle, 300.0);  // wrapping on at its on angle
+    EXPECT_EQ(events[0].signal, wrapping);
+    EXPECT_TRUE(events[0].state);
+    EXPECT_EQ(events[1].angle, 330.0);  // gripper on when its unit is at 30
+    EXPECT_EQ(events[1].signal, gripper);
+    EXPECT_TRUE(events[1].state);
+    EXPECT_EQ(events[2].angle, 30.0);   // gripper off when its unit is at 90
+    EXPECT_EQ(events[2].signal, gripper);
+    EXPECT_FALSE(events[2].state);
+    EXPECT_EQ(events[3].angle, 60.0);   // wrapping off at its off angle
+    EXPECT_EQ(events[3].signal, wrapping);
+    EXPECT_FALSE(events[3].state);
+
+    EXPECT_EQ(controller->GetSignalRecordsForValidation(), (ControllerNode::SignalSet{wrapping, gripper}));
+}
+
+TEST_F(ControllerFixture, AxisPlacementThroughTheMotionCurveFace)
+{
+    IMotionCurveAxisController* face = OM::Pattern::GetInterface<IMotionCurveAxisController>(controller);
+    ASSERT_EQ(face, static_cast<IMotionCurveAxisController*>(controller));
+    EXPECT_EQ(controller->GetInterfaceByName("Velk::Tarvic::IMotionCurveAxisController"), static_cast<void*>(face));
+    EXPECT_NE(controller->GetInterfaceByName("Velk::Tarvic::ISignalValueTranslator"), nullptr);
+    EXPECT_NE(controller->GetInterfaceByName("Velk::Tarvic::ISignalRecordsForValidationProvider"), nullptr);
+    EXPECT_EQ(controller->GetInterfaceByName("Velk::Tarvic::ISimulationController"), nullptr);
+
+    AxisControlColumn* axis = MakeRamp(part, "cam", 4, 360);
+    EXPECT_EQ(face->FindControllerNodeForAxis(axis), controller->GetDefaultControllerUnit());
+    EXPECT_EQ(CodeOf([&] { face->AddAxis(axis, root); }), CONTROLLER_unit_not_in_tree);
+    ControllerNode* cam = controller->GetCamControllerUnit();
+    face->AddAxis(axis, cam);
+    EXPECT_EQ(face->FindControllerNodeForAxis(axis), cam);
+    ControllerNode* other = MakeUnit(*controller, "other", nullptr, 0, 0);
+    face->AddAxis(axis, other);  // moves it
+    EXPECT_EQ(tree->FindAxisController(axis), other);
+    EXPECT_FALSE(cam->HasAxis(axis));
+}
+
+// The translator gives the angle of the second signal's unit at the moment the first signal's unit
+// is at the angle.
+TEST_F(ControllerFixture, TranslatesBetweenSignalUnits)
+{
+    ControllerNode* plain = MakeUnit(*controller, "plain", nullptr, 0, 0);
+    ControllerNode* ahead = MakeUnit(*controller, "ahead", nullptr, 90, 0);
+    SignalRecordImpl* first = SignalRecordImplFactory::Create(part, UString("first"));
+    SignalRecordImpl* second = SignalRecordImplFactory::Create(part, UString("second"));
+    SignalRecordImpl* loose = SignalRecordImplFactory::Create(part, UString("loose"));
+    ASSERT_TRUE(tree->AddSignal(first, plain));
+    ASSERT_TRUE(tree->AddSignal(second, ahead));
+    ISignalValueTranslator const* translator = OM::Pattern::GetInterface<ISignalValueTranslator>(controller);
+    ASSERT_NE(translator, nullptr);
+    EXPECT_EQ(translator->TranslateToSignalControlUnit(first, second, 10).GetValue(), 100.0);
+    EXPECT_EQ(translator->TranslateToSignalControlUnit(second, first, 10).GetValue(), 280.0);
+    EXPECT_EQ(translator->TranslateToSignalControlUnit(first, loose, 10).GetValue(), 10.0);
+    EXPECT_EQ(translator->TranslateToSignalControlUnit(first, first, 0.1).GetValue(), 0.1);
+
+    // Cross-check: when first's unit is at 10, second's unit really is at the translated angle.
+    controller->SetCurrentAngle(10);
+    ControllerTree::CycleAngles const angles = tree->GetSynchronizedCycleAngle(controller->GetCurrentAngle(), BaseCycleDomain<360>(1));
+    EXPECT_EQ(angles.at(ahead).GetValue(), 100.0);
+}
+
+TEST_F(ControllerFixture, UnitViewsLeaveOutTheFixedUnits)
+{
+    ControllerNode* u1 = MakeUnit(*controller, "U1", nullptr, 90, 30);
+    MakeUnit(*controller, "U2", u1, 0, 100, 2);
+    std::set<Memory::SharedPtr<IUnitController>> const views = controller->GetUnitController();
+    std::map<std::string, std::pair<int, double>> seen;
+    for (auto const& view : views)
+        seen[view->GetDisplayName().utf8()] = {static_cast<int>(view->GetControlDomain()), view->GetOffsetToRoot().GetValue()};
+    EXPECT_EQ(seen, (std::map<std::string, std::pair<int, double>>{{"U1", {1, 60.0}}, {"U2", {2, -40.0}}}));
+}
+
+// A part saved with a controller loads into an equal one that answers the same axis values.
+TEST_F(ControllerFixture, SaveAndLoadKeepsTheController)
+{
+    ControllerNode* u1 = MakeUnit(*controller, "U1", nullptr, 90, 30, 2);
+    ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "u1", 360, 360), u1));
+    ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "fallback", 8, 360), controller->GetDefaultControllerUnit()));
+    SignalRecordImpl* signal = SignalRecordImplFactory::Create(part, UString("s"));
+    signal->SetOnAngle(10);
+    signal->SetOffAngle(20);
+    signal->SetDescription(UString("clamp"));
+    ASSERT_TRUE(tree->AddSignal(signal, u1));
+    controller->SetStrokeRate(12.0);
+    controller->SetStepSize(2.5);
+    controller->SetSimulationDomain(BaseCycleDomain<360>(2));
+    controller->SetCurrentAngle(400);
+    ISimulationController::AxesValues const valuesBefore = controller->GetCurrentAxesValues();
+    std::string const before = Velk::Test::Snapshot(part->GetOMTag(), false, false);
+
+    std::filesystem::path const file = std::filesystem::temp_directory_path() / "tarvic_controller_roundtrip.vprt";
+    Part::SavePart(*part, file.string());
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(file.string());
+    std::filesystem::remove(file);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Velk::Test::Snapshot(loaded->GetOMTag(), false, false), before);
+    BaseTypes::IteratorByClass const controllers(*loaded, SimulationControllerClassId);
+    ASSERT_EQ(controllers.size(), 1u);
+    auto* again = static_cast<SimulationController*>(controllers.First());
+    EXPECT_EQ(again->GetCurrentAxesValues(), valuesBefore);
+    EXPECT_EQ(again->GetCurrentAngle().GetValue(), 400.0);
+    EXPECT_EQ(again->GetStepSize().GetValue(), 2.5);
+    EXPECT_EQ(again->GetDefaultControllerUnit()->GetDisplayName(), "default");
+    EXPECT_EQ(again->GetControllerTree()->GetControllerNodesNumber(), 3);
+}
