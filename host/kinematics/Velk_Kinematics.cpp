@@ -1,0 +1,861 @@
+#include "kinematics/Velk_Kinematics.hpp"
+
+#include "om/Velk_ObjectManager.hpp"
+#include "part/Velk_Part.hpp"
+#include "system/Velk_Error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+namespace Velk {
+
+// Storage words: a linked reference, an owned reference, a linked link set, an owned link set, a linked
+// variable tag array (a deleted body or occurrence leaves the mounted geometry by itself).
+namespace {
+constexpr std::uint32_t kRef = 0x404000;
+constexpr std::uint32_t kOwnedRef = 0xc04000;
+constexpr std::uint32_t kLinkedTags = 0x4200;
+constexpr std::uint32_t kUtf8 = 0x10000200;
+constexpr std::uint32_t kPlain = 0x0;
+constexpr std::uint32_t kTarget = 0x10000;
+}  // namespace
+
+VELK_OM_REGISTER(QV_storable_entity, "Velk::QV_storable_entity", 100, 0x1, "Velk::OM::VersionedObject",
+                 "Velk::QV_storable_entity", 1, nullptr, 20261201u,
+    VELK_OM_ATT(QV_storable_entity, m_name, 101, kUtf8, 0x10, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_storable_entity, m_userClasses, 102, kUtf8, 0xffff0010, 0x0, nullptr, nullptr));
+
+VELK_OM_REGISTER(QV_KIM_junction, "Velk::QV_KIM_junction", 1000, 0x0, "Velk::QV_storable_entity",
+                 "Velk::QV_KIM_junction", 1, VELK_OM_SIZE(QV_KIM_junction), 20261202u,
+    VELK_OM_ATT(QV_KIM_junction, m_origin, 1001, kPlain, 0x30006, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_KIM_junction, m_orientation, 1002, kPlain, 0x90006, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_KIM_junction, m_csys, 1003, kPlain, 0x9, 0x0, nullptr, nullptr));
+
+VELK_OM_REGISTER(QV_KIM_degof, "Velk::QV_KIM_degof", 1000, 0x0, "Velk::QV_storable_entity",
+                 "Velk::QV_KIM_degof", 1, VELK_OM_SIZE(QV_KIM_degof), 20261203u,
+    VELK_OM_ATT(QV_KIM_degof, m_type, 1001, kPlain, 0x3, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_KIM_degof, m_direction, 1002, kPlain, 0x3, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_KIM_degof, m_flag, 1003, kPlain, 0x0, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_KIM_degof, m_index, 1004, kPlain, 0x3, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_KIM_degof, m_junction, 1005, kRef, 0x4, kTarget, "Velk::QV_KIM_junction", nullptr),
+    VELK_OM_ATT(QV_KIM_degof, m_entity, 1006, kPlain, 0x9, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_KIM_degof, m_limits, 1007, kPlain, 0x40006, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_KIM_degof, m_settings, 1008, kPlain, 0x80006, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_KIM_degof, m_field, 1009, kPlain, 0x3, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_KIM_degof, m_directField, 1010, kPlain, 0x6, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_KIM_degof, m_value, 1011, kPlain, 0x6, 0x0, nullptr, nullptr));
+
+VELK_OM_REGISTER(QV_KIM_component, "Velk::QV_KIM_component", 1000, 0x0, "Velk::QV_storable_entity",
+                 "Velk::QV_KIM_component", 1, VELK_OM_SIZE(QV_KIM_component), 20261204u,
+    VELK_OM_ATT(QV_KIM_component, m_kim, 1001, kRef, 0x4, kTarget, "Velk::QV_KIM", nullptr),
+    VELK_OM_ATT(QV_KIM_component, m_parent, 1002, kRef, 0x4, kTarget, "Velk::QV_KIM_component", nullptr),
+    VELK_OM_ATT(QV_KIM_component, m_children, 1003, kRef, 0x12, kTarget, "Velk::QV_KIM_component", nullptr),
+    VELK_OM_ATT(QV_KIM_component, m_geometry, 1004, kLinkedTags, 0xffff0009, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(QV_KIM_component, m_junctions, 1005, kOwnedRef, 0x12, kTarget, "Velk::QV_KIM_junction", nullptr),
+    VELK_OM_ATT(QV_KIM_component, m_degof, 1006, kOwnedRef, 0x4, kTarget, "Velk::QV_KIM_degof", nullptr),
+    VELK_OM_ATT(QV_KIM_component, m_tvcData, 1007, kRef, 0x4, kTarget, "Velk::OM::Object", nullptr));
+
+// Abstract: every kinematics model of this host is a SIM_KIM (QV_KIM_create makes one).
+VELK_OM_REGISTER(QV_KIM, "Velk::QV_KIM", 1000, 0x1, "Velk::QV_storable_entity", "Velk::QV_KIM", 1, nullptr, 20261205u,
+    VELK_OM_ATT(QV_KIM, m_roots, 1001, kRef, 0x12, kTarget, "Velk::QV_KIM_component", nullptr),
+    VELK_OM_ATT(QV_KIM, m_components, 1002, kOwnedRef, 0x12, kTarget, "Velk::QV_KIM_component", nullptr));
+
+VELK_OM_REGISTER(SIM_KIM, "Velk::SIM_KIM", 1000, 0x0, "Velk::QV_KIM", "Velk::SIM_KIM", 1, VELK_OM_SIZE(SIM_KIM),
+                 OM::LayoutWithoutAttributes);
+
+VELK_OM_REGISTER(SIM_KIM_main, "Velk::SIM_KIM_main", 1000, 0x0, "Velk::QV_storable_entity", "Velk::SIM_KIM_main", 1,
+                 VELK_OM_SIZE(SIM_KIM_main), 20261206u,
+    VELK_OM_ATT(SIM_KIM_main, m_kim, 1001, kOwnedRef, 0x4, kTarget, "Velk::SIM_KIM", nullptr),
+    VELK_OM_ATT(SIM_KIM_main, m_sourceInstance, 1002, kPlain, 0x9, 0x0, nullptr, nullptr));
+
+namespace {
+
+template <class T>
+T* As(OM::Object* object)
+{
+    return object != nullptr && object->IsOfClass(T::ThisClassId) ? static_cast<T*>(object) : nullptr;
+}
+
+// The kinematics an owner tag stands for: the kinematics itself, a component's, a main object's.
+QV_KIM* KimOfOwner(OM::Object* owner)
+{
+    if (QV_KIM* kim = As<QV_KIM>(owner))
+        return kim;
+    if (QV_KIM_component* component = As<QV_KIM_component>(owner))
+        return component->GetKim();
+    if (SIM_KIM_main* main = As<SIM_KIM_main>(owner))
+        return main->GetKim();
+    return nullptr;
+}
+
+OM::Object* OwnerObject(tag_t owner)
+{
+    return OM::TagToPointer(owner);
+}
+
+template <class T>
+T* CreateIn(tag_t owner)
+{
+    T* object = OM::Pattern::CreateObjectOf<T>();
+    object->init_object(OwnerObject(owner));
+    return object;
+}
+
+Kinematics::CloneGeometryMapper& Mapper()
+{
+    static Kinematics::CloneGeometryMapper mapper;
+    return mapper;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// QV_storable_entity
+
+void QV_storable_entity::remove_all_user_classes()
+{
+    if (m_userClasses.GetLength() != 0)
+        OM::Pattern::SetLength(this, m_userClassesAttId, 0);
+}
+
+void QV_storable_entity::add_user_class(const char* userClass)
+{
+    if (userClass == nullptr || *userClass == '\0')
+        return;
+    if (std::find(m_userClasses.begin(), m_userClasses.end(), userClass) != m_userClasses.end())
+        return;
+    OM::SetArrayElement(this, m_userClassesAttId, m_userClasses.GetLength(), std::string(userClass));
+}
+
+bool QV_storable_entity::ask_user_class_nth(int index, UString& text) const
+{
+    if (static_cast<unsigned>(index) >= m_userClasses.size()) {
+        text = UString();
+        return false;
+    }
+    text = UString(m_userClasses[static_cast<std::size_t>(index)]);
+    return true;
+}
+
+std::vector<UString> QV_storable_entity::GetUserClasses() const
+{
+    return {m_userClasses.begin(), m_userClasses.end()};
+}
+
+// ---------------------------------------------------------------------------------------------------
+// QV_KIM_junction
+
+void QV_KIM_junction::SetOrigin(Math::Point3 origin)
+{
+    OM::Pattern::SetFixed(this, m_origin, 0, origin.x);
+    OM::Pattern::SetFixed(this, m_origin, 1, origin.y);
+    OM::Pattern::SetFixed(this, m_origin, 2, origin.z);
+}
+
+Math::Matrix3 QV_KIM_junction::GetOrientation() const
+{
+    Math::Matrix3 orientation;
+    std::copy(m_orientation.begin(), m_orientation.end(), orientation.values.begin());
+    return orientation;
+}
+
+void QV_KIM_junction::SetOrientation(Math::Matrix3 const& orientation)
+{
+    for (int i = 0; i < 9; ++i)
+        OM::Pattern::SetFixed(this, m_orientation, i, orientation[static_cast<std::size_t>(i)]);
+}
+
+Math::TransformMatrix QV_KIM_junction::GetFrame() const
+{
+    return Math::TransformMatrix::FromRotationAndOrigin(GetOrientation().Transposed(), GetOrigin());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// QV_KIM_degof
+
+int QV_KIM_degof::CheckedPair(int pair)
+{
+    if (pair != 0 && pair != 1)
+        OM::ThrowIndexOutOfRange(pair, 0, 2);
+    return pair;
+}
+
+void QV_KIM_degof::SetLowerLimit(int pair, double value)
+{
+    OM::Pattern::SetFixed(this, m_limits, 2 * CheckedPair(pair), value);
+}
+
+void QV_KIM_degof::SetUpperLimit(int pair, double value)
+{
+    OM::Pattern::SetFixed(this, m_limits, 2 * CheckedPair(pair) + 1, value);
+}
+
+void QV_KIM_degof::SetSetting(int index, double value)
+{
+    OM::Pattern::SetFixed(this, m_settings, index, value);
+}
+
+QV_KIM_junction* QV_KIM_degof::GetJunction() const
+{
+    return As<QV_KIM_junction>(m_junction);
+}
+
+void QV_KIM_degof::SetJunction(QV_KIM_junction* junction)
+{
+    OM::SetReferencedObject(this, m_junctionAttId, junction);
+}
+
+Math::TransformMatrix QV_KIM_degof::GetLocalMotion() const
+{
+    double const v = m_value;
+    if (v == 0.0)
+        return {};
+    int const axis = (m_direction - 1) / 2;  // 0 x, 1 y, 2 z
+    bool const negative = m_direction % 2 == 0;
+    if (m_direction < 1 || m_direction > 6)
+        return {};
+    double const signedValue = negative ? -v : v;
+    if (m_type == QV_KIM_DEGOF_LINEAR) {
+        Math::Vector3 offset;
+        (axis == 0 ? offset.x : axis == 1 ? offset.y : offset.z) = signedValue;
+        return Math::TransformMatrix::Translation(offset);
+    }
+    if (m_type == QV_KIM_DEGOF_ROTARY) {
+        return axis == 0   ? Math::TransformMatrix::RotationAboutX(signedValue)
+               : axis == 1 ? Math::TransformMatrix::RotationAboutY(signedValue)
+                           : Math::TransformMatrix::RotationAboutZ(signedValue);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------------
+// QV_KIM_component
+
+QV_KIM* QV_KIM_component::GetKim() const
+{
+    return As<QV_KIM>(m_kim);
+}
+
+bool QV_KIM_component::HasGeometry(tag_t geometry) const
+{
+    return geometry != 0 && std::find(m_geometry.begin(), m_geometry.end(), geometry) != m_geometry.end();
+}
+
+void QV_KIM_component::MountGeometry(tag_t geometry, int)
+{
+    if (geometry == 0 || HasGeometry(geometry))
+        return;
+    OM::SetArrayElement(this, m_geometryAttId, m_geometry.GetLength(), geometry);
+}
+
+bool QV_KIM_component::UnmountGeometry(tag_t geometry)
+{
+    auto const at = std::find(m_geometry.begin(), m_geometry.end(), geometry);
+    if (geometry == 0 || at == m_geometry.end())
+        return false;
+    OM::RemoveArrayElement(this, m_geometryAttId, static_cast<int>(at - m_geometry.begin()));
+    return true;
+}
+
+QV_KIM_junction* QV_KIM_component::AskJunction(int index) const
+{
+    if (static_cast<unsigned>(index) >= m_junctions.size())
+        return nullptr;
+    return As<QV_KIM_junction>(m_junctions[static_cast<std::size_t>(index)]);
+}
+
+void QV_KIM_component::AddJunction(QV_KIM_junction* junction)
+{
+    if (junction != nullptr)
+        OM_add_link(this, m_junctionsAttId, junction);
+}
+
+bool QV_KIM_component::RemoveJunction(QV_KIM_junction* junction)
+{
+    return OM_remove_link(this, m_junctionsAttId, junction);
+}
+
+QV_KIM_component* QV_KIM_component::GetParent() const
+{
+    return As<QV_KIM_component>(m_parent);
+}
+
+QV_KIM_component* QV_KIM_component::AskChild(int index) const
+{
+    if (static_cast<unsigned>(index) >= m_children.size())
+        return nullptr;
+    return As<QV_KIM_component>(m_children[static_cast<std::size_t>(index)]);
+}
+
+bool QV_KIM_component::IsAncestorOf(QV_KIM_component const* candidate) const
+{
+    // Walk up from the candidate: the tree has no cycle (invariant 1), so this ends.
+    for (QV_KIM_component const* at = candidate; at != nullptr; at = at->GetParent())
+        if (at == this)
+            return true;
+    return false;
+}
+
+int QV_KIM_component::AttachChild(QV_KIM_component* child, int, int)
+{
+    return AttachChildAt(child, AskChildCount());
+}
+
+int QV_KIM_component::AttachChildAt(QV_KIM_component* child, int position)
+{
+    if (child == nullptr)
+        return AttachNoChild;
+    if (child == this)
+        return AttachToItself;
+    if (child->GetParent() != nullptr)
+        return AttachChildHasParent;
+    if (child->IsAncestorOf(this))
+        return AttachWouldMakeCycle;
+    QV_KIM* const kim = GetKim();
+    QV_KIM* const childKim = child->GetKim();
+    if (childKim != nullptr && kim != nullptr && childKim != kim)
+        return AttachOtherKinematics;
+    // A root of the kinematics that gets a parent is no longer a root.
+    if (childKim != nullptr)
+        OM_remove_link(childKim, QV_KIM::m_rootsAttId, child);
+    if (kim != nullptr && childKim == nullptr)
+        kim->AdoptComponent(child);
+
+    // Link sets append; to insert, take the later children off and put them back after the new one.
+    int const count = AskChildCount();
+    int const at = std::clamp(position, 0, count);
+    std::vector<OM::Object*> const later(m_children.begin() + at, m_children.end());
+    for (OM::Object* sibling : later)
+        OM_remove_link(this, m_childrenAttId, sibling);
+    OM_add_link(this, m_childrenAttId, child);
+    for (OM::Object* sibling : later)
+        OM_add_link(this, m_childrenAttId, sibling);
+    OM::SetReferencedObject(child, m_parentAttId, this);
+    return 0;
+}
+
+void QV_KIM_component::DetachComponent(QV_KIM_component* component)
+{
+    if (component == nullptr)
+        return;
+    if (QV_KIM_component* parent = component->GetParent()) {
+        OM_remove_link(parent, m_childrenAttId, component);
+        OM::SetReferencedObject(component, m_parentAttId, static_cast<OM::Object*>(nullptr));
+    }
+}
+
+QV_KIM_degof* QV_KIM_component::GetDegof() const
+{
+    return As<QV_KIM_degof>(m_degof);
+}
+
+void QV_KIM_component::SetDegof(QV_KIM_degof* degof)
+{
+    OM::Object* const previous = m_degof;
+    if (previous == degof)
+        return;
+    OM::SetReferencedObject(this, m_degofAttId, degof);
+    if (previous != nullptr)
+        OM_delete_object(previous);
+}
+
+Math::TransformMatrix QV_KIM_component::ComputePlacement() const
+{
+    // Collect the chain up to the root, then compose from the root down.
+    std::vector<QV_KIM_component const*> chain;
+    for (QV_KIM_component const* at = this; at != nullptr; at = at->GetParent())
+        chain.push_back(at);
+    Math::TransformMatrix placement;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (it == chain.rbegin())
+            continue;  // P(root) = I
+        QV_KIM_degof const* degof = (*it)->GetDegof();
+        if (degof == nullptr || degof->GetValue() == 0.0)
+            continue;
+        QV_KIM_junction const* junction = degof->GetJunction();
+        Math::TransformMatrix const motion = degof->GetLocalMotion();
+        if (junction == nullptr) {
+            placement = placement * motion;
+        } else {
+            Math::TransformMatrix const frame = junction->GetFrame();
+            placement = placement * frame * motion * Math::InvertRigid(frame);
+        }
+    }
+    return placement;
+}
+
+namespace {
+
+// The placement of a child from its parent's (invariant 4).
+Math::TransformMatrix ChildPlacement(Math::TransformMatrix const& parent, QV_KIM_component const& child)
+{
+    QV_KIM_degof const* degof = child.GetDegof();
+    if (degof == nullptr || degof->GetValue() == 0.0)
+        return parent;
+    Math::TransformMatrix const motion = degof->GetLocalMotion();
+    QV_KIM_junction const* junction = degof->GetJunction();
+    if (junction == nullptr)
+        return parent * motion;
+    Math::TransformMatrix const frame = junction->GetFrame();
+    return parent * frame * motion * Math::InvertRigid(frame);
+}
+
+}  // namespace
+
+void QV_KIM_component::TraverseWithPlacements(QV_KIM_placement_callback callback, void* context)
+{
+    if (callback == nullptr)
+        return;
+    struct Entry {
+        QV_KIM_component* component;
+        Math::TransformMatrix placement;
+    };
+    std::vector<Entry> stack;
+    stack.push_back({this, ComputePlacement()});
+    while (!stack.empty()) {
+        Entry entry = std::move(stack.back());
+        stack.pop_back();
+        if (callback(entry.component, &entry.placement, context))
+            return;
+        // Push the children in reverse so that the first child is visited first.
+        auto const& children = entry.component->m_children.members();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            QV_KIM_component* child = As<QV_KIM_component>(*it);
+            if (child != nullptr)
+                stack.push_back({child, ChildPlacement(entry.placement, *child)});
+        }
+    }
+}
+
+void QV_KIM_component::Traverse(QV_KIM_component_callback callback, void* context)
+{
+    if (callback == nullptr)
+        return;
+    std::vector<QV_KIM_component*> stack{this};
+    while (!stack.empty()) {
+        QV_KIM_component* component = stack.back();
+        stack.pop_back();
+        if (callback(component, context))
+            return;
+        auto const& children = component->m_children.members();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (QV_KIM_component* child = As<QV_KIM_component>(*it))
+                stack.push_back(child);
+    }
+}
+
+void QV_KIM_component::ForEach(std::function<bool(QV_KIM_component*)> const& visit)
+{
+    Traverse([](QV_KIM_component* component, void* context) {
+        return (*static_cast<std::function<bool(QV_KIM_component*)> const*>(context))(component);
+    }, const_cast<std::function<bool(QV_KIM_component*)>*>(&visit));
+}
+
+QV_KIM_degof* QV_KIM_component::FindDegofByName(const char* utf8Name) const
+{
+    if (utf8Name == nullptr)
+        return nullptr;
+    return FindDegofsByName({std::string_view(utf8Name)}).front();
+}
+
+std::vector<QV_KIM_degof*> QV_KIM_component::FindDegofsByName(std::vector<std::string_view> const& utf8Names) const
+{
+    std::vector<QV_KIM_degof*> found(utf8Names.size(), nullptr);
+    if (utf8Names.empty())
+        return found;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> wanted;
+    for (std::size_t i = 0; i < utf8Names.size(); ++i)
+        wanted[utf8Names[i]].push_back(i);
+    std::size_t open = wanted.size();
+    const_cast<QV_KIM_component*>(this)->ForEach([&](QV_KIM_component* component) {
+        QV_KIM_degof* degof = component->GetDegof();
+        if (degof == nullptr)
+            return false;
+        auto const hit = wanted.find(std::string_view(degof->GetNameUtf8()));
+        if (hit == wanted.end() || hit->second.empty())
+            return false;
+        // First match in traversal order wins; later axes of the same name are not seen.
+        for (std::size_t i : hit->second)
+            found[i] = degof;
+        hit->second.clear();
+        return --open == 0;
+    });
+    return found;
+}
+
+int QV_KIM_component::FindComponentByAxisName(const char* utf8Name, QV_KIM_component** out) const
+{
+    QV_KIM_component* result = nullptr;
+    if (utf8Name != nullptr) {
+        std::string_view const name(utf8Name);
+        const_cast<QV_KIM_component*>(this)->ForEach([&](QV_KIM_component* component) {
+            QV_KIM_degof const* degof = component->GetDegof();
+            if (degof != nullptr && degof->GetNameUtf8() == name)
+                result = component;
+            return result != nullptr;
+        });
+    }
+    if (out != nullptr)
+        *out = result;
+    return 0;
+}
+
+QV_KIM_component* QV_KIM_component::FindComponentOfGeometry(tag_t geometry) const
+{
+    QV_KIM_component* result = nullptr;
+    if (geometry == 0)
+        return nullptr;
+    const_cast<QV_KIM_component*>(this)->ForEach([&](QV_KIM_component* component) {
+        if (component->HasGeometry(geometry))
+            result = component;
+        return result != nullptr;
+    });
+    return result;
+}
+
+void QV_KIM_component::ResetValuators()
+{
+    ForEach([](QV_KIM_component* component) {
+        if (QV_KIM_degof* degof = component->GetDegof())
+            degof->SetValue(0.0);
+        return false;
+    });
+}
+
+void QV_KIM_component::DeleteValuators()
+{
+    ResetValuators();
+}
+
+QV_KIM_component* QV_KIM_componentFactory::object(tag_t owner, bool)
+{
+    OM::Object* const ownerObject = OwnerObject(owner);
+    auto* component = OM::Pattern::CreateObjectOf<QV_KIM_component>();
+    component->init_object(ownerObject);
+    if (QV_KIM* kim = KimOfOwner(ownerObject))
+        kim->AdoptComponent(component);
+    return component;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// QV_KIM
+
+QV_KIM_component* QV_KIM::AskRootComponent(int index) const
+{
+    if (static_cast<unsigned>(index) >= m_roots.size())
+        return nullptr;
+    return As<QV_KIM_component>(m_roots[static_cast<std::size_t>(index)]);
+}
+
+void QV_KIM::SetRootComponent(int index, QV_KIM_component* component)
+{
+    int const count = AskRootComponentCount();
+    if (index < 0 || index > count)
+        OM::ThrowIndexOutOfRange(index, 0, count + 1);
+    if (component == nullptr) {
+        if (index < count)
+            OM_remove_link(this, m_rootsAttId, m_roots[static_cast<std::size_t>(index)]);
+        return;
+    }
+    if (component->GetKim() != nullptr && component->GetKim() != this)
+        ERROR_raise(__FILE__, __LINE__, OM::OM_WRONG_CLASS, "Component %u belongs to another kinematics",
+                    component->GetTag());
+    AdoptComponent(component);
+    if (QV_KIM_component* parent = component->GetParent())
+        parent->DetachComponent(component);
+    // Rebuild the root list with the component at index (replacing what was there).
+    std::vector<OM::Object*> roots = m_roots.members();
+    roots.erase(std::remove(roots.begin(), roots.end(), component), roots.end());
+    std::size_t const at = std::min<std::size_t>(static_cast<std::size_t>(index), roots.size());
+    if (at < roots.size() && index < count)
+        roots[at] = component;
+    else
+        roots.insert(roots.begin() + static_cast<std::ptrdiff_t>(at), component);
+    if (roots == m_roots.members())
+        return;
+    OM_remove_all_links(this, m_rootsAttId);
+    for (OM::Object* root : roots)
+        OM_add_link(this, m_rootsAttId, root);
+}
+
+bool QV_KIM::AdoptComponent(QV_KIM_component* component)
+{
+    if (component == nullptr)
+        return false;
+    QV_KIM* const current = component->GetKim();
+    if (current == this)
+        return true;
+    if (current != nullptr)
+        return false;
+    OM_add_link(this, m_componentsAttId, component);
+    OM::SetReferencedObject(component, QV_KIM_component::m_kimAttId, this);
+    return true;
+}
+
+bool QV_KIM::IsDegofIndexTaken(int index) const
+{
+    for (OM::Object* object : m_components) {
+        QV_KIM_component const* component = As<QV_KIM_component>(object);
+        QV_KIM_degof const* degof = component ? component->GetDegof() : nullptr;
+        if (degof != nullptr && degof->GetIndex() == index)
+            return true;
+    }
+    return false;
+}
+
+SIM_KIM* SIM_KIMFactory::object(tag_t owner, bool)
+{
+    return CreateIn<SIM_KIM>(owner);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// SIM_KIM_main
+
+SIM_KIM* SIM_KIM_main::GetKim() const
+{
+    return As<SIM_KIM>(m_kim);
+}
+
+void SIM_KIM_main::SetKim(SIM_KIM* kim)
+{
+    OM::Object* const previous = m_kim;
+    if (previous == kim)
+        return;
+    OM::SetReferencedObject(this, m_kimAttId, kim);
+    if (previous != nullptr)
+        OM_delete_object(previous);
+}
+
+SIM_KIM_main* SIM_KIM_mainFactory::object(tag_t owner, bool)
+{
+    return CreateIn<SIM_KIM_main>(owner);
+}
+
+namespace {
+
+void CopyEntity(QV_storable_entity const& from, QV_storable_entity& to)
+{
+    to.SetName(from.GetName());
+    to.remove_all_user_classes();
+    for (UString const& userClass : from.GetUserClasses())
+        to.add_user_class(userClass.c_str());
+}
+
+QV_KIM_junction* CopyJunction(QV_KIM_junction const& from, OM::Object* owner, Math::TransformMatrix const& instancePlacement)
+{
+    auto* to = QV_KIM_junction::Create(owner);
+    CopyEntity(from, *to);
+    Math::TransformMatrix const frame = instancePlacement * from.GetFrame();
+    to->SetOrigin(frame.GetOrigin());
+    to->SetOrientation(frame.GetRotation().Transposed());
+    // The coordinate-system entity belongs to the source part; its occurrence shows the frame.
+    return to;
+}
+
+}  // namespace
+
+void SIM_KIM_main::init_from_part(SIM_KIM_main& source, tag_t instance)
+{
+    if (&source == this)
+        ERROR_severe(__FILE__, __LINE__, OM::OM_INVALID_TAG, "A machine-kinematics main object cannot copy itself");
+    SIM_KIM const* sourceKim = source.GetKim();
+    CopyEntity(source, *this);
+    OM::Pattern::SetValue(this, m_sourceInstanceAttId, m_sourceInstance, instance);
+    SetKim(nullptr);
+    if (sourceKim == nullptr)
+        return;
+
+    SIM_KIM* kim = SIM_KIMFactory::object(GetTag(), false);
+    CopyEntity(*sourceKim, *kim);
+    SetKim(kim);
+
+    Kinematics::CloneGeometryMapper const& mapper = Mapper();
+    auto mapGeometry = [&](tag_t prototype) -> tag_t {
+        if (mapper)
+            return mapper(instance, prototype);
+        return instance == 0 ? prototype : 0;
+    };
+    // The instance is placed at the identity when a press line is set up; junction frames would follow
+    // the instance placement once instances carry one here.
+    Math::TransformMatrix const instancePlacement;
+
+    // Every component the source owns, attached or not, in creation order; then the tree.
+    std::map<OM::Object const*, QV_KIM_component*> copies;
+    for (QV_KIM_component* from : sourceKim->GetComponents()) {
+        QV_KIM_component* to = QV_KIM_componentFactory::object(kim->GetTag(), false);
+        CopyEntity(*from, *to);
+        std::map<OM::Object const*, QV_KIM_junction*> junctions;
+        for (int i = 0; i < from->AskJunctionCount(); ++i) {
+            QV_KIM_junction const* junction = from->AskJunction(i);
+            QV_KIM_junction* copy = CopyJunction(*junction, to, instancePlacement);
+            to->AddJunction(copy);
+            junctions[junction] = copy;
+        }
+        if (QV_KIM_degof const* degof = from->GetDegof()) {
+            auto* copy = QV_KIM_degof::Create(to);
+            CopyEntity(*degof, *copy);
+            copy->SetType(degof->GetType());
+            copy->SetDirection(degof->GetDirection());
+            copy->SetFlag(degof->GetFlag());
+            copy->SetIndex(degof->GetIndex());
+            for (int pair = 0; pair < 2; ++pair) {
+                copy->SetLowerLimit(pair, degof->GetLowerLimit(pair));
+                copy->SetUpperLimit(pair, degof->GetUpperLimit(pair));
+            }
+            for (int i = 0; i < QV_KIM_degof::SettingCount; ++i)
+                copy->SetSetting(i, degof->GetSetting(i));
+            if (degof->GetField() == 0)
+                copy->ClearField();
+            copy->SetDirectField(degof->GetDirectField());
+            copy->SetValue(degof->GetValue());
+            if (QV_KIM_junction const* junction = degof->GetJunction()) {
+                auto const own = junctions.find(junction);
+                // A degree of freedom moving in a junction of another component gets a frame of its own.
+                copy->SetJunction(own != junctions.end() ? own->second : CopyJunction(*junction, copy, instancePlacement));
+            }
+            to->SetDegof(copy);
+        }
+        for (tag_t geometry : from->GetGeometry())
+            to->MountGeometry(mapGeometry(geometry), 0);
+        copies[from] = to;
+    }
+    for (QV_KIM_component* from : sourceKim->GetComponents()) {
+        QV_KIM_component* to = copies.at(from);
+        for (QV_KIM_component* child : from->GetChildren()) {
+            auto const copy = copies.find(child);
+            if (copy != copies.end())
+                to->AttachChild(copy->second, 0, 0);
+        }
+    }
+    for (int i = 0; i < sourceKim->AskRootComponentCount(); ++i) {
+        auto const copy = copies.find(sourceKim->AskRootComponent(i));
+        if (copy != copies.end())
+            kim->SetRootComponent(kim->AskRootComponentCount(), copy->second);
+    }
+}
+
+namespace Kinematics {
+
+void SetCloneGeometryMapper(CloneGeometryMapper mapper)
+{
+    Mapper() = std::move(mapper);
+}
+
+}  // namespace Kinematics
+
+}  // namespace Velk
+
+using namespace Velk;
+
+QV_KIM_junction* QV_KIM_junction_create(tag_t owner)
+{
+    return CreateIn<QV_KIM_junction>(owner);
+}
+
+QV_KIM_degof* QV_KIM_degof_create(tag_t owner)
+{
+    return CreateIn<QV_KIM_degof>(owner);
+}
+
+QV_KIM* QV_KIM_create(tag_t owner)
+{
+    return CreateIn<SIM_KIM>(owner);
+}
+
+SIM_KIM_main* SIM_KIM_main_create(tag_t owner)
+{
+    return CreateIn<SIM_KIM_main>(owner);
+}
+
+SIM_KIM_main* SIM_KIM_ask_main_of_part(tag_t part)
+{
+    tag_t const where = part != 0 ? part : CONTEXT_ask_root_part();
+    if (where == 0)
+        return nullptr;
+    std::vector<OM::Object*> const mains = OM::ObjectsOfClass(where, SIM_KIM_mainClassId);
+    return mains.empty() ? nullptr : static_cast<SIM_KIM_main*>(mains.front());
+}
+
+int QV_KIM_name_validate(UString const& name)
+{
+    std::string const& text = name.utf8();
+    if (text.empty())
+        return 1;
+    if (text.size() > QV_KIM_name_max_bytes)
+        return 2;
+    // UTF-8 well-formedness first: a broken sequence says nothing about blanks.
+    for (std::size_t i = 0; i < text.size();) {
+        auto const lead = static_cast<unsigned char>(text[i]);
+        std::size_t const length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+        if (length == 0 || (length > 1 && lead < 0xc2) || i + length > text.size())
+            return 5;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80)
+                return 5;
+        i += length;
+    }
+    for (char c : text) {
+        auto const byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f)
+            return 3;
+    }
+    if (text.find_first_of("\"'/\\:;,*?<>|") != std::string::npos)
+        return 4;
+    return 0;
+}
+
+namespace {
+
+// Names of the components that count for uniqueness (invariant 3).
+std::set<std::string> ComponentNamesOf(QV_KIM const& kim, QV_KIM_component const* except)
+{
+    std::set<std::string> names;
+    for (OM::Object* object : OM::ObjectsOfClass(kim.GetOMPartTag(), QV_KIM_componentClassId)) {
+        auto const* component = static_cast<QV_KIM_component const*>(object);
+        if (component == except)
+            continue;
+        if (component->GetKim() == &kim || component->GetKim() == nullptr)
+            names.insert(component->GetName().utf8());
+    }
+    return names;
+}
+
+UString FirstFreeName(std::set<std::string> const& taken, UString const& prefix, bool bareFirst, const char* separator)
+{
+    if (bareFirst && !taken.count(prefix.utf8()))
+        return prefix;
+    for (unsigned long n = 1;; ++n) {
+        std::string candidate = prefix.utf8() + separator + std::to_string(n);
+        if (!taken.count(candidate))
+            return UString(std::move(candidate));
+    }
+}
+
+}  // namespace
+
+int QV_KIM_create_default_comp_name(QV_KIM* kim, QV_KIM_component* component, UString const& prefix, UString& out)
+{
+    if (kim == nullptr)
+        return OM::OM_INVALID_TAG;
+    out = FirstFreeName(ComponentNamesOf(*kim, component), prefix, false, "");
+    return 0;
+}
+
+int QV_KIM_create_default_junction_name(QV_KIM* kim, QV_KIM_junction* junction, UString const& base, UString* out)
+{
+    if (kim == nullptr || junction == nullptr)
+        return OM::OM_INVALID_TAG;
+    std::set<std::string> taken;
+    for (QV_KIM_component const* component : kim->GetComponents())
+        for (int i = 0; i < component->AskJunctionCount(); ++i)
+            if (QV_KIM_junction const* other = component->AskJunction(i); other != nullptr && other != junction)
+                taken.insert(other->GetName().utf8());
+    UString const name = FirstFreeName(taken, base, true, "_");
+    junction->SetName(name);
+    if (out != nullptr)
+        *out = name;
+    return 0;
+}

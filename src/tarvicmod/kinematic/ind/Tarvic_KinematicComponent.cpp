@@ -1,0 +1,229 @@
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
+
+#include "tarvicmod/kinematic/ind/Tarvic_GeometryTreeSeam.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicAxis.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+
+#include "system/Velk_Error.hpp"
+#include "update/Velk_Update.hpp"
+
+#include <algorithm>
+
+namespace Velk::Tarvic {
+
+VELK_OM_REGISTER(KinematicComponent, "Velk::Tarvic::KinematicComponent", 1000, 0x1, "Velk::OM::VersionedObject",
+                 "Velk::Tarvic::KinematicComponent", 2, nullptr, 1453809460u,
+    VELK_OM_ATT(KinematicComponent, m_kinematicModel, 1001, 0x404000, 0x4, 0x10000, "Velk::Tarvic::KinematicModel", nullptr),
+    VELK_OM_ATT(KinematicComponent, m_kinematicGeometryChangedObservers, 1002, 0x404000, 0x12, 0x10000,
+                "Velk::OM::Object", nullptr),
+    // Transient: the trees are rebuilt at the first model update after a load.
+    VELK_OM_ATT(KinematicComponent, m_geometryComponents, 0x80000000, 0xe04001, 0x12, 0x10000,
+                "Velk::Tarvic::GeometryComponent", nullptr));
+
+OM::UpdateResult KinematicComponent::update()
+{
+    return {1, 0xFFFF};
+}
+
+std::vector<tag_t> KinematicComponent::GetGeometry(bool)
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, GetGeometry);
+}
+
+std::vector<tag_t> KinematicComponent::GetGeometryResolved(bool recursive)
+{
+    TagSet resolved;
+    GeometryTreeServices const& tree = GetGeometryTreeServices();
+    if (tree.collectGeometry != nullptr) {
+        TraverseOnlyConst([&](KinematicComponent const* component) {
+            for (OM::Object const* root : component->m_geometryComponents)
+                tree.collectGeometry(root, resolved);
+            return !recursive;
+        });
+    }
+    return {resolved.begin(), resolved.end()};
+}
+
+std::vector<tag_t> KinematicComponent::GetCoordinateSystems()
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, GetCoordinateSystems);
+}
+
+void KinematicComponent::Traverse(KinematicComponentPlacementFunction const&)
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, Traverse);
+}
+
+void KinematicComponent::TraverseConst(KinematicComponentPlacementFunctionConst const&) const
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, TraverseConst);
+}
+
+void KinematicComponent::TraverseOnly(KinematicComponentFunction const&)
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, TraverseOnly);
+}
+
+void KinematicComponent::TraverseOnlyConst(KinematicComponentFunctionConst const&) const
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, TraverseOnlyConst);
+}
+
+bool KinematicComponent::UpdateGeometryComponents(TagSet const& excluded)
+{
+    GeometryTreeServices const& tree = GetGeometryTreeServices();
+    std::vector<tag_t> mounted = GetGeometry(false);
+    std::sort(mounted.begin(), mounted.end());
+    mounted.erase(std::unique(mounted.begin(), mounted.end()), mounted.end());
+    bool changed = false;
+
+    auto geometryOf = [&](OM::Object const* node) { return tree.geometryOf ? tree.geometryOf(node) : tag_t{0}; };
+
+    // New trees for newly mounted geometry.
+    if (tree.populate != nullptr) {
+        for (tag_t geometry : mounted) {
+            bool const known = std::any_of(m_geometryComponents.begin(), m_geometryComponents.end(),
+                                           [&](OM::Object const* node) { return geometryOf(node) == geometry; });
+            if (known)
+                continue;
+            if (OM::Object* node = tree.populate(this, geometry, excluded)) {
+                AddGeometryComponent(node);
+                UPDATE_log_object_to_update(node);
+                changed = true;
+            }
+        }
+    }
+
+    // Existing trees follow; trees of geometry no longer mounted go.
+    std::vector<OM::Object*> removals;
+    for (OM::Object* node : m_geometryComponents.members()) {
+        tag_t const geometry = geometryOf(node);
+        if (geometry != 0 && std::binary_search(mounted.begin(), mounted.end(), geometry)) {
+            if (tree.updateChildren != nullptr && tree.updateChildren(node, excluded)) {
+                UPDATE_log_object_to_update(node);
+                changed = true;
+            }
+        } else {
+            removals.push_back(node);
+            changed = true;
+        }
+    }
+    for (OM::Object* node : removals)
+        if (RemoveGeometryComponent(node))
+            UPDATE_log_object_to_delete(node);
+
+    if (changed)
+        NotifyKinematicGeometryChangedObservers();
+    return changed;
+}
+
+bool KinematicComponent::AddGeometry(tag_t)
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, AddGeometry);
+}
+
+bool KinematicComponent::RemoveGeometry(tag_t)
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, RemoveGeometry);
+}
+
+void KinematicComponent::RemoveAllGeometry()
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, RemoveAllGeometry);
+}
+
+bool KinematicComponent::HasDirectlyMountedGeometry(tag_t) const
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, HasDirectlyMountedGeometry);
+}
+
+bool KinematicComponent::HasGeometry(tag_t geometry, KinematicGeometrySearchType searchType) const
+{
+    switch (searchType) {
+    case KINEMATIC_GEOMETRY_MOUNTED:
+        return HasDirectlyMountedGeometry(geometry);
+    case KINEMATIC_GEOMETRY_RESOLVED: {
+        GeometryTreeServices const& tree = GetGeometryTreeServices();
+        if (tree.traverse == nullptr || tree.geometryOf == nullptr)
+            return false;
+        bool found = false;
+        for (OM::Object const* root : m_geometryComponents) {
+            tree.traverse(root, [&](OM::Object const* node) {
+                if (tree.geometryOf(node) != geometry)
+                    return false;
+                found = true;
+                return true;
+            });
+        }
+        return found;
+    }
+    }
+    return false;
+}
+
+UString KinematicComponent::GetIDString()
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, GetIDString);
+}
+
+void KinematicComponent::SetIDString(UString const&)
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, SetIDString);
+}
+
+KinematicAxis* KinematicComponent::GetKinematicAxis() const
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, GetKinematicAxis);
+}
+
+KinematicComponent* KinematicComponent::GetParentComponent() const
+{
+    VELK_OM_ABSTRACT_METHOD(KinematicComponent, GetParentComponent);
+}
+
+KinematicModel* KinematicComponent::GetKinematicModel() const
+{
+    return OM::Pattern::GetReference<KinematicModel>(m_kinematicModel);
+}
+
+void KinematicComponent::SetKinematicModel(KinematicModel* model)
+{
+    OM::Pattern::SetReference(this, m_kinematicModelAttId, model);
+}
+
+bool KinematicComponent::AddKinematicGeometryChangedObserver(IKinematicGeometryChangedObserver const* observer)
+{
+    if (observer == nullptr)
+        return false;
+    OM::Object* const allowedObserver = OM::Pattern::ToObject(observer);
+    if (ERROR_ALWAYS(allowedObserver != nullptr))
+        return false;
+    return AddKinematicGeometryChangedObserverInternal(allowedObserver);
+}
+
+bool KinematicComponent::RemoveKinematicGeometryChangedObserver(IKinematicGeometryChangedObserver const* observer)
+{
+    if (observer == nullptr)
+        return false;
+    OM::Object* const allowedObserver = OM::Pattern::ToObject(observer);
+    if (ERROR_ALWAYS(allowedObserver != nullptr))
+        return false;
+    return RemoveKinematicGeometryChangedObserverInternal(allowedObserver);
+}
+
+void KinematicComponent::NotifyKinematicGeometryChangedObservers() const
+{
+    // A copy: an observer may change the set while it is told.
+    for (OM::Object* member : m_kinematicGeometryChangedObservers.members())
+        if (auto* observer = OM::Pattern::GetInterface<IKinematicGeometryChangedObserver>(member))
+            observer->OnKinematicGeometryChanged();
+}
+
+void KinematicComponent::InitInstance(KinematicModel& model)
+{
+    init_object(&model);
+    SetKinematicModel(&model);
+    model.AddKinematicComponent(this);
+}
+
+}  // namespace Velk::Tarvic

@@ -1,0 +1,230 @@
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
+
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicGeometryUtil.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimAxis.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
+
+#include "kinematics/Velk_Kinematics.hpp"
+#include "system/Velk_Error.hpp"
+
+namespace Velk::Tarvic {
+
+VELK_OM_REGISTER(QVKimComponent, "Velk::Tarvic::QVKimComponent", 1000, 0x2, "Velk::Tarvic::KinematicComponent",
+                 "Velk::Tarvic::QVKimComponent", 1, VELK_OM_SIZE(QVKimComponent), 4153216161u,
+    VELK_OM_ATT(QVKimComponent, m_kimComponent, 1001, 0x604000, 0x4, 0x10000, "Velk::QV_KIM_component", nullptr),
+    VELK_OM_ATT(QVKimComponent, m_kimAxis, 1002, 0xc04000, 0x4, 0x10000, "Velk::Tarvic::QVKimAxis", nullptr));
+
+namespace {
+
+// What the host traversal callbacks carry: the model that hands out adapters and the caller's function.
+template <class Function>
+struct TraversalContext {
+    QVKimModel const* model;
+    Function const* visit;
+};
+
+}  // namespace
+
+void QVKimComponent::on_reference_deleted(OM::MethodicObject* referencing, OM::AttributeId const& attribute,
+                                          OM::MethodicObject* referenced, OM_deleted_ref_action_t* action)
+{
+    KinematicComponent::on_reference_deleted(referencing, attribute, referenced, action);
+    if (attribute != m_kimComponentAttId || action == nullptr)
+        return;
+    QVKimModel* kinematicModel = GetQVKimModel();
+    if (ERROR_NEVER(kinematicModel == nullptr))
+        return;
+    kinematicModel->ResetAdapterCache();
+    *action = OM_deleted_ref_delete_referencer;
+}
+
+std::vector<tag_t> QVKimComponent::GetGeometry(bool recursive)
+{
+    std::vector<tag_t> geometry;
+    Util::GetCompGeometry(GetKimComponent(), recursive, geometry);
+    return geometry;
+}
+
+std::vector<tag_t> QVKimComponent::GetCoordinateSystems()
+{
+    std::vector<tag_t> frames;
+    QV_KIM_component* component = GetKimComponent();
+    if (component == nullptr)
+        return frames;
+    for (int i = 0; i < component->AskJunctionCount(); ++i)
+        if (QV_KIM_junction* junction = component->AskJunction(i); junction != nullptr && junction->GetTag() != 0)
+            frames.push_back(junction->GetTag());
+    return frames;
+}
+
+void QVKimComponent::Traverse(KinematicComponentPlacementFunction const& visit)
+{
+    QV_KIM_component* component = GetKimComponent();
+    if (component == nullptr)
+        return;
+    QVKimModel const* kinematicModel = GetQVKimModel();
+    if (ERROR_NEVER(kinematicModel == nullptr))
+        return;
+    TraversalContext<KinematicComponentPlacementFunction> context{kinematicModel, &visit};
+    component->TraverseWithPlacements(
+        [](QV_KIM_component* host, Math::TransformMatrix* placement, void* data) {
+            auto const& c = *static_cast<TraversalContext<KinematicComponentPlacementFunction>*>(data);
+            (*c.visit)(c.model->GetComponentAdapter(host), placement);
+            return false;  // every component is visited
+        },
+        &context);
+}
+
+void QVKimComponent::TraverseConst(KinematicComponentPlacementFunctionConst const& visit) const
+{
+    const_cast<QVKimComponent*>(this)->Traverse(
+        [&](KinematicComponent* component, Math::TransformMatrix* placement) { visit(component, placement); });
+}
+
+void QVKimComponent::TraverseOnly(KinematicComponentFunction const& visit)
+{
+    QV_KIM_component* component = GetKimComponent();
+    if (component == nullptr)
+        return;
+    QVKimModel const* kinematicModel = GetQVKimModel();
+    if (ERROR_NEVER(kinematicModel == nullptr))
+        return;
+    TraversalContext<KinematicComponentFunction> context{kinematicModel, &visit};
+    component->Traverse(
+        [](QV_KIM_component* host, void* data) {
+            auto const& c = *static_cast<TraversalContext<KinematicComponentFunction>*>(data);
+            return (*c.visit)(c.model->GetComponentAdapter(host));
+        },
+        &context);
+}
+
+void QVKimComponent::TraverseOnlyConst(KinematicComponentFunctionConst const& visit) const
+{
+    const_cast<QVKimComponent*>(this)->TraverseOnly([&](KinematicComponent* component) { return visit(component); });
+}
+
+bool QVKimComponent::HasDirectlyMountedGeometry(tag_t geometry) const
+{
+    QV_KIM_component* component = GetKimComponent();
+    if (ERROR_NEVER(component == nullptr))
+        return false;
+    for (int i = 0; i < component->AskGeometryCount(); ++i)
+        if (component->AskGeometry(i) == geometry)
+            return true;
+    return false;
+}
+
+bool QVKimComponent::AddGeometry(tag_t geometry)
+{
+    QV_KIM_component* component = GetKimComponent();
+    if (ERROR_NEVER(component == nullptr))
+        return false;
+    if (HasDirectlyMountedGeometry(geometry))
+        return false;
+    component->MountGeometry(geometry, 0);
+    return component->HasGeometry(geometry);
+}
+
+bool QVKimComponent::RemoveGeometry(tag_t geometry)
+{
+    QV_KIM_component* component = GetKimComponent();
+    if (ERROR_NEVER(component == nullptr))
+        return false;
+    return component->UnmountGeometry(geometry);
+}
+
+void QVKimComponent::RemoveAllGeometry()
+{
+    QV_KIM_component* component = GetKimComponent();
+    if (ERROR_NEVER(component == nullptr))
+        return;
+    for (tag_t geometry : GetGeometry(false))
+        component->UnmountGeometry(geometry);
+}
+
+UString QVKimComponent::GetIDString()
+{
+    QV_KIM_component* component = GetKimComponent();
+    if (ERROR_NEVER(component == nullptr))
+        return {};
+    return component->GetName();
+}
+
+void QVKimComponent::SetIDString(UString const& name)
+{
+    QV_KIM_component* component = GetKimComponent();
+    if (ERROR_ALWAYS(component != nullptr))
+        return;
+    component->SetName(name);
+}
+
+KinematicAxis* QVKimComponent::GetKinematicAxis() const
+{
+    QVKimAxis* const stored = GetKinematicAxisInternal();
+    QV_KIM_component* comp = GetKimComponent();
+    // A stored adapter serves as long as it adapts the host component's current degree of freedom; one
+    // left over from a degree of freedom that was replaced is swapped for a new one.
+    if (stored != nullptr && (comp == nullptr || stored->GetKimAxis() == comp->GetDegof()))
+        return stored;
+    if (ERROR_NEVER(comp == nullptr))
+        return nullptr;
+    QV_KIM_degof* degof = comp->GetDegof();
+    if (degof == nullptr)
+        return nullptr;
+    QVKimAxis* axis = QVKimAxisFactory::Instance(const_cast<QVKimComponent*>(this), *degof);
+    SetKinematicAxis(axis);
+    return axis;
+}
+
+KinematicComponent* QVKimComponent::GetParentComponent() const
+{
+    QVKimModel const* model = GetQVKimModel();
+    if (ERROR_NEVER(model == nullptr))
+        return nullptr;
+    QV_KIM_component* potentialChildComponent = GetKimComponent();
+    if (ERROR_NEVER(potentialChildComponent == nullptr))
+        return nullptr;
+    // The host keeps the parent link of every component, so there is no need to search the tree for
+    // the component whose children include this one.
+    return model->GetComponentAdapter(potentialChildComponent->GetParent());
+}
+
+QV_KIM_component* QVKimComponent::GetKimComponent() const
+{
+    return m_kimComponent != nullptr && m_kimComponent->IsOfClass(QV_KIM_componentClassId)
+               ? static_cast<QV_KIM_component*>(m_kimComponent)
+               : nullptr;
+}
+
+void QVKimComponent::SetKimComponent(QV_KIM_component* component)
+{
+    OM::SetReferencedObject(this, m_kimComponentAttId, component);
+}
+
+void QVKimComponent::SetKinematicAxis(QVKimAxis* axis) const
+{
+    auto* self = const_cast<QVKimComponent*>(this);
+    OM::Object* const previous = m_kimAxis;
+    OM::SetReferencedObject(self, m_kimAxisAttId, axis);
+    if (previous != nullptr && previous != axis)
+        OM_delete_object(previous);
+}
+
+QVKimAxis* QVKimComponent::GetKinematicAxisInternal() const
+{
+    return OM::Pattern::GetReference<QVKimAxis>(m_kimAxis);
+}
+
+QVKimModel* QVKimComponent::GetQVKimModel() const
+{
+    KinematicModel* model = GetKinematicModel();
+    return model != nullptr && model->IsOfClass(QVKimModel::ThisClassId) ? static_cast<QVKimModel*>(model) : nullptr;
+}
+
+void QVKimComponent::InitInstance(QVKimModel& model, QV_KIM_component& component)
+{
+    KinematicComponent::InitInstance(model);
+    SetKimComponent(&component);
+}
+
+}  // namespace Velk::Tarvic

@@ -1,0 +1,308 @@
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
+
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
+
+#include "kinematics/Velk_Kinematics.hpp"
+#include "kinematics/Velk_ObjectMap.hpp"
+#include "part/Velk_Part.hpp"
+#include "system/Velk_Error.hpp"
+
+#include <string_view>
+
+namespace Velk::Tarvic {
+
+VELK_OM_REGISTER(QVKimModel, "Velk::Tarvic::QVKimModel", 1000, 0x0, "Velk::Tarvic::KinematicModel",
+                 "Velk::Tarvic::QVKimModel", 1, VELK_OM_SIZE(QVKimModel), 409306371u,
+    VELK_OM_ATT(QVKimModel, m_kinematicMain, 1001, 0x804000, 0x4, 0x10000, "Velk::SIM_KIM_main", nullptr),
+    // Transient: empty after a load, made again on first use.
+    VELK_OM_ATT(QVKimModel, m_adapterCache, 0x80000000, 0x804001, 0x4, 0x10000, "Velk::OM_object_map", nullptr));
+
+// ---------------------------------------------------------------------------------------------------
+// Traversals
+
+void QVKimModel::Traverse(KinematicComponentPlacementFunction const& visit) const
+{
+    QV_KIM_component* root = GetKimRootComponent();
+    if (root == nullptr)
+        return;
+    QVKimComponent* component = GetComponentAdapter(root);
+    if (ERROR_NEVER(component == nullptr))
+        return;
+    component->Traverse(visit);
+}
+
+void QVKimModel::TraverseConst(KinematicComponentPlacementFunctionConst const& visit) const
+{
+    QV_KIM_component* root = GetKimRootComponent();
+    if (root == nullptr)
+        return;
+    QVKimComponent* component = GetComponentAdapter(root);
+    if (ERROR_NEVER(component == nullptr))
+        return;
+    component->TraverseConst(visit);
+}
+
+void QVKimModel::TraverseOnly(KinematicComponentFunction const& visit) const
+{
+    QV_KIM_component* root = GetKimRootComponent();
+    if (root == nullptr)
+        return;
+    QVKimComponent* component = GetComponentAdapter(root);
+    if (ERROR_NEVER(component == nullptr))
+        return;
+    component->TraverseOnly(visit);
+}
+
+void QVKimModel::TraverseOnlyConst(KinematicComponentFunctionConst const& visit) const
+{
+    QV_KIM_component* root = GetKimRootComponent();
+    if (root == nullptr)
+        return;
+    QVKimComponent* component = GetComponentAdapter(root);
+    if (ERROR_NEVER(component == nullptr))
+        return;
+    component->TraverseOnlyConst(visit);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Axes
+
+void QVKimModel::ResetValuators()
+{
+    if (QV_KIM_component* root = GetKimRootComponent())
+        root->ResetValuators();
+}
+
+void QVKimModel::DeleteValuators()
+{
+    if (QV_KIM_component* root = GetKimRootComponent())
+        root->DeleteValuators();
+}
+
+void QVKimModel::SetAxesValues(AxisValueMap const& values)
+{
+    QV_KIM_component* root = GetKimRootComponent();
+    if (root == nullptr || values.empty())
+        return;
+    // One walk finds the degrees of freedom of every name; each axis then gets its own entry's value, in
+    // the map's order. A name no axis carries is skipped without a message.
+    std::vector<std::string_view> names;
+    names.reserve(values.size());
+    for (auto const& entry : values)
+        names.emplace_back(entry.first.utf8());
+    std::vector<QV_KIM_degof*> const degofs = root->FindDegofsByName(names);
+    std::size_t i = 0;
+    for (auto const& entry : values) {
+        if (QV_KIM_degof* degof = degofs[i++])
+            degof->SetValue(entry.second);
+    }
+}
+
+void QVKimModel::SetAxisValue(UString const& name, double value)
+{
+    QV_KIM_component* root = GetKimRootComponent();
+    if (root == nullptr)
+        return;
+    if (QV_KIM_degof* degof = root->FindDegofByName(name.utf8_str()))
+        degof->SetValue(value);
+}
+
+KinematicComponent* QVKimModel::SearchComponentByAxisName(UString const& name) const
+{
+    QV_KIM_component* root = GetKimRootComponent();
+    if (root == nullptr)
+        return nullptr;
+    QV_KIM_component* found = nullptr;
+    root->FindComponentByAxisName(name.utf8_str(), &found);
+    return GetComponentAdapter(found);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Names and structure
+
+KinematicComponentNameCheckType QVKimModel::CheckIfValidComponentName(UString const& name)
+{
+    int const verdict = QV_KIM_name_validate(name);
+    if (verdict >= 0 && verdict <= 5)
+        return static_cast<KinematicComponentNameCheckType>(verdict);
+    return KINEMATIC_NAME_UNKNOWN_VERDICT;
+}
+
+UString QVKimModel::GenerateUniqueComponentName(UString const& prefix)
+{
+    SIM_KIM_main* kinematicMain = GetKinematicMain();
+    if (ERROR_NEVER(kinematicMain == nullptr))
+        return {};
+    SIM_KIM* kim = kinematicMain->GetKim();
+    if (ERROR_NEVER(kim == nullptr))
+        return {};
+    UString name;
+    QV_KIM_create_default_comp_name(kim, nullptr, prefix, name);
+    return name;
+}
+
+KinematicComponent* QVKimModel::CreateKinematicComponent()
+{
+    SIM_KIM_main* kinematicMain = GetKinematicMain();
+    if (ERROR_NEVER(kinematicMain == nullptr))
+        return nullptr;
+    SIM_KIM* kim = kinematicMain->GetKim();
+    if (ERROR_NEVER(kim == nullptr))
+        return nullptr;
+    QV_KIM_component* newComponent = QV_KIM_componentFactory::object(GetTag(), false);
+    if (ERROR_NEVER(newComponent == nullptr))
+        return nullptr;
+    // The kinematics owns the component from the start, so that it goes with the kinematics even if it
+    // is never placed, and so that the next default name already sees this one.
+    kim->AdoptComponent(newComponent);
+    UString name;
+    QV_KIM_create_default_comp_name(kim, newComponent, "TVC_", name);
+    newComponent->SetName(name);
+    QVKimComponent* adapter = QVKimComponentFactory::Instance(*this, *newComponent);
+    ResetAdapterCache();
+    return adapter;
+}
+
+void QVKimModel::MoveKinematicComponent(KinematicComponent& component, KinematicComponent& newParent)
+{
+    if (!component.IsOfClass(QVKimComponent::ThisClassId) || !newParent.IsOfClass(QVKimComponent::ThisClassId))
+        VELK_RAISE(TVC_MOVE_NOT_A_HOST_COMPONENT, "Component %u or new parent %u is not a host component adapter",
+                   component.GetTag(), newParent.GetTag());
+    QV_KIM_component* childHost = static_cast<QVKimComponent&>(component).GetKimComponent();
+    QV_KIM_component* parentHost = static_cast<QVKimComponent&>(newParent).GetKimComponent();
+    QV_KIM_component* root = GetKimRootComponent();
+    if (childHost == nullptr || parentHost == nullptr || root == nullptr)
+        VELK_RAISE(TVC_MOVE_HOST_COMPONENT_MISSING, "Component %u, new parent %u or the root has no host component",
+                   component.GetTag(), newParent.GetTag());
+    // A parent that is the component itself or lies below it would make a cycle. Refuse it before
+    // anything moves, so the component keeps its place.
+    if (childHost->IsAncestorOf(parentHost))
+        VELK_RAISE(TVC_MOVE_ATTACH_REFUSED, "Component \"%s\" cannot hang under \"%s\", which lies below it",
+                   childHost->GetNameUtf8().c_str(), parentHost->GetNameUtf8().c_str());
+
+    QV_KIM_component* const oldParent = childHost->GetParent();
+    int oldPosition = 0;
+    if (oldParent != nullptr)
+        while (oldPosition < oldParent->AskChildCount() && oldParent->AskChild(oldPosition) != childHost)
+            ++oldPosition;
+    root->DetachComponent(childHost);
+    int const result = parentHost->AttachChild(childHost, 0, 0);
+    if (result != 0) {
+        // Put the component back where it hung rather than leave it (and all below it) out of the model.
+        if (oldParent != nullptr)
+            oldParent->AttachChildAt(childHost, oldPosition);
+        VELK_RAISE(TVC_MOVE_ATTACH_REFUSED, "The host refused to attach \"%s\" to \"%s\" (%d)",
+                   childHost->GetNameUtf8().c_str(), parentHost->GetNameUtf8().c_str(), result);
+    }
+}
+
+KinematicComponent* QVKimModel::GetRootComponent() const
+{
+    return GetComponentAdapter(GetKimRootComponent());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Adapters
+
+SIM_KIM_main* QVKimModel::GetKinematicMain() const
+{
+    return m_kinematicMain != nullptr && m_kinematicMain->IsOfClass(SIM_KIM_mainClassId)
+               ? static_cast<SIM_KIM_main*>(m_kinematicMain)
+               : nullptr;
+}
+
+QVKimComponent* QVKimModel::GetComponentAdapter(QV_KIM_component* component) const
+{
+    if (component == nullptr)
+        return nullptr;
+    OM_object_map* cache = GetAdapterCache();
+    if (OM::Object* cached = cache->Find(component); cached != nullptr && cached->IsOfClass(QVKimComponent::ThisClassId))
+        return static_cast<QVKimComponent*>(cached);
+    QVKimComponent* adapter = nullptr;
+    for (KinematicComponent* candidate : GetKinematicComponentsRange()) {
+        if (candidate != nullptr && candidate->IsOfClass(QVKimComponent::ThisClassId) &&
+            static_cast<QVKimComponent*>(candidate)->GetKimComponent() == component) {
+            adapter = static_cast<QVKimComponent*>(candidate);
+            break;
+        }
+    }
+    if (adapter == nullptr)
+        adapter = QVKimComponentFactory::Instance(*const_cast<QVKimModel*>(this), *component);
+    cache->Set(component, adapter);
+    return adapter;
+}
+
+void QVKimModel::ResetAdapterCache()
+{
+    GetAdapterCache()->RemoveAll();
+}
+
+OM_object_map* QVKimModel::GetAdapterCache() const
+{
+    OM_object_map* cache = GetAdapterCacheInternal();
+    if (cache == nullptr) {
+        cache = OM_object_mapFactory::create(const_cast<QVKimModel*>(this));
+        SetAdapterCache(cache);
+    }
+    return cache;
+}
+
+OM_object_map* QVKimModel::GetAdapterCacheInternal() const
+{
+    return m_adapterCache != nullptr && m_adapterCache->IsOfClass(OM_object_mapClassId)
+               ? static_cast<OM_object_map*>(m_adapterCache)
+               : nullptr;
+}
+
+void QVKimModel::SetAdapterCache(OM_object_map* cache) const
+{
+    OM::SetReferencedObject(const_cast<QVKimModel*>(this), m_adapterCacheAttId, cache);
+}
+
+void QVKimModel::SetKinematicMain(SIM_KIM_main* main)
+{
+    OM::SetReferencedObject(this, m_kinematicMainAttId, main);
+}
+
+QV_KIM_component* QVKimModel::GetKimRootComponent() const
+{
+    SIM_KIM_main* jobKimMain = GetKinematicMain();
+    if (ERROR_NEVER(jobKimMain == nullptr))
+        return nullptr;
+    SIM_KIM* jobKim = jobKimMain->GetKim();
+    if (ERROR_NEVER(jobKim == nullptr))
+        return nullptr;
+    return jobKim->AskRootComponent(0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Initialisers
+
+void QVKimModel::InitInstance(PART_part const& part)
+{
+    PART_part* owner = OM::TagCast<PART_part>(part.GetTag());
+    init_object(owner);
+    SIM_KIM_main* main = SIM_KIM_mainFactory::object(GetTag(), false);
+    SetKinematicMain(main);
+    SIM_KIM* kim = SIM_KIMFactory::object(GetTag(), false);
+    main->SetKim(kim);
+    kim->SetName("NO_NAME");
+    QV_KIM_component* root = QV_KIM_componentFactory::object(GetTag(), false);
+    kim->SetRootComponent(0, root);
+}
+
+void QVKimModel::InitCreateFromSIMKIM(SIM_KIM_main& main)
+{
+    init_object(&main);
+    SetKinematicMain(&main);
+}
+
+void QVKimModel::InitCloneFromSIMKIM(void* owner, SIM_KIM_main& source, unsigned instance)
+{
+    init_object(static_cast<OM::Object*>(owner));
+    SIM_KIM_main* main = SIM_KIM_mainFactory::object(GetTag(), false);
+    main->init_from_part(source, instance);
+    SetKinematicMain(main);
+}
+
+}  // namespace Velk::Tarvic

@@ -1,0 +1,243 @@
+#include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
+
+#include "part/Velk_Assembly.hpp"
+#include "system/Velk_Error.hpp"
+#include "system/Velk_Memory.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
+#include "update/Velk_Update.hpp"
+
+namespace Velk::Tarvic {
+
+// There is no attribute 1005, and the optional default collision manager lives in the object's
+// optional-attribute holder without a system record of its own.
+VELK_OM_REGISTER(SimulationSetup, "Velk::Tarvic::SimulationSetup", 1000, 0x0, "Velk::BaseTypes::ExtendedObject",
+                 "Velk::Tarvic::SimulationSetup", 10, VELK_OM_SIZE(SimulationSetup), 644960571u,
+                 VELK_OM_ATT(SimulationSetup, m_simulationController, 1001, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::SimulationController", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_originalPressModelPartOcc, 1002, 0x404000, 0x9, 0x0, nullptr, nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_signalHolderManager, 1003, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::SignalHolderManager", nullptr),
+                 VELK_OM_OPTIONAL_ATT(SimulationSetup, m_defaultCollisionManager, 1004, 0x4c0c000, 0x4, 0x10000,
+                                      "Velk::Tarvic::DefaultCollisionManager", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_pressModelRoot, 1006, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::PressModelRoot", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_controlItemManager, 1007, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::ControlItemManager", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_clientDataStore, 1008, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::ClientDataStore", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_signalSynchronizerManager, 1009, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::SignalSynchronizerManager", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_collisionManager, 1010, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::CollisionManager", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_kinematicModel, 1011, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::KinematicModel", nullptr));
+
+namespace {
+
+struct Messages {
+    Messages()
+    {
+        ERROR_register_message(TVC_SETUP_NO_CONTROLLER, "Simulation has no controller yet.");
+        ERROR_register_message(TVC_SETUP_NO_KINEMATIC_MODEL, "Simulation has no kinematic model yet.");
+        ERROR_register_message(TVC_NOT_AVAILABLE, "This function is not available yet.");
+    }
+} s_messages;
+
+// The referenced classes belong to the controller, signal, collision, client data and kinematic code,
+// which build on the setup, so the setup sees them only as declarations. Every managed class has the
+// object manager's Object at its start (its first base is the host chain, single and non-virtual), so
+// the object's address is the referenced class's address.
+template <class T>
+T* AsReferenced(OM::Object* object)
+{
+    return reinterpret_cast<T*>(object);
+}
+
+template <class T>
+OM::Object* AsObject(T* referenced)
+{
+    return reinterpret_cast<OM::Object*>(referenced);
+}
+
+}  // namespace
+
+SimulationSetup* SimulationSetup::GetInstance(PART_part const& part)
+{
+    BaseTypes::IteratorByClass setups(part, SimulationSetupClassId);
+    if (!setups.empty())
+        return static_cast<SimulationSetup*>(setups.First());
+    return SimulationSetupFactory::Instance(part);
+}
+
+bool SimulationSetup::HasInstance(PART_part const& part)
+{
+    return !BaseTypes::IteratorByClass(part, SimulationSetupClassId).empty();
+}
+
+void SimulationSetup::InitInstance(PART_part const& part)
+{
+    InitExtendedObject(part.GetOMTag());
+}
+
+char* SimulationSetup::ask_journal_class_name() const
+{
+    return SM_string_copy("VornOpen.Tarvic.SimulationSetup");
+}
+
+int SimulationSetup::GetEntityType() const
+{
+    return 3601;
+}
+
+SimulationController* SimulationSetup::GetSimulationController() const
+{
+    return AsReferenced<SimulationController>(m_simulationController);
+}
+
+SignalHolderManager* SimulationSetup::GetSignalHolderManager() const
+{
+    return AsReferenced<SignalHolderManager>(m_signalHolderManager);
+}
+
+PressModelRoot* SimulationSetup::GetPressModelRoot() const
+{
+    return OM::Pattern::GetReference<PressModelRoot>(m_pressModelRoot);
+}
+
+ControlItemManager* SimulationSetup::GetControlItemManager() const
+{
+    return AsReferenced<ControlItemManager>(m_controlItemManager);
+}
+
+ClientDataStore* SimulationSetup::GetClientDataStore() const
+{
+    return AsReferenced<ClientDataStore>(m_clientDataStore);
+}
+
+SignalSynchronizerManager* SimulationSetup::GetSignalSynchronizerManager() const
+{
+    return AsReferenced<SignalSynchronizerManager>(m_signalSynchronizerManager);
+}
+
+CollisionManager* SimulationSetup::GetCollisionManager() const
+{
+    return AsReferenced<CollisionManager>(m_collisionManager);
+}
+
+DefaultCollisionManager* SimulationSetup::GetDefaultCollisionManager() const
+{
+    return AsReferenced<DefaultCollisionManager>(OM::AskReferencedObject(this, m_defaultCollisionManagerAttId));
+}
+
+KinematicModel* SimulationSetup::GetKinematicModel() const
+{
+    // NOT YET WIRED: with the kinematic abstraction in the build, a model whose UpdateGeometryComponents()
+    // reports a change is followed by UPDATE_do_update() here. Until then no kinematic model can exist.
+    return AsReferenced<KinematicModel>(m_kinematicModel);
+}
+
+void SimulationSetup::SetSimulationController(SimulationController* controller)
+{
+    OM::SetReferencedObject(this, m_simulationControllerAttId, AsObject(controller));
+}
+
+void SimulationSetup::SetSignalHolderManager(SignalHolderManager* manager)
+{
+    OM::SetReferencedObject(this, m_signalHolderManagerAttId, AsObject(manager));
+}
+
+void SimulationSetup::SetKinematicModel(KinematicModel* model)
+{
+    OM::SetReferencedObject(this, m_kinematicModelAttId, AsObject(model));
+}
+
+void SimulationSetup::SetPressModelRoot(PressModelRoot* root)
+{
+    OM::Pattern::SetReference(this, m_pressModelRootAttId, root);
+}
+
+void SimulationSetup::SetControlItemManager(ControlItemManager* manager)
+{
+    OM::SetReferencedObject(this, m_controlItemManagerAttId, AsObject(manager));
+}
+
+void SimulationSetup::SetClientDataStore(ClientDataStore* store)
+{
+    OM::SetReferencedObject(this, m_clientDataStoreAttId, AsObject(store));
+}
+
+void SimulationSetup::SetSignalSynchronizerManager(SignalSynchronizerManager* manager)
+{
+    OM::SetReferencedObject(this, m_signalSynchronizerManagerAttId, AsObject(manager));
+}
+
+void SimulationSetup::SetCollisionManager(CollisionManager* manager)
+{
+    OM::SetReferencedObject(this, m_collisionManagerAttId, AsObject(manager));
+}
+
+void SimulationSetup::SetDefaultCollisionManager(DefaultCollisionManager* manager)
+{
+    OM::SetReferencedObject(this, m_defaultCollisionManagerAttId, AsObject(manager));
+}
+
+void SimulationSetup::SetOriginalPressModelPartOcc(tag_t occurrence)
+{
+    OM::Pattern::SetValue(this, m_originalPressModelPartOccAttId, m_originalPressModelPartOcc, occurrence);
+}
+
+void SimulationSetup::Reset()
+{
+    RemoveDataMembers();
+    RemovePressModelPartOcc();
+}
+
+void SimulationSetup::RemoveDataMembers()
+{
+    // Each step reads the object, clears the reference, then logs the old object for deletion. The
+    // kinematic model is read through GetKinematicModel, so that a pending geometry update runs first.
+    auto clear = [this](OM::AttributeId attribute, OM::Object* old) {
+        OM::SetReferencedObject(this, attribute, static_cast<OM::Object*>(nullptr));
+        if (old != nullptr)
+            UPDATE_log_object_to_delete(old);
+    };
+    clear(m_simulationControllerAttId, m_simulationController);
+    clear(m_signalHolderManagerAttId, m_signalHolderManager);
+    clear(m_kinematicModelAttId, AsObject(GetKinematicModel()));
+    clear(m_pressModelRootAttId, m_pressModelRoot);
+    clear(m_controlItemManagerAttId, m_controlItemManager);
+    clear(m_signalSynchronizerManagerAttId, m_signalSynchronizerManager);
+    clear(m_collisionManagerAttId, m_collisionManager);
+}
+
+void SimulationSetup::RemovePressModelPartOcc()
+{
+    tag_t const occurrence = m_originalPressModelPartOcc;
+    if (occurrence == 0)
+        return;
+    tag_t const instance = OCC_ask_instance_of_part_occ(occurrence);
+    if (instance != 0) {
+        if (int const failure = ASSY_remove_component(instance))
+            VELK_RAISE(failure, "%s", ERROR_decode_translated(failure).c_str());
+    }
+    // Cleared also when the occurrence has no instance (any more), so that after a reset the setup refers
+    // to no press model part.
+    SetOriginalPressModelPartOcc(0);
+    if (instance != 0)
+        UPDATE_log_entity_to_delete(instance);
+}
+
+Memory::SharedPtr<CamCollisionHelper> SimulationSetup::CreateCamCollisionHelper()
+{
+    if (m_simulationController == nullptr)
+        VELK_RAISE(TVC_SETUP_NO_CONTROLLER, "%s", ERROR_decode_translated(TVC_SETUP_NO_CONTROLLER).c_str());
+    if (GetKinematicModel() == nullptr)
+        VELK_RAISE(TVC_SETUP_NO_KINEMATIC_MODEL, "%s", ERROR_decode_translated(TVC_SETUP_NO_KINEMATIC_MODEL).c_str());
+    // NOT YET WIRED: the cam collision helper belongs to the cam probing code, which is not part of this
+    // build; with it, the helper is made here over the controller's ISimulationController face, the model
+    // and CustomerDefaults::GetCamCollisionFacetingTolerance(part).
+    VELK_RAISE(TVC_NOT_AVAILABLE, "The cam collision helper is not available yet.");
+}
+
+}  // namespace Velk::Tarvic
