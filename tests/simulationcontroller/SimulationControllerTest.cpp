@@ -279,6 +279,12 @@ TEST_F(ControllerFixture, SaveAndLoadKeepsTheController)
     signal->SetOffAngle(20);
     signal->SetDescription(UString("clamp"));
     ASSERT_TRUE(tree->AddSignal(signal, u1));
+    Velk::Test::EnsureSignalTestClasses();
+    MountPointSignalHolder* holder =
+        MountPointSignalHolderFactory::Create(part, signal, Velk::Test::FakeMountPoint::Create(part));
+    signal->AddObserver(holder);
+    // A transient observer, kept in another part so that the snapshots below see only what is stored.
+    holder->AddObserver(RecordingObserver::Create(Part::CreatePart("scratch")));
     controller->SetStrokeRate(12.0);
     controller->SetStepSize(2.5);
     controller->SetSimulationDomain(BaseCycleDomain<360>(2));
@@ -301,4 +307,11 @@ TEST_F(ControllerFixture, SaveAndLoadKeepsTheController)
     EXPECT_EQ(again->GetStepSize().GetValue(), 2.5);
     EXPECT_EQ(again->GetDefaultControllerUnit()->GetDisplayName(), "default");
     EXPECT_EQ(again->GetControllerTree()->GetControllerNodesNumber(), 3);
+    BaseTypes::IteratorByClass const holders(*loaded, MountPointSignalHolderClassId);
+    ASSERT_EQ(holders.size(), 1u);
+    auto* holderAgain = static_cast<MountPointSignalHolder*>(holders.First());
+    EXPECT_TRUE(holderAgain->GetObservers().empty());
+    ASSERT_NE(holderAgain->GetSignal(), nullptr);
+    EXPECT_EQ(holderAgain->GetSignal()->GetObservers(), (std::vector<OM::Object*>{holderAgain}));
+    EXPECT_NE(holderAgain->GetMountPoint(), nullptr);
 }

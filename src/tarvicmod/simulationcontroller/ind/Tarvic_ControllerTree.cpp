@@ -234,11 +234,6 @@ bool ControllerTree::AddControllerNode(ControllerNode* unit, ControllerNode* par
                 controller->RemoveSignal(signal);
             }
         }
-        // A unit taken from a detached subtree leaves its old parent, so it is never a child twice.
-        if (ControllerNode* oldParent = unit->GetParent(); oldParent != nullptr && oldParent->HasChild(unit)) {
-            Change();
-            oldParent->RemoveChild(unit);
-        }
         Change();
         unit->SetParent(newParent);
         Change();

@@ -88,7 +88,8 @@ public:
     AxesValues GetCurrentAxesValues() const override;
     AxesValues GetCurrentAxesValues(std::vector<UString> const& names) const override;
     /// A view of every unit below the root except the default unit and the cam unit (both created
-    /// first when missing).
+    /// first when missing). The interface fixes the set's order: by shared pointer, so a caller that
+    /// needs a stable order sorts the views (by name, for example).
     std::set<Memory::SharedPtr<IUnitController>> GetUnitController() override;
 
     // ISignalRecordsForValidationProvider: every signal of every unit.
