@@ -5,6 +5,9 @@
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
@@ -134,18 +137,18 @@ TEST_F(SimulationSetupFixture, ResetClearsWhatThePressLineSetUpFillsAgain)
     SimulationSetup* setup = SimulationSetup::GetInstance(*part);
     tag_t const p = part->GetOMTag();
     PressModelRoot* root = PressModelRootFactory::Create(p);
-    SetupMember* controller = SetupMember::Create(p);
+    SimulationController* controller = SimulationControllerFactory::Instance(part);
     SetupMember* signalHolders = SetupMember::Create(p);
-    SetupMember* model = SetupMember::Create(p);
-    SetupMember* controlItems = SetupMember::Create(p);
+    KinematicModel* model = QVKimModelFactory::Instance(*part);
+    ControlItemManager* controlItems = ControlItemManagerFactory::Create(part);
     SetupMember* synchronizers = SetupMember::Create(p);
     SetupMember* collisions = SetupMember::Create(p);
     SetupMember* store = SetupMember::Create(p);
     setup->SetPressModelRoot(root);
-    setup->SetSimulationController(controller->As<SimulationController>());
+    setup->SetSimulationController(controller);
     setup->SetSignalHolderManager(signalHolders->As<SignalHolderManager>());
-    setup->SetKinematicModel(model->As<KinematicModel>());
-    setup->SetControlItemManager(controlItems->As<ControlItemManager>());
+    setup->SetKinematicModel(model);
+    setup->SetControlItemManager(controlItems);
     setup->SetSignalSynchronizerManager(synchronizers->As<SignalSynchronizerManager>());
     setup->SetCollisionManager(collisions->As<CollisionManager>());
     setup->SetClientDataStore(store->As<ClientDataStore>());
@@ -196,18 +199,23 @@ TEST_F(SimulationSetupFixture, ResetClearsAnOccurrenceTagWithoutInstance)
     EXPECT_NE(OM::TagToPointer(notAnOccurrence->GetOMTag()), nullptr);
 }
 
-TEST_F(SimulationSetupFixture, CamCollisionHelperNeedsControllerThenModel)
+TEST_F(SimulationSetupFixture, CamCollisionHelperNeedsControllerThenModelAndValidationAsksTheController)
 {
     SimulationSetup* setup = SimulationSetup::GetInstance(*part);
     Error::Exception const noController = Raised([&] { setup->CreateCamCollisionHelper(); });
     EXPECT_EQ(noController.askCode(), 80000138);
     EXPECT_EQ(noController.askText(), "Simulation has no controller yet.");
-    setup->SetSimulationController(SetupMember::Create(part->GetOMTag())->As<SimulationController>());
+    EXPECT_TRUE(setup->GetSignalRecordsForValidation().empty());
+    SimulationController* controller = SimulationControllerFactory::Instance(part);
+    setup->SetSimulationController(controller);
+    EXPECT_EQ(setup->GetSignalRecordsForValidation(), controller->GetSignalRecordsForValidation());
+    EXPECT_EQ(OM::Pattern::GetInterface<ISignalRecordsForValidationProvider>(setup),
+              static_cast<ISignalRecordsForValidationProvider*>(setup));
     Error::Exception const noModel = Raised([&] { setup->CreateCamCollisionHelper(); });
     EXPECT_EQ(noModel.askCode(), 80000139);
     EXPECT_NE(noModel.askLine(), 0);
     // The helper itself belongs to the cam probing, which is not part of this build.
-    setup->SetKinematicModel(SetupMember::Create(part->GetOMTag())->As<KinematicModel>());
+    setup->SetKinematicModel(QVKimModelFactory::Instance(*part));
     EXPECT_EQ(Raised([&] { setup->CreateCamCollisionHelper(); }).askCode(), TVC_NOT_AVAILABLE);
 }
 

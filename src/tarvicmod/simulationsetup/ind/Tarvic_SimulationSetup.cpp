@@ -3,6 +3,9 @@
 #include "part/Velk_Assembly.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 #include "update/Velk_Update.hpp"
@@ -44,7 +47,7 @@ struct Messages {
     }
 } s_messages;
 
-// The referenced classes belong to the controller, signal, collision, client data and kinematic code,
+// The other referenced classes belong to the signal, collision and client data code,
 // which build on the setup, so the setup sees them only as declarations. Every managed class has the
 // object manager's Object at its start (its first base is the host chain, single and non-virtual), so
 // the object's address is the referenced class's address.
@@ -92,7 +95,7 @@ int SimulationSetup::GetEntityType() const
 
 SimulationController* SimulationSetup::GetSimulationController() const
 {
-    return AsReferenced<SimulationController>(m_simulationController);
+    return OM::Pattern::GetReference<SimulationController>(m_simulationController);
 }
 
 SignalHolderManager* SimulationSetup::GetSignalHolderManager() const
@@ -107,7 +110,7 @@ PressModelRoot* SimulationSetup::GetPressModelRoot() const
 
 ControlItemManager* SimulationSetup::GetControlItemManager() const
 {
-    return AsReferenced<ControlItemManager>(m_controlItemManager);
+    return OM::Pattern::GetReference<ControlItemManager>(m_controlItemManager);
 }
 
 ClientDataStore* SimulationSetup::GetClientDataStore() const
@@ -132,14 +135,17 @@ DefaultCollisionManager* SimulationSetup::GetDefaultCollisionManager() const
 
 KinematicModel* SimulationSetup::GetKinematicModel() const
 {
-    // NOT YET WIRED: with the kinematic abstraction in the build, a model whose UpdateGeometryComponents()
-    // reports a change is followed by UPDATE_do_update() here. Until then no kinematic model can exist.
-    return AsReferenced<KinematicModel>(m_kinematicModel);
+    auto* model = OM::Pattern::GetReference<KinematicModel>(m_kinematicModel);
+    // After a load the geometry trees are empty; the first request builds them, and the update lets the
+    // objects that follow the trees catch up before the caller sees the model.
+    if (model != nullptr && model->UpdateGeometryComponents())
+        UPDATE_do_update();
+    return model;
 }
 
 void SimulationSetup::SetSimulationController(SimulationController* controller)
 {
-    OM::SetReferencedObject(this, m_simulationControllerAttId, AsObject(controller));
+    OM::Pattern::SetReference(this, m_simulationControllerAttId, controller);
 }
 
 void SimulationSetup::SetSignalHolderManager(SignalHolderManager* manager)
@@ -149,7 +155,7 @@ void SimulationSetup::SetSignalHolderManager(SignalHolderManager* manager)
 
 void SimulationSetup::SetKinematicModel(KinematicModel* model)
 {
-    OM::SetReferencedObject(this, m_kinematicModelAttId, AsObject(model));
+    OM::Pattern::SetReference(this, m_kinematicModelAttId, model);
 }
 
 void SimulationSetup::SetPressModelRoot(PressModelRoot* root)
@@ -159,7 +165,7 @@ void SimulationSetup::SetPressModelRoot(PressModelRoot* root)
 
 void SimulationSetup::SetControlItemManager(ControlItemManager* manager)
 {
-    OM::SetReferencedObject(this, m_controlItemManagerAttId, AsObject(manager));
+    OM::Pattern::SetReference(this, m_controlItemManagerAttId, manager);
 }
 
 void SimulationSetup::SetClientDataStore(ClientDataStore* store)
@@ -187,6 +193,13 @@ void SimulationSetup::SetOriginalPressModelPartOcc(tag_t occurrence)
     OM::Pattern::SetValue(this, m_originalPressModelPartOccAttId, m_originalPressModelPartOcc, occurrence);
 }
 
+ControllerNode::SignalSet SimulationSetup::GetSignalRecordsForValidation() const
+{
+    // Without a controller there is nothing to validate.
+    SimulationController const* controller = GetSimulationController();
+    return controller ? controller->GetSignalRecordsForValidation() : ControllerNode::SignalSet{};
+}
+
 void SimulationSetup::Reset()
 {
     RemoveDataMembers();
@@ -204,7 +217,7 @@ void SimulationSetup::RemoveDataMembers()
     };
     clear(m_simulationControllerAttId, m_simulationController);
     clear(m_signalHolderManagerAttId, m_signalHolderManager);
-    clear(m_kinematicModelAttId, AsObject(GetKinematicModel()));
+    clear(m_kinematicModelAttId, GetKinematicModel());
     clear(m_pressModelRootAttId, m_pressModelRoot);
     clear(m_controlItemManagerAttId, m_controlItemManager);
     clear(m_signalSynchronizerManagerAttId, m_signalSynchronizerManager);

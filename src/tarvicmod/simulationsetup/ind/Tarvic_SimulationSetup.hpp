@@ -5,6 +5,7 @@
 #include "om/Velk_PersistentClass.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Memory.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ISimulationController.hpp"
 #include "update/Velk_Builder.hpp"
 
 namespace Velk::Tarvic {
@@ -22,10 +23,7 @@ class CamCollisionHelper;
 
 VELK_OM_CLASS_ID(SimulationSetup);
 
-// NOT YET WIRED: the setup also carries the controller's ISignalRecordsForValidationProvider face
-// (GetSignalRecordsForValidation answers the controller's). That interface and the controller classes
-// are not part of this build yet; until they are, the setup does not carry the face.
-class SimulationSetup : public BaseTypes::ExtendedObject {
+class SimulationSetup : public BaseTypes::ExtendedObject, public ISignalRecordsForValidationProvider {
     VELK_OM_CLASS(SimulationSetup, BaseTypes::ExtendedObject)
 public:
     VELK_OM_ATTRIBUTE_ID(m_simulationController);
@@ -47,6 +45,12 @@ public:
 
     /// Binds a new setup to the part.
     void InitInstance(PART_part const& part);
+
+    VELK_OM_INTERFACES(BaseTypes::ExtendedObject, ISignalRecordsForValidationProvider)
+    VELK_OM_BASE_OBJECT()
+
+    /// The signals to validate: the controller's answer; none without a controller.
+    ControllerNode::SignalSet GetSignalRecordsForValidation() const override;
 
     /// "VornOpen.Tarvic.SimulationSetup", a copy the caller frees with SM_free.
     char* ask_journal_class_name() const;

@@ -1,18 +1,8 @@
-// The host class that press-line objects derive from: a host storable entity.
-//
-// The host kinematics (host/kinematics) define Velk::QV_storable_entity. Until they are part of the
-// build, press-line objects derive from its own host base, Velk::OM::VersionedObject, which adds no
-// attributes; the registration names "Velk::QV_storable_entity" as the parent either way.
+// The host class that press-line objects derive from: a host storable entity (host/kinematics).
 #pragma once
 
-#include "om/Velk_Object.hpp"
+#include "kinematics/Velk_Kinematics.hpp"
 
-namespace Velk {
-
-class QV_KIM_component;
-
-namespace Tarvic {
-using TVCDataHostBase = OM::VersionedObject;
-}  // namespace Tarvic
-
-}  // namespace Velk
+namespace Velk::Tarvic {
+using TVCDataHostBase = QV_storable_entity;
+}  // namespace Velk::Tarvic
