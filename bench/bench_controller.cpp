@@ -149,6 +149,30 @@ void BM_ControllerFullCycle(benchmark::State& state)
 }
 BENCHMARK(BM_ControllerFullCycle)->Unit(benchmark::kMillisecond);
 
+// The two halves of a step on their own: switching the signals, and reading the axis values.
+void BM_SetCurrentAngleOnly(benchmark::State& state)
+{
+    SimulationController* controller = BuildController();
+    for (auto _ : state)
+        for (int step = 0; step < kStepsPerCycle; ++step)
+            controller->SetCurrentAngle(static_cast<double>(step));
+    state.counters["us_per_step"] =
+        benchmark::Counter(kStepsPerCycle, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SetCurrentAngleOnly)->Unit(benchmark::kMillisecond);
+
+void BM_GetCurrentAxesValuesOnly(benchmark::State& state)
+{
+    SimulationController* controller = BuildController();
+    controller->SetCurrentAngle(123.0);
+    for (auto _ : state)
+        for (int step = 0; step < kStepsPerCycle; ++step)
+            benchmark::DoNotOptimize(controller->GetCurrentAxesValues());
+    state.counters["us_per_step"] =
+        benchmark::Counter(kStepsPerCycle, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GetCurrentAxesValuesOnly)->Unit(benchmark::kMillisecond);
+
 void BM_PlainInterpolationFullCycle(benchmark::State& state)
 {
     PlainTables const plain = BuildPlain(*BuildController());

@@ -46,6 +46,7 @@ using AttributeId = int;
 
 class Object;
 class MethodicObject;
+class OptAttValue;
 
 namespace Internal {
 struct Access;
@@ -216,6 +217,9 @@ public:
 
     /// Deletes the object now (OM_delete_object).
     void destroy();
+
+    /// The object's optional-attribute holder (om/Velk_OptAttValue.hpp).
+    OptAttValue GetOptionalAttributes() const;
 
 private:
     friend struct Internal::Access;

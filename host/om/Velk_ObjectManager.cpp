@@ -1,6 +1,7 @@
 #include "om/Velk_ObjectManager.hpp"
 
 #include "om/Velk_OMInternal.hpp"
+#include "om/Velk_OptAttValue.hpp"
 #include "om/Velk_SessionHooks.hpp"
 #include "system/Velk_Error.hpp"
 #include "undo/Velk_UndoJournal.hpp"
@@ -32,7 +33,9 @@ void Session::Insert(Object* object)
     if (m_byTag.size() <= tag)
         m_byTag.resize(std::max<std::size_t>(tag + 1, m_byTag.size() * 2), nullptr);
     m_byTag[tag] = object;
-    m_parts[Access::Part(object)].emplace(Access::Serial(object), object);
+    // Serials grow: a new object goes at the end of its part's list.
+    auto& inPart = m_parts[Access::Part(object)];
+    inPart.emplace_hint(inPart.end(), Access::Serial(object), object);
     Access::State(object) = Live;
     ++m_live;
 }
@@ -310,10 +313,15 @@ void Write(Object* object, AttributeDef const& def, Value const& value)
 void LinkBackRefs(Object* object)
 {
     Registry& registry = Registry::Get();
-    std::vector<Object*> targets;
     for (AttributeId a : ClassOf(object).referenceLike) {
         AttributeDef const& def = registry.Attribute(a);
-        targets.clear();
+        // The load links every object it made: a plain reference member needs no copy of its value.
+        if (def.kind == Kind::Reference && !def.optional && def.record.member != nullptr) {
+            if (Object* target = MemberOf<Object*>(object, def))
+                AddBackRef(target, object, a);
+            continue;
+        }
+        std::vector<Object*> targets;
         ForEachTarget(def, Read(object, def), targets);
         for (Object* target : targets)
             AddBackRef(target, object, a);
@@ -476,6 +484,28 @@ UpdateResult Object::update() { return {}; }
 void Object::on_reference_deleted(MethodicObject*, AttributeId const&, MethodicObject*, OM_deleted_ref_action_t*) {}
 void Object::cascade_destroy() {}
 void Object::destroy() { OM_delete_object(this); }
+OptAttValue Object::GetOptionalAttributes() const { return OptAttValue(this); }
+
+int OptAttValue::GetCount() const
+{
+    ObjectExtra const* extra = m_object ? Access::ExtraIfAny(m_object) : nullptr;
+    return extra ? static_cast<int>(extra->optional.size()) : 0;
+}
+
+std::vector<AttributeId> OptAttValue::GetAttributes() const
+{
+    std::vector<AttributeId> attributes;
+    if (ObjectExtra const* extra = m_object ? Access::ExtraIfAny(m_object) : nullptr)
+        for (auto const& entry : extra->optional)
+            attributes.push_back(entry.first);
+    return attributes;
+}
+
+bool OptAttValue::Has(AttributeId attribute) const
+{
+    ObjectExtra const* extra = m_object ? Access::ExtraIfAny(m_object) : nullptr;
+    return extra && extra->optional.count(attribute) != 0;
+}
 void TaggedObject::cascade_destroy() {}
 
 void VersionedObject::init_object(Object* owner)

@@ -26,6 +26,7 @@
 #include "om/Velk_ClassRegistrant.hpp"
 #include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_Object.hpp"
+#include "om/Velk_OptAttValue.hpp"
 #include "system/Velk_UString.hpp"
 
 #include <cstring>

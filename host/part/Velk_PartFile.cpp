@@ -1,5 +1,6 @@
 #include "part/Velk_PartFile.hpp"
 
+#include "om/Velk_HelperObject.hpp"
 #include "om/Velk_OMInternal.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
@@ -54,6 +55,8 @@ void Step()
 
 class Database {
 public:
+    // Each connection lives within one save or load on the calling thread: no mutex (SQLite would
+    // otherwise lock one around every column read).
     Database(std::string const& path, int flags) : m_path(path)
     {
         m_status = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
@@ -197,8 +200,24 @@ struct LoadContext {
     std::string path;
     tag_t storedPart = 0;
     tag_t newPart = 0;  // known only at commit: plain tags of the old part are fixed up then
-    std::unordered_map<tag_t, Object*> byStoredTag;
-    std::vector<std::pair<Object*, AttributeDef const*>> partTagFixups;
+    /// Stored tag to staged object, sorted by stored tag once every object is staged (a hash table costs
+    /// an allocation per object, and the rows of each table arrive in tag order anyway).
+    std::vector<std::pair<tag_t, Object*>> byStoredTag;
+
+    Object* Staged(tag_t stored) const
+    {
+        auto at = std::lower_bound(byStoredTag.begin(), byStoredTag.end(), stored,
+                                   [](std::pair<tag_t, Object*> const& entry, tag_t tag) { return entry.first < tag; });
+        return at != byStoredTag.end() && at->first == stored ? at->second : nullptr;
+    }
+    /// Tags of the stored part, to be replaced by the new part's tag at commit: the attribute, and for
+    /// arrays the element indexes (only those: a remapped tag of another object may equal the old part's).
+    struct PartTagFixup {
+        Object* object;
+        AttributeDef const* def;
+        std::vector<std::size_t> indexes;
+    };
+    std::vector<PartTagFixup> partTagFixups;
 
     [[noreturn]] void Damaged(std::string const& what) const
     {
@@ -209,18 +228,16 @@ struct LoadContext {
     {
         if (stored == 0)
             return nullptr;
-        auto found = byStoredTag.find(stored);
-        if (found != byStoredTag.end())
-            return found->second;
+        if (Object* staged = Staged(stored))
+            return staged;
         return g_resolver ? TagToPointer(g_resolver(path, stored)) : nullptr;
     }
     tag_t ResolveTag(tag_t stored) const
     {
         if (stored == 0)
             return 0;
-        auto found = byStoredTag.find(stored);
-        if (found != byStoredTag.end())
-            return Access::Tag(found->second);
+        if (Object* staged = Staged(stored))
+            return Access::Tag(staged);
         return g_resolver ? g_resolver(path, stored) : 0;
     }
 };
@@ -276,7 +293,7 @@ Value Decode(LoadContext& context, Object* object, AttributeDef const& def, sqli
     case Kind::Tag: {
         tag_t const stored = static_cast<tag_t>(Integer(context, def, row, column));
         if (stored != 0 && stored == context.storedPart) {
-            context.partTagFixups.emplace_back(object, &def);
+            context.partTagFixups.push_back({object, &def, {}});
             return stored;
         }
         return context.ResolveTag(stored);
@@ -303,10 +320,15 @@ Value Decode(LoadContext& context, Object* object, AttributeDef const& def, sqli
     case Kind::VlaTag:
     case Kind::FixedTag: {
         std::vector<tag_t> tags = Unpack<tag_t>(context, def, row, column);
-        for (tag_t& tag : tags)
-            tag = tag == context.storedPart && tag != 0 ? tag : context.ResolveTag(tag);
-        if (std::find(tags.begin(), tags.end(), context.storedPart) != tags.end() && context.storedPart != 0)
-            context.partTagFixups.emplace_back(object, &def);
+        std::vector<std::size_t> partIndexes;
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (tags[i] != 0 && tags[i] == context.storedPart)
+                partIndexes.push_back(i);
+            else
+                tags[i] = context.ResolveTag(tags[i]);
+        }
+        if (!partIndexes.empty())
+            context.partTagFixups.push_back({object, &def, std::move(partIndexes)});
         return tags;
     }
     case Kind::VlaInt:
@@ -400,8 +422,12 @@ void SavePart(PART_part& part, std::string const& path)
     std::map<int, std::vector<Object*>> byClass;
     for (Object* object : Session::Get().ObjectsInPart(part.GetTag())) {
         ClassDef const& cls = ClassOf(object);
-        if (Storable(cls))
-            byClass[cls.id].push_back(object);
+        if (!Storable(cls))
+            continue;
+        // A helper that only a transient attribute holds is a cache, made again after a load.
+        if (object->IsOfClass(HelperObjectClassId) && !static_cast<HelperObject*>(object)->IsSavedWithPart())
+            continue;
+        byClass[cls.id].push_back(object);
     }
 
     std::string const temporary = path + ".saving." + std::to_string(::getpid());
@@ -413,7 +439,7 @@ void SavePart(PART_part& part, std::string const& path)
     };
     try {
         {
-            Database db(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            Database db(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
             if (!db.ok())
                 fail(db.Message());
             auto exec = [&](std::string const& sql) {
@@ -525,7 +551,7 @@ PART_part* LoadPart(std::string const& path)
         notAPart("no such file");
     if (!IsDatabaseFile(path))
         notAPart("it is not a database");
-    Database db(path, SQLITE_OPEN_READONLY);
+    Database db(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     if (!db.ok())
         context.Damaged(db.Message());
 
@@ -606,6 +632,13 @@ PART_part* LoadPart(std::string const& path)
         std::uint64_t serial;
     };
     std::vector<Staged> staged;
+    std::int64_t total = 0;
+    for (StoredClass const& entry : classes)
+        total += std::max<std::int64_t>(entry.count, 0);
+    // The counts come from the file: a damaged one must not make the reservation throw.
+    std::size_t const expected = static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24));
+    staged.reserve(expected);
+    context.byStoredTag.reserve(expected);
     try {
         for (StoredClass const& entry : classes) {
             Statement query(db.get(), "SELECT tag, serial FROM " + entry.table);
@@ -618,8 +651,9 @@ PART_part* LoadPart(std::string const& path)
                 tag_t const stored = static_cast<tag_t>(sqlite3_column_int64(query.get(), 0));
                 Object* object = Construct(*entry.cls);
                 staged.push_back({object, static_cast<std::uint64_t>(sqlite3_column_int64(query.get(), 1))});
-                if (stored == 0 || !context.byStoredTag.emplace(stored, object).second)
-                    context.Damaged("tag " + std::to_string(stored) + " is stored twice or is 0");
+                if (stored == 0)
+                    context.Damaged("tag 0 is stored");
+                context.byStoredTag.emplace_back(stored, object);
                 ++rows;
             }
             if (status != SQLITE_DONE)
@@ -628,8 +662,18 @@ PART_part* LoadPart(std::string const& path)
                 context.Damaged("class " + entry.cls->record.name + " holds " + std::to_string(rows) + " of " +
                                 std::to_string(entry.count) + " objects");
         }
+        auto byTag = [](std::pair<tag_t, Object*> const& a, std::pair<tag_t, Object*> const& b) {
+            return a.first < b.first;
+        };
+        if (!std::is_sorted(context.byStoredTag.begin(), context.byStoredTag.end(), byTag))
+            std::sort(context.byStoredTag.begin(), context.byStoredTag.end(), byTag);
+        for (std::size_t i = 1; i < context.byStoredTag.size(); ++i)
+            if (context.byStoredTag[i - 1].first == context.byStoredTag[i].first)
+                context.Damaged("tag " + std::to_string(context.byStoredTag[i].first) + " is stored twice");
         // New tags, in creation order, so that remapped references have their targets' new tags.
-        std::sort(staged.begin(), staged.end(), [](Staged const& a, Staged const& b) { return a.serial < b.serial; });
+        auto bySerial = [](Staged const& a, Staged const& b) { return a.serial < b.serial; };
+        if (!std::is_sorted(staged.begin(), staged.end(), bySerial))
+            std::sort(staged.begin(), staged.end(), bySerial);
         Session& session = Session::Get();
         for (Staged const& s : staged)
             Access::Tag(s.object) = session.NewTag();
@@ -643,7 +687,9 @@ PART_part* LoadPart(std::string const& path)
             int status;
             while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
                 Step();
-                Object* object = context.byStoredTag.at(static_cast<tag_t>(sqlite3_column_int64(query.get(), 0)));
+                Object* object = context.Staged(static_cast<tag_t>(sqlite3_column_int64(query.get(), 0)));
+                if (object == nullptr)
+                    context.Damaged("a row of class " + entry.cls->record.name + " appeared while it was read");
                 // Transient attributes start at their defaults; persistent ones come from the file.
                 for (AttributeId a : entry.cls->withDefaults)
                     ApplyDefault(object, registry.Attribute(a));
@@ -681,13 +727,14 @@ PART_part* LoadPart(std::string const& path)
             Undo::Internal::LogCreated(s.object);
         }
     }
-    for (auto const& [object, def] : context.partTagFixups) {
-        Value value = Read(object, *def);
-        if (auto* tag = std::get_if<tag_t>(&value); tag && *tag == context.storedPart)
+    for (LoadContext::PartTagFixup const& fixup : context.partTagFixups) {
+        Value value = Read(fixup.object, *fixup.def);
+        if (auto* tag = std::get_if<tag_t>(&value))
             *tag = part->GetTag();
         if (auto* tags = std::get_if<std::vector<tag_t>>(&value))
-            std::replace(tags->begin(), tags->end(), context.storedPart, part->GetTag());
-        WriteFresh(object, *def, value);
+            for (std::size_t i : fixup.indexes)
+                (*tags)[i] = part->GetTag();
+        WriteFresh(fixup.object, *fixup.def, value);
     }
     for (Staged const& s : staged)
         LinkBackRefs(s.object);

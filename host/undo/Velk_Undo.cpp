@@ -4,6 +4,7 @@
 #include "om/Velk_OMInternal.hpp"
 #include "undo/Velk_UndoJournal.hpp"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,11 @@ using namespace Velk::OM::Internal;
 namespace {
 
 struct Entry {
-    enum Kind { PreImage, Created, Deleted } kind;
+    enum Kind { PreImage, Created, Deleted, Action } kind;
     Object* object;
     tag_t part = 0;
     std::vector<Value> values;  // ClassDef::undoable order
+    std::function<void()> undo;  // Action
 };
 
 struct Mark {
@@ -84,6 +86,9 @@ void Replay(Entry& entry, std::vector<Object*>& undone)
         session.Insert(object);
         LinkBackRefs(object);
         break;
+    case Entry::Action:
+        entry.undo();
+        break;
     }
 }
 
@@ -99,15 +104,21 @@ bool Active()
 void LogCreated(Object* object)
 {
     if (Active())
-        TheJournal().entries.push_back({Entry::Created, object, 0, {}});
+        TheJournal().entries.push_back({Entry::Created, object, 0, {}, {}});
 }
 
 bool KeepDeleted(Object* object)
 {
     if (!Active())
         return false;
-    TheJournal().entries.push_back({Entry::Deleted, object, 0, {}});
+    TheJournal().entries.push_back({Entry::Deleted, object, 0, {}, {}});
     return true;
+}
+
+void LogAction(std::function<void()> undo)
+{
+    if (Active())
+        TheJournal().entries.push_back({Entry::Action, nullptr, 0, {}, std::move(undo)});
 }
 
 void Clear()
@@ -125,7 +136,7 @@ void Velk::OM::OM__log(Object* object)
         return;
     ClassDef const& cls = ClassOf(object);
     Registry& registry = Registry::Get();
-    Entry entry{Entry::PreImage, object, object->GetOMPartTag(), {}};
+    Entry entry{Entry::PreImage, object, object->GetOMPartTag(), {}, {}};
     entry.values.reserve(cls.undoable.size());
     for (AttributeId a : cls.undoable)
         entry.values.push_back(Read(object, registry.Attribute(a)));

@@ -17,9 +17,12 @@
 //  4. Marks nest: undoing to a mark drops the marks set after it; the mark itself stays until deleted.
 //     Deleting the last open mark ends journaling and frees the deleted objects the journal kept.
 //
-// Not journaled: entries logged for update (an object logged for deletion before the mark is still
-// deleted at the next update after undoing), and what cascade_destroy released outside the object
-// manager (undoing a deletion restores the object's attributes, not the outside resources).
+// The update queue journals its entries too (an action entry): undoing to a mark drops what was logged
+// for update or deletion since the mark and puts back what an update since the mark took, so the queue
+// is as it was when the mark was set.
+//
+// Not journaled: what cascade_destroy released outside the object manager (undoing a deletion restores
+// the object's attributes, not the outside resources).
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,9 @@
 
 #include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_SessionHooks.hpp"
+#include "undo/Velk_UndoJournal.hpp"
+
+#include <algorithm>
 
 #include <deque>
 #include <unordered_set>
@@ -11,20 +14,33 @@ using Velk::OM::Object;
 
 namespace {
 
+/// One queue. Entries made and taken inside an undo mark are journaled, so that undoing to the mark
+/// leaves the queue as it was when the mark was set: an entry logged since is dropped, an entry taken
+/// since (by an update) is put back in its place.
 struct Queue {
     std::deque<tag_t> order;
     std::unordered_set<tag_t> pending;
 
     void Log(tag_t tag)
     {
-        if (tag != 0 && pending.insert(tag).second)
-            order.push_back(tag);
+        if (tag == 0 || !pending.insert(tag).second)
+            return;
+        order.push_back(tag);
+        Velk::Undo::Internal::LogAction([this, tag] {
+            if (pending.erase(tag))
+                order.erase(std::find(order.begin(), order.end(), tag));
+        });
     }
     tag_t Pop()
     {
         tag_t const tag = order.front();
         order.pop_front();
         pending.erase(tag);
+        // Undone newest first: the entries taken come back at the front in their old order.
+        Velk::Undo::Internal::LogAction([this, tag] {
+            if (pending.insert(tag).second)
+                order.push_front(tag);
+        });
         return tag;
     }
     void Clear()

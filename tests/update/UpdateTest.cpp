@@ -2,6 +2,7 @@
 
 #include "system/Velk_Error.hpp"
 #include "update/Velk_Builder.hpp"
+#include "undo/Velk_Undo.hpp"
 #include "update/Velk_Update.hpp"
 
 #include <gtest/gtest.h>
@@ -182,4 +183,31 @@ TEST_F(Update, ExtendedObjectBindsToItsPart)
     Gadget* gadget = Gadget::Create(other->GetTag());
     EXPECT_EQ(PART_ask_part_of_object_p(gadget), other);
     EXPECT_EQ(Part::Context::GetWorkPartTag(), part->GetTag());
+}
+
+// Undoing to a mark leaves the queue as it was at the mark: entries logged since are dropped, entries an
+// update took since are pending again, in their order.
+TEST_F(Update, UndoingToAMarkRestoresTheQueue)
+{
+    Updatable* before = Updatable::Create("before");
+    Updatable* doomed = Updatable::Create("doomed");
+    Updatable* inside = Updatable::Create("inside");
+    Updatable* kept = Updatable::Create("kept");
+    UPDATE_log_object_to_update(before);
+    UPDATE_log_object_to_update(kept);
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Queue\"");
+    UPDATE_log_object_to_update(inside);
+    UPDATE_log_object_to_delete(doomed);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Queue\""), 0);
+    EXPECT_EQ(Velk::Update::PendingUpdateCount(), 2u);
+    EXPECT_EQ(Velk::Update::PendingDeleteCount(), 0u);
+
+    UPDATE_do_update();  // takes both entries inside the mark
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Queue\""), 0);
+    UNDO_HM_delete_mark(mark, "\"Queue\"");
+    g_events.clear();
+    UPDATE_do_update();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"update before", "update kept"}));
+    EXPECT_NE(OM::TagToPointer(doomed->GetOMTag()), nullptr);
 }
