@@ -1,6 +1,8 @@
 #include "kinematics/Velk_Kinematics.hpp"
 
 #include "om/Velk_ObjectManager.hpp"
+#include "part/Velk_Assembly.hpp"
+#include "part/Velk_Entity.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 
@@ -73,10 +75,16 @@ VELK_OM_REGISTER(SIM_KIM_main, "Velk::SIM_KIM_main", 1000, 0x0, "Velk::QV_storab
 
 namespace {
 
+// The object as T when it is one. The exact class is by far the usual case, and a class-id compare is
+// much cheaper than the registry's walk up the class chain that IsOfClass does.
 template <class T>
 T* As(OM::Object* object)
 {
-    return object != nullptr && object->IsOfClass(T::ThisClassId) ? static_cast<T*>(object) : nullptr;
+    if (object == nullptr)
+        return nullptr;
+    if (object->GetOMClassId() == T::ThisClassId || object->IsOfClass(T::ThisClassId))
+        return static_cast<T*>(object);
+    return nullptr;
 }
 
 // The kinematics an owner tag stands for: the kinematics itself, a component's, a main object's.
@@ -104,10 +112,53 @@ T* CreateIn(tag_t owner)
     return object;
 }
 
-Kinematics::CloneGeometryMapper& Mapper()
+// The occurrence under top (the occurrence of an instance) of a part occurrence of the instance's child
+// part: follow the same instances down from top.
+OCC_part_occurrence* PartOccurrenceUnder(OCC_part_occurrence* top, OCC_part_occurrence const* prototype)
 {
-    static Kinematics::CloneGeometryMapper mapper;
-    return mapper;
+    std::vector<ASSY_instance const*> path;
+    for (OCC_part_occurrence const* at = prototype; at != nullptr; at = at->GetParentOccurrence())
+        path.push_back(at->GetInstance());
+    OCC_part_occurrence* image = top;
+    for (auto it = path.rbegin(); it != path.rend() && image != nullptr; ++it) {
+        OCC_part_occurrence* next = nullptr;
+        for (OCC_part_occurrence* child : image->GetChildOccurrences())
+            if (child->GetInstance() == *it && *it != nullptr)
+                next = child;
+        image = next;
+    }
+    return image;
+}
+
+OCC_entity_occurrence* MemberWithPrototype(OCC_part_occurrence const* occurrence, OM::Object const* prototype)
+{
+    if (occurrence == nullptr || prototype == nullptr)
+        return nullptr;
+    for (OCC_entity_occurrence* member : occurrence->GetMembers())
+        if (member->GetPrototype() == prototype)
+            return member;
+    return nullptr;
+}
+
+// What a geometry tag of the source part stands for under the instance's occurrence: a body of the
+// part becomes its entity occurrence, a part occurrence the occurrence along the same instances, an
+// entity occurrence the member of that occurrence with the same prototype. 0 when there is none.
+tag_t MapUnder(OCC_part_occurrence* top, tag_t prototype)
+{
+    OM::Object* object = OM::TagToPointer(prototype);
+    if (object == nullptr || top == nullptr)
+        return 0;
+    if (auto* occurrence = As<OCC_part_occurrence>(object)) {
+        OCC_part_occurrence* image = PartOccurrenceUnder(top, occurrence);
+        return image ? image->GetTag() : 0;
+    }
+    if (auto* entityOccurrence = As<OCC_entity_occurrence>(object)) {
+        OCC_part_occurrence* image = PartOccurrenceUnder(top, entityOccurrence->GetPartOccurrence());
+        OCC_entity_occurrence* member = MemberWithPrototype(image, entityOccurrence->GetPrototype());
+        return member ? member->GetTag() : 0;
+    }
+    OCC_entity_occurrence* member = MemberWithPrototype(top, object);
+    return member ? member->GetTag() : 0;
 }
 
 }  // namespace
@@ -466,23 +517,26 @@ std::vector<QV_KIM_degof*> QV_KIM_component::FindDegofsByName(std::vector<std::s
     std::vector<QV_KIM_degof*> found(utf8Names.size(), nullptr);
     if (utf8Names.empty())
         return found;
-    std::unordered_map<std::string_view, std::vector<std::size_t>> wanted;
+    // Each distinct name once, by its first position; repeated names are filled from it afterwards.
+    std::unordered_map<std::string_view, std::size_t> wanted;
+    wanted.reserve(utf8Names.size());
     for (std::size_t i = 0; i < utf8Names.size(); ++i)
-        wanted[utf8Names[i]].push_back(i);
+        wanted.emplace(utf8Names[i], i);
     std::size_t open = wanted.size();
     const_cast<QV_KIM_component*>(this)->ForEach([&](QV_KIM_component* component) {
         QV_KIM_degof* degof = component->GetDegof();
         if (degof == nullptr)
             return false;
         auto const hit = wanted.find(std::string_view(degof->GetNameUtf8()));
-        if (hit == wanted.end() || hit->second.empty())
-            return false;
         // First match in traversal order wins; later axes of the same name are not seen.
-        for (std::size_t i : hit->second)
-            found[i] = degof;
-        hit->second.clear();
+        if (hit == wanted.end() || found[hit->second] != nullptr)
+            return false;
+        found[hit->second] = degof;
         return --open == 0;
     });
+    for (std::size_t i = 0; i < utf8Names.size(); ++i)
+        if (found[i] == nullptr)
+            found[i] = found[wanted.at(utf8Names[i])];
     return found;
 }
 
@@ -672,15 +726,13 @@ void SIM_KIM_main::init_from_part(SIM_KIM_main& source, tag_t instance)
     CopyEntity(*sourceKim, *kim);
     SetKim(kim);
 
-    Kinematics::CloneGeometryMapper const& mapper = Mapper();
-    auto mapGeometry = [&](tag_t prototype) -> tag_t {
-        if (mapper)
-            return mapper(instance, prototype);
-        return instance == 0 ? prototype : 0;
-    };
-    // The instance is placed at the identity when a press line is set up; junction frames would follow
-    // the instance placement once instances carry one here.
-    Math::TransformMatrix const instancePlacement;
+    OCC_part_occurrence* const top = instance != 0 ? OCC_ask_part_occ_of_instance_p(As<ASSY_instance>(OM::TagToPointer(instance))) : nullptr;
+    if (instance != 0 && top == nullptr)
+        ERROR_severe(__FILE__, __LINE__, OM::OM_INVALID_TAG, "Tag %u is not an instance with an occurrence", instance);
+    auto mapGeometry = [&](tag_t prototype) -> tag_t { return top != nullptr ? MapUnder(top, prototype) : prototype; };
+    // Junction frames are kept in the coordinates of the part that holds the kinematics, like the
+    // mounted occurrences: the instance's transform carries them there.
+    Math::TransformMatrix const instancePlacement = top != nullptr ? top->GetTransform() : Math::TransformMatrix{};
 
     // Every component the source owns, attached or not, in creation order; then the tree.
     std::map<OM::Object const*, QV_KIM_component*> copies;
@@ -736,15 +788,6 @@ void SIM_KIM_main::init_from_part(SIM_KIM_main& source, tag_t instance)
             kim->SetRootComponent(kim->AskRootComponentCount(), copy->second);
     }
 }
-
-namespace Kinematics {
-
-void SetCloneGeometryMapper(CloneGeometryMapper mapper)
-{
-    Mapper() = std::move(mapper);
-}
-
-}  // namespace Kinematics
 
 }  // namespace Velk
 

@@ -366,10 +366,12 @@ public:
 
     /// Makes this main object a deep copy of the source's kinematics, in this object's part: the
     /// model's name, every component with its name, user classes, junctions, degree of freedom (with
-    /// every setting, limit, value and name), children and mounted geometry. Mounted geometry is mapped
-    /// from the source part's objects to their occurrences under the instance (SetCloneGeometryMapper);
-    /// a tag without an occurrence is left out. Press-line back references are not copied. A kinematics
-    /// this main object had is deleted first.
+    /// every setting, limit, value and name), children and mounted geometry. With an instance (the
+    /// ASSY_instance that added the source's part to this object's part), mounted bodies and part
+    /// occurrences are mapped to their occurrences under it and junction frames are carried by the
+    /// instance's transform; a tag without an occurrence there is left out. Without one (0) everything
+    /// is copied as it is. Press-line back references are not copied. A kinematics this main object had
+    /// is deleted first.
     /// @throws OM_INVALID_TAG (68) when source is this object.
     void init_from_part(SIM_KIM_main& source, tag_t instance);
 
@@ -383,17 +385,6 @@ public:
     /// A new main object in the part of the owner. The flag is reserved (false).
     static SIM_KIM_main* object(tag_t owner, bool reserved);
 };
-
-namespace Kinematics {
-
-/// Maps an object of a part that was added to an assembly through instance to its occurrence under
-/// that instance; 0 when it has none. Installed by the assembly layer.
-using CloneGeometryMapper = std::function<tag_t(tag_t instance, tag_t prototype)>;
-/// Installs the mapper init_from_part uses; an empty function restores the default, which keeps the tag
-/// when instance is 0 (a copy inside the same assembly context) and maps nothing otherwise.
-void SetCloneGeometryMapper(CloneGeometryMapper mapper);
-
-}  // namespace Kinematics
 
 }  // namespace Velk
 

@@ -1,8 +1,8 @@
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
 
-#include "tarvicmod/kinematic/ind/Tarvic_GeometryTreeSeam.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicAxis.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/geometry/ind/Tarvic_GeometryComponent.hpp"
 
 #include "system/Velk_Error.hpp"
 #include "update/Velk_Update.hpp"
@@ -33,14 +33,11 @@ std::vector<tag_t> KinematicComponent::GetGeometry(bool)
 std::vector<tag_t> KinematicComponent::GetGeometryResolved(bool recursive)
 {
     TagSet resolved;
-    GeometryTreeServices const& tree = GetGeometryTreeServices();
-    if (tree.collectGeometry != nullptr) {
-        TraverseOnlyConst([&](KinematicComponent const* component) {
-            for (OM::Object const* root : component->m_geometryComponents)
-                tree.collectGeometry(root, resolved);
-            return !recursive;
-        });
-    }
+    TraverseOnlyConst([&](KinematicComponent const* component) {
+        for (GeometryComponent const* root : component->GetGeometryComponentsRange())
+            root->CollectGeometry(resolved);
+        return !recursive;
+    });
     return {resolved.begin(), resolved.end()};
 }
 
@@ -71,35 +68,31 @@ void KinematicComponent::TraverseOnlyConst(KinematicComponentFunctionConst const
 
 bool KinematicComponent::UpdateGeometryComponents(TagSet const& excluded)
 {
-    GeometryTreeServices const& tree = GetGeometryTreeServices();
     std::vector<tag_t> mounted = GetGeometry(false);
     std::sort(mounted.begin(), mounted.end());
     mounted.erase(std::unique(mounted.begin(), mounted.end()), mounted.end());
     bool changed = false;
 
-    auto geometryOf = [&](OM::Object const* node) { return tree.geometryOf ? tree.geometryOf(node) : tag_t{0}; };
-
     // New trees for newly mounted geometry.
-    if (tree.populate != nullptr) {
-        for (tag_t geometry : mounted) {
-            bool const known = std::any_of(m_geometryComponents.begin(), m_geometryComponents.end(),
-                                           [&](OM::Object const* node) { return geometryOf(node) == geometry; });
-            if (known)
-                continue;
-            if (OM::Object* node = tree.populate(this, geometry, excluded)) {
-                AddGeometryComponent(node);
-                UPDATE_log_object_to_update(node);
-                changed = true;
-            }
+    for (tag_t geometry : mounted) {
+        bool const known = std::any_of(m_geometryComponents.begin(), m_geometryComponents.end(), [&](OM::Object const* node) {
+            return static_cast<GeometryComponent const*>(node)->GetGeometry() == geometry;
+        });
+        if (known)
+            continue;
+        if (GeometryComponent* node = GeometryComponent::PopulateGeometryTree(this, geometry, excluded)) {
+            AddGeometryComponent(node);
+            UPDATE_log_object_to_update(node);
+            changed = true;
         }
     }
 
-    // Existing trees follow; trees of geometry no longer mounted go.
-    std::vector<OM::Object*> removals;
-    for (OM::Object* node : m_geometryComponents.members()) {
-        tag_t const geometry = geometryOf(node);
+    // Existing trees follow (the new ones included); trees of geometry no longer mounted go.
+    std::vector<GeometryComponent*> removals;
+    for (GeometryComponent* node : GetGeometryComponents()) {
+        tag_t const geometry = node->GetGeometry();
         if (geometry != 0 && std::binary_search(mounted.begin(), mounted.end(), geometry)) {
-            if (tree.updateChildren != nullptr && tree.updateChildren(node, excluded)) {
+            if (node->UpdateChildren(excluded)) {
                 UPDATE_log_object_to_update(node);
                 changed = true;
             }
@@ -108,7 +101,7 @@ bool KinematicComponent::UpdateGeometryComponents(TagSet const& excluded)
             changed = true;
         }
     }
-    for (OM::Object* node : removals)
+    for (GeometryComponent* node : removals)
         if (RemoveGeometryComponent(node))
             UPDATE_log_object_to_delete(node);
 
@@ -143,13 +136,10 @@ bool KinematicComponent::HasGeometry(tag_t geometry, KinematicGeometrySearchType
     case KINEMATIC_GEOMETRY_MOUNTED:
         return HasDirectlyMountedGeometry(geometry);
     case KINEMATIC_GEOMETRY_RESOLVED: {
-        GeometryTreeServices const& tree = GetGeometryTreeServices();
-        if (tree.traverse == nullptr || tree.geometryOf == nullptr)
-            return false;
         bool found = false;
-        for (OM::Object const* root : m_geometryComponents) {
-            tree.traverse(root, [&](OM::Object const* node) {
-                if (tree.geometryOf(node) != geometry)
+        for (GeometryComponent const* root : GetGeometryComponentsRange()) {
+            root->TraverseConst([&](GeometryComponent const* node) {
+                if (node->GetGeometry() != geometry)
                     return false;
                 found = true;
                 return true;
@@ -179,6 +169,26 @@ KinematicAxis* KinematicComponent::GetKinematicAxis() const
 KinematicComponent* KinematicComponent::GetParentComponent() const
 {
     VELK_OM_ABSTRACT_METHOD(KinematicComponent, GetParentComponent);
+}
+
+std::vector<GeometryComponent*> KinematicComponent::GetGeometryComponents() const
+{
+    return OM::Pattern::List<GeometryComponent>(m_geometryComponents);
+}
+
+OM::LinkSetIterator<GeometryComponent> KinematicComponent::GetGeometryComponentsRange() const
+{
+    return OM::Pattern::Range<GeometryComponent>(m_geometryComponents);
+}
+
+bool KinematicComponent::AddGeometryComponent(GeometryComponent* node)
+{
+    return OM::Pattern::AddLink(this, m_geometryComponentsAttId, node);
+}
+
+bool KinematicComponent::RemoveGeometryComponent(GeometryComponent* node)
+{
+    return OM::Pattern::RemoveLink(this, m_geometryComponentsAttId, node);
 }
 
 KinematicModel* KinematicComponent::GetKinematicModel() const

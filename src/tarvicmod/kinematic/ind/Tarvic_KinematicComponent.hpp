@@ -15,6 +15,7 @@
 
 namespace Velk::Tarvic {
 
+class GeometryComponent;
 class KinematicAxis;
 class KinematicModel;
 
@@ -66,8 +67,8 @@ public:
 
     KinematicModel* GetKinematicModel() const;
     /// The roots of the geometry trees (GeometryComponent objects), at most one per mounted geometry.
-    std::vector<OM::Object*> GetGeometryComponents() const { return OM::Pattern::List<OM::Object>(m_geometryComponents); }
-    OM::LinkSetIterator<OM::Object> GetGeometryComponentsRange() const { return OM::Pattern::Range<OM::Object>(m_geometryComponents); }
+    std::vector<GeometryComponent*> GetGeometryComponents() const;
+    OM::LinkSetIterator<GeometryComponent> GetGeometryComponentsRange() const;
     std::vector<OM::Object*> GetKinematicGeometryChangedObservers() const
     {
         return OM::Pattern::List<OM::Object>(m_kinematicGeometryChangedObservers);
@@ -84,8 +85,8 @@ protected:
 
 private:
     void SetKinematicModel(KinematicModel* model);
-    bool AddGeometryComponent(OM::Object* node) { return OM::Pattern::AddLink(this, m_geometryComponentsAttId, node); }
-    bool RemoveGeometryComponent(OM::Object* node) { return OM::Pattern::RemoveLink(this, m_geometryComponentsAttId, node); }
+    bool AddGeometryComponent(GeometryComponent* node);
+    bool RemoveGeometryComponent(GeometryComponent* node);
     void ClearGeometryComponents() { OM_remove_all_links(this, m_geometryComponentsAttId); }
     bool AddKinematicGeometryChangedObserverInternal(OM::Object* observer)
     {

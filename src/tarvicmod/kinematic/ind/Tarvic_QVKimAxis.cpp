@@ -1,5 +1,7 @@
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimAxis.hpp"
 
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicCast.hpp"
+
 #include "kinematics/Velk_Kinematics.hpp"
 #include "system/Velk_Error.hpp"
 
@@ -42,7 +44,7 @@ KinematicAxisType QVKimAxis::GetAxisType()
 
 QV_KIM_degof* QVKimAxis::GetKimAxis() const
 {
-    return m_kimAxis != nullptr && m_kimAxis->IsOfClass(QV_KIM_degofClassId) ? static_cast<QV_KIM_degof*>(m_kimAxis)
+    return IsObjectOfClass(m_kimAxis, QV_KIM_degofClassId) ? static_cast<QV_KIM_degof*>(m_kimAxis)
                                                                               : nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
 
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicCast.hpp"
+
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicGeometryUtil.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimAxis.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
@@ -191,7 +193,7 @@ KinematicComponent* QVKimComponent::GetParentComponent() const
 
 QV_KIM_component* QVKimComponent::GetKimComponent() const
 {
-    return m_kimComponent != nullptr && m_kimComponent->IsOfClass(QV_KIM_componentClassId)
+    return IsObjectOfClass(m_kimComponent, QV_KIM_componentClassId)
                ? static_cast<QV_KIM_component*>(m_kimComponent)
                : nullptr;
 }
@@ -218,7 +220,7 @@ QVKimAxis* QVKimComponent::GetKinematicAxisInternal() const
 QVKimModel* QVKimComponent::GetQVKimModel() const
 {
     KinematicModel* model = GetKinematicModel();
-    return model != nullptr && model->IsOfClass(QVKimModel::ThisClassId) ? static_cast<QVKimModel*>(model) : nullptr;
+    return IsObjectOfClass(model, QVKimModel::ThisClassId) ? static_cast<QVKimModel*>(model) : nullptr;
 }
 
 void QVKimComponent::InitInstance(QVKimModel& model, QV_KIM_component& component)

@@ -1,5 +1,7 @@
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicCast.hpp"
+
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
 
 #include "kinematics/Velk_Kinematics.hpp"
@@ -165,7 +167,7 @@ KinematicComponent* QVKimModel::CreateKinematicComponent()
 
 void QVKimModel::MoveKinematicComponent(KinematicComponent& component, KinematicComponent& newParent)
 {
-    if (!component.IsOfClass(QVKimComponent::ThisClassId) || !newParent.IsOfClass(QVKimComponent::ThisClassId))
+    if (!IsObjectOfClass(&component, QVKimComponent::ThisClassId) || !IsObjectOfClass(&newParent, QVKimComponent::ThisClassId))
         VELK_RAISE(TVC_MOVE_NOT_A_HOST_COMPONENT, "Component %u or new parent %u is not a host component adapter",
                    component.GetTag(), newParent.GetTag());
     QV_KIM_component* childHost = static_cast<QVKimComponent&>(component).GetKimComponent();
@@ -206,7 +208,7 @@ KinematicComponent* QVKimModel::GetRootComponent() const
 
 SIM_KIM_main* QVKimModel::GetKinematicMain() const
 {
-    return m_kinematicMain != nullptr && m_kinematicMain->IsOfClass(SIM_KIM_mainClassId)
+    return IsObjectOfClass(m_kinematicMain, SIM_KIM_mainClassId)
                ? static_cast<SIM_KIM_main*>(m_kinematicMain)
                : nullptr;
 }
@@ -216,11 +218,11 @@ QVKimComponent* QVKimModel::GetComponentAdapter(QV_KIM_component* component) con
     if (component == nullptr)
         return nullptr;
     OM_object_map* cache = GetAdapterCache();
-    if (OM::Object* cached = cache->Find(component); cached != nullptr && cached->IsOfClass(QVKimComponent::ThisClassId))
+    if (OM::Object* cached = cache->Find(component); IsObjectOfClass(cached, QVKimComponent::ThisClassId))
         return static_cast<QVKimComponent*>(cached);
     QVKimComponent* adapter = nullptr;
     for (KinematicComponent* candidate : GetKinematicComponentsRange()) {
-        if (candidate != nullptr && candidate->IsOfClass(QVKimComponent::ThisClassId) &&
+        if (IsObjectOfClass(candidate, QVKimComponent::ThisClassId) &&
             static_cast<QVKimComponent*>(candidate)->GetKimComponent() == component) {
             adapter = static_cast<QVKimComponent*>(candidate);
             break;
@@ -249,7 +251,7 @@ OM_object_map* QVKimModel::GetAdapterCache() const
 
 OM_object_map* QVKimModel::GetAdapterCacheInternal() const
 {
-    return m_adapterCache != nullptr && m_adapterCache->IsOfClass(OM_object_mapClassId)
+    return IsObjectOfClass(m_adapterCache, OM_object_mapClassId)
                ? static_cast<OM_object_map*>(m_adapterCache)
                : nullptr;
 }

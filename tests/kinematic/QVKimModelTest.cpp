@@ -1,0 +1,309 @@
+// The kinematic model over the host kinematics: factories, adapters and their cache, traversals,
+// axes, names, re-parenting and the host objects going away.
+#include "fixtures/OMSnapshot.hpp"
+#include "fixtures/Tarvic_PartFixture.hpp"
+#include "fixtures/TempDirectory.hpp"
+
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicAxis.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimAxis.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
+
+#include "kinematics/Velk_Kinematics.hpp"
+#include "om/Velk_ObjectManager.hpp"
+#include "part/Velk_PartFile.hpp"
+#include "system/Velk_Error.hpp"
+#include "system/Velk_Log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+using namespace Velk;
+using namespace Velk::Tarvic;
+
+namespace Velk::Test {
+
+VELK_OM_CLASS_ID(OtherKinematicComponent);
+
+// A kinematic component that is not a host component adapter.
+class OtherKinematicComponent : public KinematicComponent {
+    VELK_OM_CLASS(OtherKinematicComponent, KinematicComponent)
+public:
+    VELK_OM_FACTORY_METHOD(OtherKinematicComponent, Make, InitMake)
+    void InitMake(KinematicModel& model) { InitInstance(model); }
+};
+
+VELK_OM_REGISTER(OtherKinematicComponent, "Velk::Test::OtherKinematicComponent", 1000, 0x0,
+                 "Velk::Tarvic::KinematicComponent", "Velk::Test::OtherKinematicComponent", 1,
+                 VELK_OM_SIZE(OtherKinematicComponent), OM::LayoutWithoutAttributes);
+
+}  // namespace Velk::Test
+
+namespace {
+
+int RaisedCode(std::function<void()> const& call)
+{
+    try {
+        call();
+    } catch (Error::Exception const& error) {
+        return error.askCode();
+    }
+    return 0;
+}
+
+std::size_t AdapterCount(tag_t part)
+{
+    return OM::ObjectsOfClass(part, QVKimComponent::ThisClassId).size();
+}
+
+// A model on a fresh part: root R with children A and B made through the model.
+struct Model {
+    PART_part* part = nullptr;
+    QVKimModel* model = nullptr;
+    KinematicComponent* root = nullptr;
+    KinematicComponent* a = nullptr;
+    KinematicComponent* b = nullptr;
+};
+
+Model MakeModel()
+{
+    Model m;
+    m.part = Velk::Test::FreshPartSession("owner");
+    m.model = QVKimModelFactory::Instance(*m.part);
+    m.root = m.model->GetRootComponent();
+    m.a = m.model->CreateKinematicComponent();
+    m.b = m.model->CreateKinematicComponent();
+    m.model->MoveKinematicComponent(*m.a, *m.root);
+    m.model->MoveKinematicComponent(*m.b, *m.root);
+    m.a->SetIDString("A");
+    m.b->SetIDString("B");
+    EXPECT_EQ(m.a->GetParentComponent(), m.root);
+    EXPECT_EQ(m.b->GetParentComponent(), m.root);
+    return m;
+}
+
+QV_KIM_degof* GiveAxis(KinematicComponent& component, std::string const& name, int type, Math::Point3 origin,
+                       Math::Matrix3 const& orientation)
+{
+    QV_KIM_component* host = static_cast<QVKimComponent&>(component).GetKimComponent();
+    QV_KIM_junction* junction = QV_KIM_junction_create(host->GetTag());
+    junction->SetOrigin(origin);
+    junction->SetOrientation(orientation);
+    host->AddJunction(junction);
+    QV_KIM_degof* degof = QV_KIM_degof_create(host->GetTag());
+    degof->SetName(name);
+    degof->SetType(type);
+    degof->SetDirection(type == QV_KIM_DEGOF_LINEAR ? QV_KIM_DIRECTION_X : QV_KIM_DIRECTION_Z);
+    degof->SetJunction(junction);
+    host->SetDegof(degof);
+    return degof;
+}
+
+std::vector<UString> Names(KinematicModel const& model)
+{
+    std::vector<UString> names;
+    model.TraverseOnly([&](KinematicComponent* component) {
+        names.push_back(component->GetIDString());
+        return false;
+    });
+    return names;
+}
+
+}  // namespace
+
+TEST(QVKimModel, InstanceMakesAnEmptyMachine)
+{
+    PART_part* part = Velk::Test::FreshPartSession("owner");
+    QVKimModel* model = QVKimModelFactory::Instance(*part);
+    SIM_KIM_main* main = model->GetKinematicMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetOMPartTag(), part->GetTag());
+    EXPECT_EQ(main->GetKim()->GetName(), "NO_NAME");
+    KinematicComponent* root = model->GetRootComponent();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->GetGeometry(true).empty());
+    EXPECT_EQ(root->GetKinematicAxis(), nullptr);
+    EXPECT_EQ(root->GetParentComponent(), nullptr);
+    EXPECT_EQ(static_cast<QVKimComponent*>(root)->GetKimComponent()->AskChildCount(), 0);
+    EXPECT_EQ(SIM_KIM_ask_main_of_part(part->GetTag()), main);
+}
+
+// One adapter per host component, whatever happens to the cache, and also after a load.
+TEST(QVKimModel, OneAdapterPerHostComponent)
+{
+    TempDirectory directory;
+    Model m = MakeModel();
+    KinematicComponent* root = m.model->GetRootComponent();
+    m.model->ResetAdapterCache();
+    EXPECT_EQ(m.model->GetRootComponent(), root);
+    std::size_t visited = 0;
+    m.model->TraverseOnly([&](KinematicComponent*) { return ++visited, false; });
+    EXPECT_EQ(visited, 3u);
+    EXPECT_EQ(AdapterCount(m.part->GetTag()), 3u);
+    EXPECT_EQ(m.model->GetKinematicComponents().size(), 3u);
+
+    std::string const path = (directory.Path() / "owner.vprt").string();
+    Part::SavePart(*m.part, path);
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(path);
+    auto* model = static_cast<QVKimModel*>(OM::ObjectsOfClass(loaded->GetTag(), QVKimModel::ThisClassId).front());
+    EXPECT_EQ(Names(*model), (std::vector<UString>{"", "A", "B"}));
+    EXPECT_EQ(AdapterCount(loaded->GetTag()), 3u);
+    EXPECT_EQ(model->GetKinematicComponents().size(), 3u);
+}
+
+// Two new components get different "TVC_" names and hang nowhere until they are moved.
+TEST(QVKimModel, CreateAndMoveComponents)
+{
+    Model m = MakeModel();
+    KinematicComponent* c1 = m.model->CreateKinematicComponent();
+    KinematicComponent* c2 = m.model->CreateKinematicComponent();
+    EXPECT_TRUE(c1->GetIDString().startsWith("TVC_"));
+    EXPECT_TRUE(c2->GetIDString().startsWith("TVC_"));
+    EXPECT_NE(c1->GetIDString(), c2->GetIDString());
+    EXPECT_EQ(c1->GetParentComponent(), nullptr);
+    EXPECT_EQ(Names(*m.model).size(), 3u);
+    EXPECT_TRUE(m.model->GenerateUniqueComponentName("TVC_").startsWith("TVC_"));
+    EXPECT_NE(m.model->GenerateUniqueComponentName("TVC_"), c1->GetIDString());
+
+    m.model->MoveKinematicComponent(*c1, *m.a);
+    EXPECT_EQ(c1->GetParentComponent(), m.a);
+    EXPECT_EQ(Names(*m.model).size(), 4u);
+    // Moving on: from under A to under B.
+    m.model->MoveKinematicComponent(*c1, *m.b);
+    EXPECT_EQ(c1->GetParentComponent(), m.b);
+}
+
+// A refused move changes nothing: the component stays where it hung.
+TEST(QVKimModel, RefusedMovesLeaveTheComponentWhereItWas)
+{
+    Model m = MakeModel();
+    KinematicComponent* c1 = m.model->CreateKinematicComponent();
+    m.model->MoveKinematicComponent(*c1, *m.a);
+    auto* other = Velk::Test::OtherKinematicComponent::Make(*m.model);
+    std::string const before = Velk::Test::Snapshot(m.part->GetTag());
+
+    EXPECT_EQ(RaisedCode([&] { m.model->MoveKinematicComponent(*other, *m.a); }), TVC_MOVE_NOT_A_HOST_COMPONENT);
+    EXPECT_EQ(RaisedCode([&] { m.model->MoveKinematicComponent(*m.a, *other); }), TVC_MOVE_NOT_A_HOST_COMPONENT);
+    // Under itself, and under what lies below it: a cycle.
+    EXPECT_EQ(RaisedCode([&] { m.model->MoveKinematicComponent(*m.a, *m.a); }), TVC_MOVE_ATTACH_REFUSED);
+    EXPECT_EQ(RaisedCode([&] { m.model->MoveKinematicComponent(*m.a, *c1); }), TVC_MOVE_ATTACH_REFUSED);
+    EXPECT_EQ(RaisedCode([&] { m.model->MoveKinematicComponent(*m.root, *m.b); }), TVC_MOVE_ATTACH_REFUSED);
+    EXPECT_EQ(Velk::Test::Snapshot(m.part->GetTag()), before);
+    EXPECT_EQ(m.a->GetParentComponent(), m.root);
+    EXPECT_EQ(c1->GetParentComponent(), m.a);
+
+    // The host refusing after the detach: a component of another machine cannot hang here. It goes
+    // back under its old parent, at its old place.
+    PART_part* otherPart = Part::CreatePart("other");
+    QVKimModel* otherModel = QVKimModelFactory::Instance(*otherPart);
+    KinematicComponent* foreignRoot = otherModel->GetRootComponent();
+    KinematicComponent* foreign = otherModel->CreateKinematicComponent();
+    otherModel->MoveKinematicComponent(*foreign, *foreignRoot);
+    EXPECT_EQ(RaisedCode([&] { m.model->MoveKinematicComponent(*m.a, *foreign); }), TVC_MOVE_ATTACH_REFUSED);
+    EXPECT_EQ(m.a->GetParentComponent(), m.root);
+    EXPECT_EQ(Names(*m.model), (std::vector<UString>{"", "A", c1->GetIDString(), "B"}));
+}
+
+// Axis values by name move the components; an unknown name is ignored without a message.
+TEST(QVKimModel, AxisValuesByName)
+{
+    Model m = MakeModel();
+    KinematicComponent* g = m.model->CreateKinematicComponent();
+    m.model->MoveKinematicComponent(*g, *m.a);
+    Math::Matrix3 turned;
+    turned.values = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    GiveAxis(*m.a, "A_AXIS", QV_KIM_DEGOF_LINEAR, {10, 0, 0}, turned);
+    GiveAxis(*g, "G_AXIS", QV_KIM_DEGOF_ROTARY, {0, 0, 0}, Math::Matrix3::Identity());
+
+    System::LogCapture log;
+    m.model->SetAxesValues({{"A_AXIS", 5.0}, {"G_AXIS", std::numbers::pi / 2}, {"NOPE", 1.0}});
+    EXPECT_TRUE(log.Lines().empty());
+    std::map<UString, Math::TransformMatrix> placements;
+    m.model->Traverse([&](KinematicComponent* component, Math::TransformMatrix* placement) {
+        placements[component->GetIDString()] = *placement;
+    });
+    ASSERT_EQ(placements.size(), 4u);
+    std::array<double, 16> const expectA{1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<double, 16> const expectG{0, -1, 0, 0, 1, 0, 0, 5, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (std::size_t i = 0; i < 16; ++i) {
+        EXPECT_NEAR(placements["A"][i], expectA[i], 1e-12);
+        EXPECT_NEAR(placements[g->GetIDString()][i], expectG[i], 1e-12);
+        EXPECT_EQ(placements["B"][i], Math::TransformMatrix::Identity()[i]);
+    }
+
+    m.model->SetAxisValue("NOPE", 3.0);
+    m.model->SetAxisValue("A_AXIS", -2.0);
+    EXPECT_EQ(static_cast<QVKimComponent*>(m.a)->GetKimComponent()->GetDegof()->GetValue(), -2.0);
+    EXPECT_EQ(m.model->SearchComponentByAxisName("G_AXIS"), g);
+    EXPECT_EQ(m.model->SearchComponentByAxisName("NOPE"), nullptr);
+    m.model->ResetValuators();
+    EXPECT_EQ(static_cast<QVKimComponent*>(m.a)->GetKimComponent()->GetDegof()->GetValue(), 0.0);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(QVKimModel, AxisAdaptersAndTypes)
+{
+    Model m = MakeModel();
+    EXPECT_EQ(m.a->GetKinematicAxis(), nullptr);
+    EXPECT_EQ(m.a->GetKinematicAxis(), nullptr);
+    EXPECT_EQ(OM::ObjectsOfClass(m.part->GetTag(), QVKimAxis::ThisClassId).size(), 0u);
+
+    QV_KIM_degof* degof = GiveAxis(*m.a, "A_AXIS", QV_KIM_DEGOF_LINEAR, {}, Math::Matrix3::Identity());
+    KinematicAxis* axis = m.a->GetKinematicAxis();
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(m.a->GetKinematicAxis(), axis);
+    EXPECT_EQ(axis->GetIDString(), "A_AXIS");
+    struct Case {
+        int hostType;
+        KinematicAxisType expected;
+    } const cases[] = {{1, KINEMATIC_AXIS_LINEAR}, {2, KINEMATIC_AXIS_ROTARY}, {0, KINEMATIC_AXIS_NONE}, {7, KINEMATIC_AXIS_NONE}};
+    for (Case const& c : cases) {
+        degof->SetType(c.hostType);
+        EXPECT_EQ(axis->GetAxisType(), c.expected) << c.hostType;
+    }
+
+    // A new degree of freedom replaces the old one, and its adapter with it.
+    tag_t const oldAxis = axis->GetTag();
+    GiveAxis(*m.a, "A_AXIS_2", QV_KIM_DEGOF_ROTARY, {}, Math::Matrix3::Identity());
+    EXPECT_EQ(OM::TagToPointer(oldAxis), nullptr);
+    KinematicAxis* replaced = m.a->GetKinematicAxis();
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->GetIDString(), "A_AXIS_2");
+    EXPECT_EQ(replaced->GetAxisType(), KINEMATIC_AXIS_ROTARY);
+}
+
+// Deleting a host component deletes its adapter and empties the cache; the rest stays as it was.
+TEST(QVKimModel, DeletedHostComponentTakesItsAdapter)
+{
+    Model m = MakeModel();
+    tag_t const b = m.b->GetTag();
+    KinematicComponent* root = m.root;
+    KinematicComponent* a = m.a;
+    OM_delete_object(static_cast<QVKimComponent*>(m.b)->GetKimComponent());
+    EXPECT_EQ(OM::TagToPointer(b), nullptr);
+    EXPECT_EQ(m.model->GetRootComponent(), root);
+    EXPECT_EQ(Names(*m.model), (std::vector<UString>{"", "A"}));
+    EXPECT_EQ(AdapterCount(m.part->GetTag()), 2u);
+    EXPECT_EQ(a->GetParentComponent(), root);
+    EXPECT_EQ(m.model->GetKinematicComponents().size(), 2u);
+}
+
+// Operations on an adapter without host objects log the broken condition and return the neutral result.
+TEST(QVKimModel, MissingHostObjectsGiveNeutralResults)
+{
+    PART_part* part = Velk::Test::FreshPartSession("owner");
+    SIM_KIM_main* main = SIM_KIM_mainFactory::object(part->GetTag(), false);
+    QVKimModel* model = QVKimModelFactory::CreateFromSIMKIM(*main);
+    System::LogCapture log;
+    EXPECT_EQ(model->GetRootComponent(), nullptr);
+    EXPECT_TRUE(log.Contains("Never condition true: jobKim == nullptr"));
+    EXPECT_EQ(model->GenerateUniqueComponentName("TVC_"), "");
+    EXPECT_TRUE(log.Contains("Never condition true: kim == nullptr"));
+    EXPECT_EQ(model->CreateKinematicComponent(), nullptr);
+    model->SetAxesValues({{"X", 1.0}});
+    model->TraverseOnly([](KinematicComponent*) { ADD_FAILURE() << "nothing to visit"; return false; });
+    EXPECT_EQ(model->CheckIfValidComponentName("a b"), KINEMATIC_NAME_HAS_BLANK);
+    EXPECT_EQ(model->CheckIfValidComponentName("OP10"), KINEMATIC_NAME_VALID);
+}

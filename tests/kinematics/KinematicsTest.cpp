@@ -1,0 +1,386 @@
+// The host machine kinematics: tree, names, placements, traversal, undo, deletion and part files.
+#include "fixtures/OMSnapshot.hpp"
+#include "fixtures/Tarvic_PartFixture.hpp"
+#include "fixtures/TempDirectory.hpp"
+
+#include "kinematics/Velk_Kinematics.hpp"
+#include "om/Velk_ObjectManager.hpp"
+#include "part/Velk_PartFile.hpp"
+#include "system/Velk_Error.hpp"
+#include "undo/Velk_Undo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace Velk;
+
+namespace {
+
+constexpr double kTight = 1e-12;
+
+void ExpectPlacement(Math::TransformMatrix const& actual, std::array<double, 16> const& expected)
+{
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_NEAR(actual[i], expected[i], kTight) << "element " << i;
+}
+
+// A part with a kinematics: root R; C under R with a linear axis "C_AXIS" in a junction at (10,0,0)
+// whose x axis is +y; G under C with a rotary axis "G_AXIS" in a junction at the origin; A under R
+// without axis; F made for the kinematics but hanging nowhere.
+struct Machine {
+    PART_part* part = nullptr;
+    SIM_KIM_main* main = nullptr;
+    SIM_KIM* kim = nullptr;
+    QV_KIM_component* root = nullptr;
+    QV_KIM_component* c = nullptr;
+    QV_KIM_component* g = nullptr;
+    QV_KIM_component* a = nullptr;
+    QV_KIM_component* free = nullptr;
+};
+
+QV_KIM_degof* AddAxis(QV_KIM_component& component, std::string const& name, int type, int direction,
+                      Math::Point3 origin, Math::Matrix3 const& orientation)
+{
+    QV_KIM_junction* junction = QV_KIM_junction_create(component.GetTag());
+    junction->SetOrigin(origin);
+    junction->SetOrientation(orientation);
+    component.AddJunction(junction);
+    QV_KIM_degof* degof = QV_KIM_degof_create(component.GetTag());
+    degof->SetName(name);
+    degof->SetType(type);
+    degof->SetDirection(direction);
+    degof->SetJunction(junction);
+    component.SetDegof(degof);
+    return degof;
+}
+
+Machine MakeMachine()
+{
+    Machine m;
+    m.part = Velk::Test::FreshPartSession("machine");
+    m.main = SIM_KIM_mainFactory::object(m.part->GetTag(), false);
+    m.kim = SIM_KIMFactory::object(m.part->GetTag(), false);
+    m.main->SetKim(m.kim);
+    auto make = [&](const char* name) {
+        QV_KIM_component* component = QV_KIM_componentFactory::object(m.kim->GetTag(), false);
+        component->SetName(name);
+        return component;
+    };
+    m.root = make("R");
+    m.kim->SetRootComponent(0, m.root);
+    m.c = make("C");
+    m.g = make("G");
+    m.a = make("A");
+    m.free = make("F");
+    EXPECT_EQ(m.root->AttachChild(m.c, 0, 0), 0);
+    EXPECT_EQ(m.c->AttachChild(m.g, 0, 0), 0);
+    EXPECT_EQ(m.root->AttachChild(m.a, 0, 0), 0);
+    Math::Matrix3 turned;
+    turned.values = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    AddAxis(*m.c, "C_AXIS", QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_X, {10, 0, 0}, turned);
+    AddAxis(*m.g, "G_AXIS", QV_KIM_DEGOF_ROTARY, QV_KIM_DIRECTION_Z, {0, 0, 0}, Math::Matrix3::Identity());
+    EXPECT_EQ(m.kim->GetComponents().size(), 5u);
+    EXPECT_EQ(m.free->GetKim(), m.kim);
+    EXPECT_EQ(m.free->GetParent(), nullptr);
+    return m;
+}
+
+std::vector<std::string> VisitOrder(QV_KIM_component& start, std::string const& stopAt = {})
+{
+    std::vector<std::string> names;
+    start.ForEach([&](QV_KIM_component* component) {
+        names.push_back(component->GetNameUtf8());
+        return component->GetNameUtf8() == stopAt;
+    });
+    return names;
+}
+
+std::map<std::string, Math::TransformMatrix> Placements(QV_KIM_component& start)
+{
+    std::map<std::string, Math::TransformMatrix> placements;
+    start.TraverseWithPlacements(
+        [](QV_KIM_component* component, Math::TransformMatrix* placement, void* context) {
+            (*static_cast<std::map<std::string, Math::TransformMatrix>*>(context))[component->GetNameUtf8()] = *placement;
+            return false;
+        },
+        &placements);
+    return placements;
+}
+
+}  // namespace
+
+// P(c) = P(parent) J M(v) J^-1: linear along the junction x axis, rotary about its z axis, nested.
+TEST(Kinematics, PlacementsFollowTheJunctionFrames)
+{
+    Machine m = MakeMachine();
+    for (auto const& [name, placement] : Placements(*m.root))
+        ExpectPlacement(placement, Math::TransformMatrix::Identity().values);
+
+    m.root->FindDegofByName("C_AXIS")->SetValue(5.0);
+    m.root->FindDegofByName("G_AXIS")->SetValue(std::numbers::pi / 2);
+    auto placements = Placements(*m.root);
+    ASSERT_EQ(placements.size(), 4u);  // the free component is not below the root
+    ExpectPlacement(placements["R"], Math::TransformMatrix::Identity().values);
+    ExpectPlacement(placements["A"], Math::TransformMatrix::Identity().values);
+    ExpectPlacement(placements["C"], {1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1, 0, 0, 0, 0, 1});
+    ExpectPlacement(placements["G"], {0, -1, 0, 0, 1, 0, 0, 5, 0, 0, 1, 0, 0, 0, 0, 1});
+    // A walk that starts below the root starts from the component's absolute placement.
+    ExpectPlacement(Placements(*m.g)["G"], placements["G"].values);
+    ExpectPlacement(m.g->ComputePlacement(), placements["G"].values);
+
+    // A rotation about a junction off the origin turns about that point: (11,0,0) goes to (10,1,0).
+    m.root->FindDegofByName("C_AXIS")->SetValue(0.0);
+    m.g->GetDegof()->GetJunction()->SetOrigin({10, 0, 0});
+    Math::TransformMatrix const g = Placements(*m.root)["G"];
+    ExpectPlacement(g, {0, -1, 0, 10, 1, 0, 0, -10, 0, 0, 1, 0, 0, 0, 0, 1});
+    Math::Point3 const moved = Math::TransformPoint(g, {11, 0, 0});
+    EXPECT_NEAR(moved.x, 10.0, kTight);
+    EXPECT_NEAR(moved.y, 1.0, kTight);
+}
+
+// Values are not clamped to the limits and write no undo; structural edits are undone exactly.
+TEST(Kinematics, ValuesAreNotClampedNorUndoneButEditsAre)
+{
+    Machine m = MakeMachine();
+    QV_KIM_degof* axis = m.c->GetDegof();
+    axis->SetLowerLimit(0, -1.0);
+    axis->SetUpperLimit(0, 1.0);
+    std::string const before = Velk::Test::Snapshot(m.part->GetTag());
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Edit Mark\"");
+    axis->SetValue(250.0);
+    EXPECT_EQ(axis->GetValue(), 250.0);
+    EXPECT_EQ(Undo::JournalSize(), 0u);
+    m.root->DetachComponent(m.c);
+    EXPECT_EQ(m.a->AttachChild(m.c, 0, 0), 0);
+    m.c->SetName("C2");
+    m.c->add_user_class("TVC_SYS");
+    m.a->MountGeometry(m.g->GetTag(), 0);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Edit Mark\""), 0);
+    UNDO_HM_delete_mark(mark, "\"Edit Mark\"");
+
+    // The value stays as set: only the attributes logged for the structural edits come back.
+    EXPECT_EQ(axis->GetValue(), 250.0);
+    axis->SetValue(0.0);
+    EXPECT_EQ(Velk::Test::Snapshot(m.part->GetTag()), before);
+    EXPECT_EQ(VisitOrder(*m.root), (std::vector<std::string>{"R", "C", "G", "A"}));
+}
+
+// The tree can never hold a cycle; a refused attach changes nothing.
+TEST(Kinematics, AttachRefusesWhatWouldBreakTheTree)
+{
+    Machine m = MakeMachine();
+    PART_part* other = Part::CreatePart("other");
+    SIM_KIM* otherKim = SIM_KIMFactory::object(other->GetTag(), false);
+    QV_KIM_component* foreign = QV_KIM_componentFactory::object(otherKim->GetTag(), false);
+
+    std::string const before = Velk::Test::Snapshot(m.part->GetTag());
+    struct Case {
+        const char* what;
+        QV_KIM_component* parent;
+        QV_KIM_component* child;
+        int expected;
+    } const cases[] = {
+        {"null child", m.a, nullptr, QV_KIM_component::AttachNoChild},
+        {"itself", m.a, m.a, QV_KIM_component::AttachToItself},
+        {"child with a parent", m.a, m.g, QV_KIM_component::AttachChildHasParent},
+        {"root under its grandchild", m.g, m.root, QV_KIM_component::AttachWouldMakeCycle},
+        {"other kinematics", m.a, foreign, QV_KIM_component::AttachOtherKinematics},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.parent->AttachChild(c.child, 0, 0), c.expected);
+        EXPECT_EQ(Velk::Test::Snapshot(m.part->GetTag()), before);
+    }
+    EXPECT_FALSE(m.g->IsAncestorOf(m.root));
+    EXPECT_TRUE(m.root->IsAncestorOf(m.g));
+
+    // A free component attaches at a position among the children; a root that gets a parent stops
+    // being a root.
+    EXPECT_EQ(m.root->AttachChildAt(m.free, 1), 0);
+    EXPECT_EQ(VisitOrder(*m.root), (std::vector<std::string>{"R", "C", "G", "F", "A"}));
+    QV_KIM_component* second = QV_KIM_componentFactory::object(m.kim->GetTag(), false);
+    m.kim->SetRootComponent(1, second);
+    EXPECT_EQ(m.kim->AskRootComponentCount(), 2);
+    EXPECT_EQ(m.a->AttachChild(second, 0, 0), 0);
+    EXPECT_EQ(m.kim->AskRootComponentCount(), 1);
+}
+
+// Pre-order, children in attach order; a true answer ends the whole walk.
+TEST(Kinematics, TraversalIsPreOrderAndEndsOnTrue)
+{
+    Machine m = MakeMachine();
+    EXPECT_EQ(VisitOrder(*m.root), (std::vector<std::string>{"R", "C", "G", "A"}));
+    EXPECT_EQ(VisitOrder(*m.root, "C"), (std::vector<std::string>{"R", "C"}));
+    EXPECT_EQ(VisitOrder(*m.c), (std::vector<std::string>{"C", "G"}));
+
+    QV_KIM_component* found = nullptr;
+    EXPECT_EQ(m.root->FindComponentByAxisName("G_AXIS", &found), 0);
+    EXPECT_EQ(found, m.g);
+    m.root->FindComponentByAxisName("NOPE", &found);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(m.root->FindDegofByName("NOPE"), nullptr);
+    std::vector<QV_KIM_degof*> const degofs = m.root->FindDegofsByName({"G_AXIS", "NOPE", "C_AXIS", "G_AXIS"});
+    EXPECT_EQ(degofs, (std::vector<QV_KIM_degof*>{m.g->GetDegof(), nullptr, m.c->GetDegof(), m.g->GetDegof()}));
+
+    m.a->MountGeometry(m.free->GetTag(), 0);
+    EXPECT_EQ(m.root->FindComponentOfGeometry(m.free->GetTag()), m.a);
+    EXPECT_EQ(m.c->FindComponentOfGeometry(m.free->GetTag()), nullptr);
+}
+
+// Default names are unique over every component of the kinematics, attached or free.
+TEST(Kinematics, DefaultNamesAreUniqueOverFreeComponentsToo)
+{
+    Machine m = MakeMachine();
+    UString first;
+    ASSERT_EQ(QV_KIM_create_default_comp_name(m.kim, nullptr, "TVC_", first), 0);
+    EXPECT_EQ(first, "TVC_1");
+    QV_KIM_component* one = QV_KIM_componentFactory::object(m.part->GetTag(), false);  // belongs to no kinematics
+    one->SetName(first);
+    UString second;
+    QV_KIM_create_default_comp_name(m.kim, nullptr, "TVC_", second);
+    EXPECT_EQ(second, "TVC_2");
+    // The component being named does not count against itself.
+    UString again;
+    QV_KIM_create_default_comp_name(m.kim, one, "TVC_", again);
+    EXPECT_EQ(again, "TVC_1");
+    EXPECT_EQ(QV_KIM_create_default_comp_name(nullptr, nullptr, "TVC_", again), OM::OM_INVALID_TAG);
+
+    QV_KIM_junction* j1 = m.c->GetDegof()->GetJunction();
+    QV_KIM_junction* j2 = m.g->GetDegof()->GetJunction();
+    UString name;
+    QV_KIM_create_default_junction_name(m.kim, j1, "AXIS_JUNC", &name);
+    EXPECT_EQ(name, "AXIS_JUNC");
+    QV_KIM_create_default_junction_name(m.kim, j2, "AXIS_JUNC", &name);
+    EXPECT_EQ(name, "AXIS_JUNC_1");
+    EXPECT_EQ(j2->GetName(), "AXIS_JUNC_1");
+}
+
+TEST(Kinematics, NameValidationVerdicts)
+{
+    struct Case {
+        std::string name;
+        int verdict;
+    } const cases[] = {
+        {"OP10_SLIDE", 0}, {"TVC_1", 0}, {"Ümlaut", 0}, {"", 1}, {std::string(129, 'a'), 2},
+        {std::string(128, 'a'), 0}, {"two words", 3}, {"tab\there", 3}, {"a/b", 4}, {"a:b", 4},
+        {"a\"b", 4}, {"bad\xff", 5}, {"cut\xc3", 5},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(QV_KIM_name_validate(c.name), c.verdict) << c.name;
+}
+
+// Deleting the main object takes its kinematics, components, junctions and degrees of freedom.
+TEST(Kinematics, DeletingTheMainObjectDeletesItsKinematics)
+{
+    Machine m = MakeMachine();
+    tag_t const degof = m.c->GetDegof()->GetTag();
+    tag_t const junction = m.c->AskJunction(0)->GetTag();
+    tag_t const freeComponent = m.free->GetTag();
+    std::size_t const live = OM::LiveObjectCount();
+    OM_delete_object(m.main);
+    for (tag_t gone : {m.kim->GetTag(), m.root->GetTag(), freeComponent, degof, junction})
+        EXPECT_EQ(OM::TagToPointer(gone), nullptr) << gone;
+    EXPECT_EQ(OM::LiveObjectCount(), live - 11);  // main, model, 5 components, 2 junctions, 2 axes
+}
+
+// Replacing a degree of freedom deletes the old one; deleting a mounted object unmounts it.
+TEST(Kinematics, OwnedAndLinkedParts)
+{
+    Machine m = MakeMachine();
+    QV_KIM_degof* old = m.g->GetDegof();
+    tag_t const oldTag = old->GetTag();
+    m.g->SetDegof(QV_KIM_degof_create(m.g->GetTag()));
+    EXPECT_EQ(OM::TagToPointer(oldTag), nullptr);
+    m.g->ClearDegof();
+    EXPECT_EQ(m.g->GetDegof(), nullptr);
+
+    tag_t const box = Velk::Test::AddBox(*m.part, {0, 0, 0}, 1.0);
+    m.a->MountGeometry(box, 0);
+    m.a->MountGeometry(box, 0);
+    EXPECT_EQ(m.a->GetGeometry(), std::vector<tag_t>{box});
+    OM_delete_object(OM::TagToPointer(box));
+    EXPECT_TRUE(m.a->GetGeometry().empty());
+    EXPECT_FALSE(m.a->UnmountGeometry(box));
+}
+
+// Everything of the kinematics survives a save and a load.
+TEST(Kinematics, SaveAndLoadKeepsEverything)
+{
+    TempDirectory directory;
+    std::string const path = (directory.Path() / "machine.vprt").string();
+    Machine m = MakeMachine();
+    tag_t const box = Velk::Test::AddBox(*m.part, {1, 2, 3}, 4.0, "plate");
+    m.c->MountGeometry(box, 0);
+    m.c->add_user_class("TVC_SYS");
+    m.c->add_user_class("TVC_UD");
+    QV_KIM_degof* axis = m.c->GetDegof();
+    axis->SetLowerLimit(1, -7.5);
+    axis->SetUpperLimit(1, 7.5);
+    axis->SetSetting(3, 250.0);
+    axis->SetDirectField(60.0);
+    axis->SetIndex(4);
+    axis->SetFlag(true);
+    axis->SetValue(3.25);
+    m.c->AskJunction(0)->SetCsys(box);  // any object of the part stands for its coordinate system here
+    std::string const before = Velk::Test::Snapshot(m.part->GetTag(), false, false);
+    Part::SavePart(*m.part, path);
+
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(path);
+    EXPECT_EQ(Velk::Test::Snapshot(loaded->GetTag(), false, false), before);
+    SIM_KIM_main* main = SIM_KIM_ask_main_of_part(loaded->GetTag());
+    ASSERT_NE(main, nullptr);
+    QV_KIM_component* root = main->GetKim()->AskRootComponent(0);
+    EXPECT_EQ(VisitOrder(*root), (std::vector<std::string>{"R", "C", "G", "A"}));
+    QV_KIM_component* c = nullptr;
+    root->FindComponentByAxisName("C_AXIS", &c);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetUserClasses(), (std::vector<UString>{"TVC_SYS", "TVC_UD"}));
+    EXPECT_EQ(c->GetDegof()->GetValue(), 3.25);
+    ASSERT_EQ(c->AskGeometryCount(), 1);
+    EXPECT_EQ(RM_ask_entity_type(c->AskGeometry(0)), RM_solid_body_type);
+    ExpectPlacement(c->ComputePlacement(), {1, 0, 0, 0, 0, 1, 0, 3.25, 0, 0, 1, 0, 0, 0, 0, 1});
+    EXPECT_EQ(main->GetKim()->GetComponents().size(), 5u);
+}
+
+// The copy of a kinematics inside one part context keeps names, classes, frames, axes and tree.
+TEST(Kinematics, InitFromPartCopiesEverything)
+{
+    Machine m = MakeMachine();
+    m.c->add_user_class("TVC_OPER");
+    m.c->GetDegof()->SetValue(2.0);
+    m.c->GetDegof()->SetUpperLimit(0, 9.0);
+    tag_t const box = Velk::Test::AddBox(*m.part, {0, 0, 0}, 1.0);
+    m.g->MountGeometry(box, 0);
+    m.kim->SetName("MODEL");
+
+    SIM_KIM_main* copy = SIM_KIM_mainFactory::object(m.part->GetTag(), false);
+    copy->init_from_part(*m.main, 0);
+    SIM_KIM* kim = copy->GetKim();
+    ASSERT_NE(kim, nullptr);
+    EXPECT_NE(kim, m.kim);
+    EXPECT_EQ(kim->GetName(), "MODEL");
+    EXPECT_EQ(kim->GetComponents().size(), 5u);
+    QV_KIM_component* root = kim->AskRootComponent(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root, m.root);
+    EXPECT_EQ(VisitOrder(*root), (std::vector<std::string>{"R", "C", "G", "A"}));
+    QV_KIM_component* c = root->AskChild(0);
+    EXPECT_EQ(c->GetUserClasses(), std::vector<UString>{"TVC_OPER"});
+    EXPECT_NE(c->GetDegof(), m.c->GetDegof());
+    EXPECT_EQ(c->GetDegof()->GetUpperLimit(0), 9.0);
+    EXPECT_EQ(c->GetDegof()->GetJunction(), c->AskJunction(0));
+    auto original = Placements(*m.root);
+    auto copied = Placements(*root);
+    for (auto const& [name, placement] : original)
+        ExpectPlacement(copied.at(name), placement.values);
+    EXPECT_EQ(c->AskChild(0)->GetGeometry(), std::vector<tag_t>{box});
+    EXPECT_EQ(kim->GetComponents().back()->GetNameUtf8(), "F");
+    EXPECT_EQ(kim->GetComponents().back()->GetParent(), nullptr);
+    EXPECT_THROW(copy->init_from_part(*copy, 0), Velk::Error::Exception);
+}
