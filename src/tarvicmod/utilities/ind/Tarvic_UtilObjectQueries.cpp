@@ -1,6 +1,12 @@
 #include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
 
+#include "features/Velk_Features.hpp"
+#include "kinematics/Velk_Kinematics.hpp"
+#include "part/Velk_Entity.hpp"
 #include "part/Velk_Part.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_DatumCoordinateSystemAdapter.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressGeometry.hpp"
@@ -118,6 +124,82 @@ TVCData* FindTVCDataObjectOfGeometry(TVCData* root, tag_t geometry, bool resolve
         }
         return true;
     });
+    return found;
+}
+
+KinematicComponent* FindKinematicComponentOfGeometry(KinematicModel* model, tag_t geometry,
+                                                     KinematicGeometrySearchType searchType)
+{
+    if (model == nullptr || geometry == 0)
+        return nullptr;
+    KinematicComponent* found = nullptr;
+    model->TraverseOnly([&](KinematicComponent* component) {
+        if (component->HasGeometry(geometry, searchType)) {
+            found = component;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+SIM_KIM_main* FindKimMain(tag_t part)
+{
+    tag_t const searched = part != 0 ? part : CONTEXT_ask_root_part();
+    tag_t entity = 0;
+    if (ES_cycle_entities_by_subtype(searched, RM_machine_kinematics_type, RM_machine_kinematics_main_subtype, &entity) != 0)
+        return nullptr;
+    // A typed look-up: an entity of that type that is no main object answers nothing.
+    return static_cast<SIM_KIM_main*>(OM::TagToTypedPointer(entity, SIM_KIM_mainClassId));
+}
+
+QV_KIM_component* FindRootKimComp(tag_t part)
+{
+    SIM_KIM_main const* main = FindKimMain(part);
+    SIM_KIM const* kim = main ? main->GetKim() : nullptr;
+    if (kim == nullptr || kim->AskRootComponentCount() < 1)
+        return nullptr;
+    return kim->AskRootComponent(0);
+}
+
+QV_KIM_component* FindRootKimComp(PART_part const* part)
+{
+    return part ? FindRootKimComp(part->GetOMTag()) : nullptr;
+}
+
+bool IsChildComp(QV_KIM_component* parent, QV_KIM_component* candidate)
+{
+    if (parent == nullptr || candidate == nullptr)
+        return false;
+    return parent->IsAncestorOf(candidate);
+}
+
+std::uint64_t GetTVCClassification(QV_KIM_component* component)
+{
+    std::uint64_t mask = 0;
+    if (component == nullptr)
+        return mask;
+    for (int i = 0; i < component->ask_user_class_count(); ++i) {
+        UString name;
+        if (component->ask_user_class_nth(i, name))
+            mask |= TVCData::GetClassificationBit(name.utf8());
+    }
+    return mask;
+}
+
+std::vector<Memory::SharedPtr<ICoordinateSystem>> FindDatumCoordinateSystemsInPart(PART_part const* part)
+{
+    std::vector<Memory::SharedPtr<ICoordinateSystem>> found;
+    CM_part* modellingPart = part ? PART_ask_cm_part_of_part_p(part) : nullptr;
+    if (modellingPart == nullptr)
+        return found;
+    CM_feature_record_iterator* iterator = CM_feature_record_iteratorFactory::feature_record_iterator(modellingPart);
+    FEATURE_RECORD* record = nullptr;
+    while (iterator->next(record) && record != nullptr) {
+        if (record->ask_type().utf8() == FEATURE_datum_csys_type)
+            found.push_back(MakeCoordinateSystemPointer(DatumCoordinateSystemAdapterFactory::Create(record)));
+    }
+    OM_delete_object(iterator);
     return found;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "om/Velk_Object.hpp"
+#include "system/Velk_Memory.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicTypes.hpp"
 
 #include <functional>
 #include <set>
@@ -13,6 +15,8 @@
 
 namespace Velk {
 class PART_part;
+class QV_KIM_component;
+class SIM_KIM_main;
 }
 
 namespace Velk::Tarvic {
@@ -23,6 +27,9 @@ class MountPoint;
 class PressGeometry;
 class CushionControl;
 class MachineAdjustment;
+class KinematicModel;
+class KinematicComponent;
+class ICoordinateSystem;
 }  // namespace Velk::Tarvic
 
 namespace Velk::Tarvic::Util {
@@ -59,5 +66,26 @@ std::set<TVCData*> CollectAllTVCData(TVCData* root);
 /// The object whose IsGeometryAssociated(geometry, resolved) holds, searching from root without looking
 /// below a match; of several matches, the one visited last. Null for a null root or tag 0.
 TVCData* FindTVCDataObjectOfGeometry(TVCData* root, tag_t geometry, bool resolved);
+
+/// The first component of the model, in traversal order, for which HasGeometry(geometry, searchType)
+/// holds; null for a null model, tag 0, or no such component.
+KinematicComponent* FindKinematicComponentOfGeometry(KinematicModel* model, tag_t geometry,
+                                                     KinematicGeometrySearchType searchType);
+
+/// The machine-kinematics main object of the part (tag 0: the session's root part): its first entity of
+/// type 106, subtype 13; null when it has none.
+SIM_KIM_main* FindKimMain(tag_t part);
+/// The root component of that main object's kinematics; null when any step finds nothing.
+QV_KIM_component* FindRootKimComp(tag_t part);
+QV_KIM_component* FindRootKimComp(PART_part const* part);
+/// Whether candidate is parent or lies below it; false when either is null.
+bool IsChildComp(QV_KIM_component* parent, QV_KIM_component* candidate);
+/// The OR of the classification bits of the component's user classes; a user class that is no
+/// classification name adds nothing.
+std::uint64_t GetTVCClassification(QV_KIM_component* component);
+
+/// One coordinate system for each datum coordinate system feature of the part, in feature order. Empty
+/// for a null part.
+std::vector<Memory::SharedPtr<ICoordinateSystem>> FindDatumCoordinateSystemsInPart(PART_part const* part);
 
 }  // namespace Velk::Tarvic::Util
