@@ -281,9 +281,11 @@ TEST(Kinematics, DeletingTheMainObjectDeletesItsKinematics)
     tag_t const degof = m.c->GetDegof()->GetTag();
     tag_t const junction = m.c->AskJunction(0)->GetTag();
     tag_t const freeComponent = m.free->GetTag();
+    tag_t const kim = m.kim->GetTag();
+    tag_t const root = m.root->GetTag();
     std::size_t const live = OM::LiveObjectCount();
     OM_delete_object(m.main);
-    for (tag_t gone : {m.kim->GetTag(), m.root->GetTag(), freeComponent, degof, junction})
+    for (tag_t gone : {kim, root, freeComponent, degof, junction})
         EXPECT_EQ(OM::TagToPointer(gone), nullptr) << gone;
     EXPECT_EQ(OM::LiveObjectCount(), live - 11);  // main, model, 5 components, 2 junctions, 2 axes
 }

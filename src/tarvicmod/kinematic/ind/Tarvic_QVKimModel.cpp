@@ -13,6 +13,17 @@
 
 namespace Velk::Tarvic {
 
+namespace {
+
+const bool g_messagesRegistered = [] {
+    ERROR_register_message(TVC_MOVE_NOT_A_HOST_COMPONENT, "The component or its new parent is not a host kinematic component.");
+    ERROR_register_message(TVC_MOVE_HOST_COMPONENT_MISSING, "The component, its new parent or the kinematic root has no host component.");
+    ERROR_register_message(TVC_MOVE_ATTACH_REFUSED, "The host kinematics refused to attach the component to its new parent.");
+    return true;
+}();
+
+}  // namespace
+
 VELK_OM_REGISTER(QVKimModel, "Velk::Tarvic::QVKimModel", 1000, 0x0, "Velk::Tarvic::KinematicModel",
                  "Velk::Tarvic::QVKimModel", 1, VELK_OM_SIZE(QVKimModel), 409306371u,
     VELK_OM_ATT(QVKimModel, m_kinematicMain, 1001, 0x804000, 0x4, 0x10000, "Velk::SIM_KIM_main", nullptr),
