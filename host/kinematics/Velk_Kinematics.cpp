@@ -5,6 +5,7 @@
 #include "part/Velk_Entity.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
+#include "system/Velk_LibraryCallback.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,8 @@ VELK_OM_REGISTER(SIM_KIM, "Velk::SIM_KIM", 1000, 0x0, "Velk::QV_KIM", "Velk::SIM
 VELK_OM_REGISTER(SIM_KIM_main, "Velk::SIM_KIM_main", 1000, 0x0, "Velk::QV_storable_entity", "Velk::SIM_KIM_main", 1,
                  VELK_OM_SIZE(SIM_KIM_main), 20261206u,
     VELK_OM_ATT(SIM_KIM_main, m_kim, 1001, kOwnedRef, 0x4, kTarget, "Velk::SIM_KIM", nullptr),
-    VELK_OM_ATT(SIM_KIM_main, m_sourceInstance, 1002, kPlain, 0x9, 0x0, nullptr, nullptr));
+    VELK_OM_ATT(SIM_KIM_main, m_sourceInstance, 1002, kPlain, 0x9, 0x0, nullptr, nullptr),
+    VELK_OM_ATT(SIM_KIM_main, m_madeFor, 1003, kRef, 0x4, kTarget, "Velk::OM::Object", nullptr));
 
 namespace {
 
@@ -685,7 +687,19 @@ void SIM_KIM_main::SetKim(SIM_KIM* kim)
 
 SIM_KIM_main* SIM_KIM_mainFactory::object(tag_t owner, bool)
 {
-    return CreateIn<SIM_KIM_main>(owner);
+    SIM_KIM_main* main = CreateIn<SIM_KIM_main>(owner);
+    OM::Object* const madeFor = OwnerObject(owner);
+    if (madeFor != nullptr && !madeFor->IsOfClass(PART_partClassId))
+        OM::SetReferencedObject(main, SIM_KIM_main::m_madeForAttId, madeFor);
+    return main;
+}
+
+void SIM_KIM_main::on_reference_deleted(OM::MethodicObject* referencing, OM::AttributeId const& attribute,
+                                        OM::MethodicObject* referenced, OM_deleted_ref_action_t* action)
+{
+    QV_storable_entity::on_reference_deleted(referencing, attribute, referenced, action);
+    if (attribute == m_madeForAttId && action != nullptr)
+        *action = OM_deleted_ref_delete_referencer;
 }
 
 namespace {
@@ -821,6 +835,23 @@ SIM_KIM_main* SIM_KIM_ask_main_of_part(tag_t part)
     std::vector<OM::Object*> const mains = OM::ObjectsOfClass(where, SIM_KIM_mainClassId);
     return mains.empty() ? nullptr : static_cast<SIM_KIM_main*>(mains.front());
 }
+
+namespace {
+
+class QuentaUtility final : public Tooling::IQuentaUtilityInterface {
+public:
+    SIM_KIM_main* AskKinematicsMainOfPart(tag_t part) const override
+    {
+        return part != 0 ? SIM_KIM_ask_main_of_part(part) : nullptr;
+    }
+};
+
+QuentaUtility g_quentaUtility;
+System::LibraryCallbackRegistrant const g_quentaUtilityRegistrant(Tooling::IQuentaUtilityInterface::LibraryName,
+                                                                   Tooling::IQuentaUtilityInterface::InterfaceName,
+                                                                   static_cast<Tooling::IQuentaUtilityInterface*>(&g_quentaUtility));
+
+}  // namespace
 
 int QV_KIM_name_validate(UString const& name)
 {

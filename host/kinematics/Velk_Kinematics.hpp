@@ -351,12 +351,22 @@ public:
 
 VELK_OM_CLASS_ID(SIM_KIM_main);
 
-/// The machine-kinematics main object of a part: it owns the part's kinematics model.
+/// The machine-kinematics main object of a part: it owns the part's kinematics model. A main object made
+/// for an object (a kinematic model adapter, rather than a part) lives as long as that object: deleting
+/// the object deletes the main object and its kinematics too, so that a part whose model was replaced
+/// does not keep the old machine behind the new one.
 class SIM_KIM_main : public QV_storable_entity {
     VELK_OM_CLASS(SIM_KIM_main, QV_storable_entity)
 public:
     VELK_OM_ATTRIBUTE_ID(m_kim);
     VELK_OM_ATTRIBUTE_ID(m_sourceInstance);
+    VELK_OM_ATTRIBUTE_ID(m_madeFor);
+
+    /// The object the main object was made for going away takes the main object with it (action 4).
+    void on_reference_deleted(OM::MethodicObject* referencing, OM::AttributeId const& attribute,
+                              OM::MethodicObject* referenced, OM_deleted_ref_action_t* action) override;
+    /// The object the main object was made for; null when made for a part.
+    OM::Object* GetMadeFor() const { return m_madeFor; }
 
     SIM_KIM* GetKim() const;
     /// Sets the kinematics model; the one it had is deleted.
@@ -376,15 +386,33 @@ public:
     void init_from_part(SIM_KIM_main& source, tag_t instance);
 
 private:
+    friend class SIM_KIM_mainFactory;
     OM::Object* m_kim = nullptr;
     tag_t m_sourceInstance = 0;
+    OM::Object* m_madeFor = nullptr;
 };
 
 class SIM_KIM_mainFactory {
 public:
-    /// A new main object in the part of the owner. The flag is reserved (false).
+    /// A new main object in the part of the owner, made for the owner when the owner is not a part.
+    /// The flag is reserved (false).
     static SIM_KIM_main* object(tag_t owner, bool reserved);
 };
+
+namespace Tooling {
+
+/// The machine-kinematics library's queries for other libraries, registered with
+/// System::LibraryCallbackRegistrant under the library "libquenta".
+class IQuentaUtilityInterface {
+public:
+    static constexpr const char* InterfaceName = "Velk::Tooling::IQuentaUtilityInterface";
+    static constexpr const char* LibraryName = "libquenta";
+    virtual ~IQuentaUtilityInterface() = default;
+    /// The machine-kinematics main object of the part (the first one made), or null.
+    virtual SIM_KIM_main* AskKinematicsMainOfPart(tag_t part) const = 0;
+};
+
+}  // namespace Tooling
 
 }  // namespace Velk
 

@@ -14,6 +14,7 @@
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
+#include "undo/Velk_Undo.hpp"
 
 #include <gtest/gtest.h>
 
@@ -167,9 +168,13 @@ TEST(QVKimModel, CreateAndMoveComponents)
     EXPECT_TRUE(m.model->GenerateUniqueComponentName("TVC_").startsWith("TVC_"));
     EXPECT_NE(m.model->GenerateUniqueComponentName("TVC_"), c1->GetIDString());
 
+    // A component under a parent that hangs nowhere itself has no parent in the model yet.
+    m.model->MoveKinematicComponent(*c2, *c1);
+    EXPECT_EQ(c2->GetParentComponent(), nullptr);
     m.model->MoveKinematicComponent(*c1, *m.a);
     EXPECT_EQ(c1->GetParentComponent(), m.a);
-    EXPECT_EQ(Names(*m.model).size(), 4u);
+    EXPECT_EQ(c2->GetParentComponent(), c1);
+    EXPECT_EQ(Names(*m.model).size(), 5u);
     // Moving on: from under A to under B.
     m.model->MoveKinematicComponent(*c1, *m.b);
     EXPECT_EQ(c1->GetParentComponent(), m.b);
@@ -306,4 +311,29 @@ TEST(QVKimModel, MissingHostObjectsGiveNeutralResults)
     model->TraverseOnly([](KinematicComponent*) { ADD_FAILURE() << "nothing to visit"; return false; });
     EXPECT_EQ(model->CheckIfValidComponentName("a b"), KINEMATIC_NAME_HAS_BLANK);
     EXPECT_EQ(model->CheckIfValidComponentName("OP10"), KINEMATIC_NAME_VALID);
+}
+
+// Deleting a model deletes the machine it made for itself (and so its host components and adapters);
+// undoing the deletion brings everything back. A model over a main object it did not make leaves it.
+TEST(QVKimModel, DeletingTheModelDeletesItsOwnMachine)
+{
+    Model m = MakeModel();
+    tag_t const main = m.model->GetKinematicMain()->GetTag();
+    tag_t const hostRoot = static_cast<QVKimComponent*>(m.root)->GetKimComponent()->GetTag();
+    std::string const before = Velk::Test::Snapshot(m.part->GetTag());
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Delete Model\"");
+    OM_delete_object(m.model);
+    EXPECT_EQ(OM::TagToPointer(main), nullptr);
+    EXPECT_EQ(OM::TagToPointer(hostRoot), nullptr);
+    EXPECT_EQ(SIM_KIM_ask_main_of_part(m.part->GetTag()), nullptr);
+    EXPECT_EQ(AdapterCount(m.part->GetTag()), 0u);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Delete Model\""), 0);
+    UNDO_HM_delete_mark(mark, "\"Delete Model\"");
+    EXPECT_EQ(Velk::Test::Snapshot(m.part->GetTag()), before);
+
+    SIM_KIM_main* shared = SIM_KIM_mainFactory::object(m.part->GetTag(), false);
+    QVKimModel* over = QVKimModelFactory::CreateFromSIMKIM(*shared);
+    tag_t const sharedTag = shared->GetTag();
+    OM_delete_object(over);
+    EXPECT_NE(OM::TagToPointer(sharedTag), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
+#include "system/Velk_LibraryCallback.hpp"
 #include "undo/Velk_Undo.hpp"
 
 #include <gtest/gtest.h>
@@ -337,6 +338,12 @@ TEST(Kinematics, SaveAndLoadKeepsEverything)
     EXPECT_EQ(Velk::Test::Snapshot(loaded->GetTag(), false, false), before);
     SIM_KIM_main* main = SIM_KIM_ask_main_of_part(loaded->GetTag());
     ASSERT_NE(main, nullptr);
+    auto* quenta = System::LibraryCallbackRegistrant::GetInterface<Tooling::IQuentaUtilityInterface>("libquenta");
+    ASSERT_NE(quenta, nullptr);
+    EXPECT_EQ(quenta->AskKinematicsMainOfPart(loaded->GetTag()), main);
+    tag_t entity = 0;
+    EXPECT_EQ(ES_cycle_entities_by_subtype(loaded->GetTag(), 106, 13, &entity), 0);
+    EXPECT_EQ(entity, main->GetTag());
     QV_KIM_component* root = main->GetKim()->AskRootComponent(0);
     EXPECT_EQ(VisitOrder(*root), (std::vector<std::string>{"R", "C", "G", "A"}));
     QV_KIM_component* c = nullptr;

@@ -5,7 +5,7 @@
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
 
 #include "kinematics/Velk_Kinematics.hpp"
-#include "kinematics/Velk_ObjectMap.hpp"
+#include "om/Velk_ObjectMap.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 
@@ -229,7 +229,7 @@ QVKimComponent* QVKimModel::GetComponentAdapter(QV_KIM_component* component) con
     if (component == nullptr)
         return nullptr;
     OM_object_map* cache = GetAdapterCache();
-    if (OM::Object* cached = cache->Find(component); IsObjectOfClass(cached, QVKimComponent::ThisClassId))
+    if (OM::Object* cached = cache->find_value(component); IsObjectOfClass(cached, QVKimComponent::ThisClassId))
         return static_cast<QVKimComponent*>(cached);
     QVKimComponent* adapter = nullptr;
     for (KinematicComponent* candidate : GetKinematicComponentsRange()) {
@@ -241,13 +241,13 @@ QVKimComponent* QVKimModel::GetComponentAdapter(QV_KIM_component* component) con
     }
     if (adapter == nullptr)
         adapter = QVKimComponentFactory::Instance(*const_cast<QVKimModel*>(this), *component);
-    cache->Set(component, adapter);
+    cache->set_value(component, adapter);
     return adapter;
 }
 
 void QVKimModel::ResetAdapterCache()
 {
-    GetAdapterCache()->RemoveAll();
+    GetAdapterCache()->remove_all();
 }
 
 OM_object_map* QVKimModel::GetAdapterCache() const
