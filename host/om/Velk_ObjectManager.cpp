@@ -27,15 +27,90 @@ Session& Session::Get()
     return session;
 }
 
+void Session::List::Add(Object* object)
+{
+    std::uint64_t const serial = Access::Serial(object);
+    if (serial <= maxSerial)
+        ordered = false;
+    else
+        maxSerial = serial;
+    entries.push_back({serial, Access::Tag(object)});
+    ++live;
+}
+
+Session::List& Session::PartList(tag_t part)
+{
+    if (m_cachedList == nullptr || m_cachedPart != part) {
+        m_cachedList = &m_parts[part];
+        m_cachedPart = part;
+    }
+    return *m_cachedList;
+}
+
+template <class Keep>
+void Session::Compact(List& list, Keep keep) const
+{
+    std::erase_if(list.entries, [&](Entry const& e) {
+        Object* object = Find(e.tag);
+        return object == nullptr || !keep(object);
+    });
+    if (!list.ordered) {
+        std::sort(list.entries.begin(), list.entries.end(),
+                  [](Entry const& x, Entry const& y) { return x.serial < y.serial; });
+        // Serials are unique per object: copies of one object are neighbours now.
+        list.entries.erase(std::unique(list.entries.begin(), list.entries.end(),
+                                       [](Entry const& x, Entry const& y) { return x.tag == y.tag; }),
+                           list.entries.end());
+        list.ordered = true;
+    }
+    list.maxSerial = list.entries.empty() ? 0 : list.entries.back().serial;
+}
+
+template <class Keep>
+void Session::Gather(List& list, Keep keep, std::vector<Object*>& out) const
+{
+    if (!list.ordered)
+        Compact(list, keep);
+    for (Entry const& e : list.entries)
+        if (Object* object = Find(e.tag); object && keep(object))
+            out.push_back(object);
+}
+
+void Session::Leave(tag_t part)
+{
+    auto found = m_parts.find(part);
+    if (found == m_parts.end())
+        return;
+    List& list = found->second;
+    if (--list.live == 0) {
+        if (m_cachedList == &list)
+            m_cachedList = nullptr;
+        m_parts.erase(found);
+    } else if (list.entries.size() > 2 * list.live + 64) {
+        Compact(list, [part](Object* o) { return Access::Part(o) == part; });
+    }
+}
+
+void Session::LeaveClass(int classId)
+{
+    List& list = m_classes[static_cast<std::size_t>(classId)];
+    if (--list.live == 0)
+        list = List{};
+    else if (list.entries.size() > 2 * list.live + 64)
+        Compact(list, [](Object*) { return true; });
+}
+
 void Session::Insert(Object* object)
 {
     tag_t const tag = Access::Tag(object);
     if (m_byTag.size() <= tag)
         m_byTag.resize(std::max<std::size_t>(tag + 1, m_byTag.size() * 2), nullptr);
     m_byTag[tag] = object;
-    // Serials grow: a new object goes at the end of its part's list.
-    auto& inPart = m_parts[Access::Part(object)];
-    inPart.emplace_hint(inPart.end(), Access::Serial(object), object);
+    PartList(Access::Part(object)).Add(object);
+    auto const classId = static_cast<std::size_t>(Access::ClassId(object));
+    if (m_classes.size() <= classId)
+        m_classes.resize(classId + 1);
+    m_classes[classId].Add(object);
     Access::State(object) = Live;
     ++m_live;
 }
@@ -43,38 +118,64 @@ void Session::Insert(Object* object)
 void Session::Remove(Object* object)
 {
     tag_t const tag = Access::Tag(object);
-    if (tag < m_byTag.size() && m_byTag[tag] == object)
+    if (tag < m_byTag.size() && m_byTag[tag] == object) {
         m_byTag[tag] = nullptr;
-    auto part = m_parts.find(Access::Part(object));
-    if (part != m_parts.end()) {
-        part->second.erase(Access::Serial(object));
-        if (part->second.empty())
-            m_parts.erase(part);
+        Leave(Access::Part(object));
+        LeaveClass(Access::ClassId(object));
+        --m_live;
     }
     Access::State(object) = Deleted;
-    --m_live;
-}
-
-Object* Session::Find(tag_t tag) const
-{
-    return tag < m_byTag.size() ? m_byTag[tag] : nullptr;
 }
 
 std::vector<Object*> Session::ObjectsInPart(tag_t part) const
 {
     std::vector<Object*> objects;
     if (part == 0) {
-        std::map<std::uint64_t, Object*> ordered;
-        for (auto const& [tag, members] : m_parts)
-            ordered.insert(members.begin(), members.end());
-        for (auto const& [serial, object] : ordered)
-            objects.push_back(object);
+        for (Object* object : m_byTag)
+            if (object)
+                objects.push_back(object);
+        std::sort(objects.begin(), objects.end(),
+                  [](Object* x, Object* y) { return Access::Serial(x) < Access::Serial(y); });
         return objects;
     }
     auto found = m_parts.find(part);
-    if (found != m_parts.end())
-        for (auto const& [serial, object] : found->second)
-            objects.push_back(object);
+    if (found != m_parts.end()) {
+        objects.reserve(found->second.live);
+        Gather(found->second, [part](Object* o) { return Access::Part(o) == part; }, objects);
+    }
+    return objects;
+}
+
+std::vector<Object*> Session::ObjectsOfClass(tag_t part, int classId) const
+{
+    Registry& registry = Registry::Get();
+    std::vector<Object*> objects;
+    // The classes that qualify, and how many objects they have against the part's.
+    std::vector<std::size_t> classes;
+    std::size_t inClasses = 0;
+    for (std::size_t c = 1; c < m_classes.size(); ++c)
+        if (m_classes[c].live != 0 && registry.IsSubclass(static_cast<int>(c), classId)) {
+            classes.push_back(c);
+            inClasses += m_classes[c].live;
+        }
+    if (classes.empty())
+        return objects;
+    auto const inPart = [part](Object* o) { return part == 0 || Access::Part(o) == part; };
+    if (part != 0) {
+        auto found = m_parts.find(part);
+        if (found == m_parts.end())
+            return objects;
+        if (found->second.live <= inClasses) {
+            Gather(found->second, [&](Object* o) { return Access::Part(o) == part && o->IsOfClass(classId); },
+                   objects);
+            return objects;
+        }
+    }
+    for (std::size_t c : classes)
+        Gather(m_classes[c], inPart, objects);
+    if (classes.size() > 1)
+        std::sort(objects.begin(), objects.end(),
+                  [](Object* x, Object* y) { return Access::Serial(x) < Access::Serial(y); });
     return objects;
 }
 
@@ -82,16 +183,19 @@ void Session::MovePart(Object* object, tag_t part)
 {
     if (Access::Part(object) == part)
         return;
-    if (Access::State(object) == Live) {
-        auto old = m_parts.find(Access::Part(object));
-        if (old != m_parts.end()) {
-            old->second.erase(Access::Serial(object));
-            if (old->second.empty())
-                m_parts.erase(old);
-        }
-        m_parts[part].emplace(Access::Serial(object), object);
-    }
+    tag_t const old = Access::Part(object);
     Access::Part(object) = part;
+    if (Access::State(object) == Live && Find(Access::Tag(object)) == object) {
+        Leave(old);
+        PartList(part).Add(object);
+    }
+}
+
+void Session::Reserve(std::size_t n)
+{
+    std::size_t const needed = m_nextTag + n + 1;
+    if (m_byTag.size() < needed)
+        m_byTag.resize(std::max(needed, m_byTag.size() * 2), nullptr);
 }
 
 void Session::Clear()
@@ -102,6 +206,8 @@ void Session::Clear()
             all.push_back(object);
     m_byTag.clear();
     m_parts.clear();
+    m_classes.clear();
+    m_cachedList = nullptr;
     flagged.clear();
     m_live = 0;
     m_nextTag = 1;
@@ -456,6 +562,8 @@ void Object::CustomConstructObjectFunction(Object*, int, void*) noexcept {}
 
 bool Object::IsOfClass(int classId) const
 {
+    if (m_omClassId == classId)
+        return true;
     return Reg().IsSubclass(m_omClassId, classId);
 }
 
@@ -834,9 +942,7 @@ std::string AttributeName(AttributeId attribute)
 
 std::vector<Object*> ObjectsOfClass(tag_t part, int classId)
 {
-    std::vector<Object*> objects = Session::Get().ObjectsInPart(part);
-    std::erase_if(objects, [&](Object* o) { return !o->IsOfClass(classId); });
-    return objects;
+    return Session::Get().ObjectsOfClass(part, classId);
 }
 
 std::size_t LiveObjectCount()
