@@ -196,7 +196,8 @@ Value Read(Object* object, AttributeDef const& def);
 /// Writes a value without logging, keeping back references (invariant 2).
 void Write(Object* object, AttributeDef const& def, Value const& value);
 /// Writes a value into a member that holds nothing yet (staged objects on load): no back references.
-void WriteFresh(Object* object, AttributeDef const& def, Value const& value);
+/// Strings and arrays are moved out of value.
+void WriteFresh(Object* object, AttributeDef const& def, Value value);
 /// Applies the registered default of one attribute.
 void ApplyDefault(Object* object, AttributeDef const& def);
 /// Adds or removes the back references of every reference-like value the object holds.

@@ -266,6 +266,15 @@ T As(Value const& value)
     return T{};
 }
 
+/// The value's alternative moved out (a default one when it holds another).
+template <class T>
+T Take(Value& value)
+{
+    if (auto* v = std::get_if<T>(&value))
+        return std::move(*v);
+    return T{};
+}
+
 void RemoveOneBackRef(Object* target, Object* from, AttributeId attribute)
 {
     ObjectExtra* extra = Access::ExtraIfAny(target);
@@ -329,47 +338,47 @@ Value Read(Object* object, AttributeDef const& def)
     }
 }
 
-void WriteFresh(Object* object, AttributeDef const& def, Value const& value)
+void WriteFresh(Object* object, AttributeDef const& def, Value value)
 {
     if (def.optional) {
         if (std::holds_alternative<std::monostate>(value)) {
             if (ObjectExtra* extra = Access::ExtraIfAny(object))
                 extra->optional.erase(def.id);
         } else {
-            Access::Extra(object).optional[def.id] = value;
+            Access::Extra(object).optional[def.id] = std::move(value);
         }
         return;
     }
     if (def.record.member == nullptr)
         return;
     switch (def.kind) {
-    case Kind::Bool: MemberOf<bool>(object, def) = As<bool>(value); break;
-    case Kind::Int: MemberOf<int>(object, def) = As<std::int32_t>(value); break;
-    case Kind::Double: MemberOf<double>(object, def) = As<double>(value); break;
-    case Kind::U64: MemberOf<std::uint64_t>(object, def) = As<std::uint64_t>(value); break;
-    case Kind::Tag: MemberOf<tag_t>(object, def) = As<tag_t>(value); break;
-    case Kind::Reference: MemberOf<Object*>(object, def) = As<Object*>(value); break;
-    case Kind::ByteString: Access::Text(MemberOf<String>(object, def)) = As<std::string>(value); break;
-    case Kind::Utf8: Access::Text(MemberOf<Utf8String>(object, def)) = As<std::string>(value); break;
-    case Kind::LinkSet: Access::Members(MemberOf<LinkSet>(object, def)) = As<std::vector<Object*>>(value); break;
-    case Kind::VlaInt: Access::Values(MemberOf<Vla<int>>(object, def)) = As<std::vector<std::int32_t>>(value); break;
-    case Kind::VlaDouble: Access::Values(MemberOf<Vla<double>>(object, def)) = As<std::vector<double>>(value); break;
+    case Kind::Bool: MemberOf<bool>(object, def) = Take<bool>(value); break;
+    case Kind::Int: MemberOf<int>(object, def) = Take<std::int32_t>(value); break;
+    case Kind::Double: MemberOf<double>(object, def) = Take<double>(value); break;
+    case Kind::U64: MemberOf<std::uint64_t>(object, def) = Take<std::uint64_t>(value); break;
+    case Kind::Tag: MemberOf<tag_t>(object, def) = Take<tag_t>(value); break;
+    case Kind::Reference: MemberOf<Object*>(object, def) = Take<Object*>(value); break;
+    case Kind::ByteString: Access::Text(MemberOf<String>(object, def)) = Take<std::string>(value); break;
+    case Kind::Utf8: Access::Text(MemberOf<Utf8String>(object, def)) = Take<std::string>(value); break;
+    case Kind::LinkSet: Access::Members(MemberOf<LinkSet>(object, def)) = Take<std::vector<Object*>>(value); break;
+    case Kind::VlaInt: Access::Values(MemberOf<Vla<int>>(object, def)) = Take<std::vector<std::int32_t>>(value); break;
+    case Kind::VlaDouble: Access::Values(MemberOf<Vla<double>>(object, def)) = Take<std::vector<double>>(value); break;
     case Kind::VlaU64:
-        Access::Values(MemberOf<Vla<std::uint64_t>>(object, def)) = As<std::vector<std::uint64_t>>(value);
+        Access::Values(MemberOf<Vla<std::uint64_t>>(object, def)) = Take<std::vector<std::uint64_t>>(value);
         break;
-    case Kind::VlaTag: Access::Values(MemberOf<Vla<tag_t>>(object, def)) = As<std::vector<tag_t>>(value); break;
+    case Kind::VlaTag: Access::Values(MemberOf<Vla<tag_t>>(object, def)) = Take<std::vector<tag_t>>(value); break;
     case Kind::VlaReference:
-        Access::Values(MemberOf<Vla<Object*>>(object, def)) = As<std::vector<Object*>>(value);
+        Access::Values(MemberOf<Vla<Object*>>(object, def)) = Take<std::vector<Object*>>(value);
         break;
     case Kind::VlaUtf8:
-        Access::Values(MemberOf<Vla<std::string>>(object, def)) = As<std::vector<std::string>>(value);
+        Access::Values(MemberOf<Vla<std::string>>(object, def)) = Take<std::vector<std::string>>(value);
         break;
     case Kind::FixedInt: WriteFixed<std::int32_t>(object, def, value); break;
     case Kind::FixedDouble: WriteFixed<double>(object, def, value); break;
     case Kind::FixedU64: WriteFixed<std::uint64_t>(object, def, value); break;
     case Kind::FixedTag: WriteFixed<tag_t>(object, def, value); break;
     case Kind::Opaque: {
-        std::uint64_t const bits = As<std::uint64_t>(value);
+        std::uint64_t const bits = Take<std::uint64_t>(value);
         std::memcpy(def.record.member(object), &bits, sizeof(void*));
         break;
     }
