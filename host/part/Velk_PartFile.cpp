@@ -252,12 +252,12 @@ struct LoadContext {
 };
 
 template <class T>
-std::vector<T> Unpack(LoadContext const& context, AttributeDef const& def, sqlite3_stmt* row, int column)
+std::vector<T> Unpack(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
 {
-    if (sqlite3_column_type(row, column) != SQLITE_BLOB)
+    if (sqlite3_value_type(cell) != SQLITE_BLOB)
         context.Damaged(def.fullName + " is not an array");
-    auto const* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
-    std::size_t const size = static_cast<std::size_t>(sqlite3_column_bytes(row, column));
+    auto const* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
+    std::size_t const size = static_cast<std::size_t>(sqlite3_value_bytes(cell));
     if (size % sizeof(T) != 0)
         context.Damaged(def.fullName + " has a cut element");
     std::vector<T> values(size / sizeof(T));
@@ -269,58 +269,58 @@ std::vector<T> Unpack(LoadContext const& context, AttributeDef const& def, sqlit
     return values;
 }
 
-std::int64_t Integer(LoadContext const& context, AttributeDef const& def, sqlite3_stmt* row, int column)
+std::int64_t Integer(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
 {
-    if (sqlite3_column_type(row, column) != SQLITE_INTEGER)
+    if (sqlite3_value_type(cell) != SQLITE_INTEGER)
         context.Damaged(def.fullName + " is not an integer");
-    return sqlite3_column_int64(row, column);
+    return sqlite3_value_int64(cell);
 }
 
-double Number(LoadContext const& context, AttributeDef const& def, sqlite3_stmt* row, int column)
+double Number(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
 {
-    int const type = sqlite3_column_type(row, column);
+    int const type = sqlite3_value_type(cell);
     if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
-        return sqlite3_column_double(row, column);
-    if (type == SQLITE_BLOB && sqlite3_column_bytes(row, column) == 8) {  // a NaN, kept as its bytes
+        return sqlite3_value_double(cell);
+    if (type == SQLITE_BLOB && sqlite3_value_bytes(cell) == 8) {  // a NaN, kept as its bytes
         double value;
-        std::memcpy(&value, sqlite3_column_blob(row, column), 8);
+        std::memcpy(&value, sqlite3_value_blob(cell), 8);
         return value;
     }
     context.Damaged(def.fullName + " is not a number");
 }
 
 /// Decodes a value that holds no references (ReadColumn keeps those for later).
-Value Decode(LoadContext& context, AttributeDef const& def, sqlite3_stmt* row, int column)
+Value Decode(LoadContext& context, AttributeDef const& def, sqlite3_value* cell)
 {
-    int const type = sqlite3_column_type(row, column);
+    int const type = sqlite3_value_type(cell);
     if (type == SQLITE_NULL) {
         if (def.optional)
             return {};
         context.Damaged(def.fullName + " is missing");
     }
     switch (def.kind) {
-    case Kind::Bool: return Integer(context, def, row, column) != 0;
-    case Kind::Int: return static_cast<std::int32_t>(Integer(context, def, row, column));
-    case Kind::U64: return static_cast<std::uint64_t>(Integer(context, def, row, column));
-    case Kind::Double: return Number(context, def, row, column);
+    case Kind::Bool: return Integer(context, def, cell) != 0;
+    case Kind::Int: return static_cast<std::int32_t>(Integer(context, def, cell));
+    case Kind::U64: return static_cast<std::uint64_t>(Integer(context, def, cell));
+    case Kind::Double: return Number(context, def, cell);
     case Kind::ByteString:
     case Kind::Utf8: {
         if (type != SQLITE_TEXT && type != SQLITE_BLOB)
             context.Damaged(def.fullName + " is not a string");
-        auto const* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
-        return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+        auto const* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
+        return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(cell)));
     }
     case Kind::VlaInt:
-    case Kind::FixedInt: return Unpack<std::int32_t>(context, def, row, column);
+    case Kind::FixedInt: return Unpack<std::int32_t>(context, def, cell);
     case Kind::VlaDouble:
-    case Kind::FixedDouble: return Unpack<double>(context, def, row, column);
+    case Kind::FixedDouble: return Unpack<double>(context, def, cell);
     case Kind::VlaU64:
-    case Kind::FixedU64: return Unpack<std::uint64_t>(context, def, row, column);
+    case Kind::FixedU64: return Unpack<std::uint64_t>(context, def, cell);
     case Kind::VlaUtf8: {
         if (type != SQLITE_BLOB)
             context.Damaged(def.fullName + " is not an array");
-        auto const* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
-        std::size_t const size = static_cast<std::size_t>(sqlite3_column_bytes(row, column));
+        auto const* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
+        std::size_t const size = static_cast<std::size_t>(sqlite3_value_bytes(cell));
         std::vector<std::string> texts;
         for (std::size_t at = 0; at < size;) {
             std::uint32_t length = 0;
@@ -362,7 +362,9 @@ T& Member(Object* object, AttributeDef const& def)
 /// ones are checked and kept as stored tags, to be resolved once every object of the file is staged.
 void ReadColumn(LoadContext& context, Object* object, AttributeDef const& def, sqlite3_stmt* row, int column)
 {
-    int const type = sqlite3_column_type(row, column);
+    // The cell itself: its accessors skip the statement's checks that each column read repeats.
+    sqlite3_value* const cell = sqlite3_column_value(row, column);
+    int const type = sqlite3_value_type(cell);
     if (type == SQLITE_NULL) {
         // An optional attribute stored NULL held no value: a staged object holds none either.
         if (def.optional)
@@ -372,9 +374,9 @@ void ReadColumn(LoadContext& context, Object* object, AttributeDef const& def, s
     if (HoldsReferences(def.kind)) {
         auto const first = static_cast<std::uint32_t>(context.storedTags.size());
         if (def.kind == Kind::Tag || def.kind == Kind::Reference) {
-            context.storedTags.push_back(static_cast<tag_t>(Integer(context, def, row, column)));
+            context.storedTags.push_back(static_cast<tag_t>(Integer(context, def, cell)));
         } else {
-            std::vector<tag_t> const tags = Unpack<tag_t>(context, def, row, column);
+            std::vector<tag_t> const tags = Unpack<tag_t>(context, def, cell);
             context.storedTags.insert(context.storedTags.end(), tags.begin(), tags.end());
         }
         context.pending.push_back(
@@ -383,26 +385,26 @@ void ReadColumn(LoadContext& context, Object* object, AttributeDef const& def, s
     }
     if (!def.optional && def.record.member != nullptr) {
         switch (def.kind) {
-        case Kind::Bool: Member<bool>(object, def) = Integer(context, def, row, column) != 0; return;
-        case Kind::Int: Member<int>(object, def) = static_cast<std::int32_t>(Integer(context, def, row, column)); return;
+        case Kind::Bool: Member<bool>(object, def) = Integer(context, def, cell) != 0; return;
+        case Kind::Int: Member<int>(object, def) = static_cast<std::int32_t>(Integer(context, def, cell)); return;
         case Kind::U64:
-            Member<std::uint64_t>(object, def) = static_cast<std::uint64_t>(Integer(context, def, row, column));
+            Member<std::uint64_t>(object, def) = static_cast<std::uint64_t>(Integer(context, def, cell));
             return;
-        case Kind::Double: Member<double>(object, def) = Number(context, def, row, column); return;
+        case Kind::Double: Member<double>(object, def) = Number(context, def, cell); return;
         case Kind::Utf8:
         case Kind::ByteString: {
             if (type != SQLITE_TEXT && type != SQLITE_BLOB)
                 context.Damaged(def.fullName + " is not a string");
-            auto const* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
+            auto const* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
             std::string& text = def.kind == Kind::Utf8 ? Access::Text(Member<Utf8String>(object, def))
                                                        : Access::Text(Member<String>(object, def));
-            text.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+            text.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(cell)));
             return;
         }
         default: break;
         }
     }
-    WriteFresh(object, def, Decode(context, def, row, column));
+    WriteFresh(object, def, Decode(context, def, cell));
 }
 
 /// Resolves a reference-like value kept by ReadColumn, now that every object has its new tag.
