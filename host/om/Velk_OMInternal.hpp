@@ -66,14 +66,8 @@ struct ClassDef {
     bool transient() const { return (record.flags & ClassTransient) != 0; }
 };
 
-struct BackRef {
-    Object* from;
-    AttributeId attribute;
-};
-
 /// What an object keeps only when it needs it.
 struct ObjectExtra {
-    std::vector<BackRef> backRefs;
     std::map<AttributeId, Value> optional;
 };
 
@@ -184,6 +178,7 @@ struct Access {
     static std::uint64_t& Serial(Object* o) { return o->m_omSerial; }
     static ObjectExtra& Extra(Object* o);
     static ObjectExtra* ExtraIfAny(Object const* o) { return o->m_omExtra.get(); }
+    static BackRefList& BackRefs(Object const* o) { return const_cast<Object*>(o)->m_omBackRefs; }
     static std::string& Text(Utf8String& s) { return s.m_text; }
     static std::string& Text(String& s) { return s.m_text; }
     static std::vector<Object*>& Members(LinkSet& s) { return s.m_members; }

@@ -217,6 +217,16 @@ void Session::Clear()
         Destruct(object);
 }
 
+void BackRefList::Grow()
+{
+    std::uint32_t const capacity = m_capacity < 4 ? 4 : m_capacity * 2;
+    auto* heap = new BackRef[capacity];
+    std::copy(begin(), end(), heap);
+    delete[] m_heap;
+    m_heap = heap;
+    m_capacity = capacity;
+}
+
 ObjectExtra& Access::Extra(Object* o)
 {
     if (!o->m_omExtra)
@@ -277,10 +287,7 @@ T Take(Value& value)
 
 void RemoveOneBackRef(Object* target, Object* from, AttributeId attribute)
 {
-    ObjectExtra* extra = Access::ExtraIfAny(target);
-    if (extra == nullptr)
-        return;
-    auto& refs = extra->backRefs;
+    BackRefList& refs = Access::BackRefs(target);
     for (auto it = refs.end(); it != refs.begin();) {
         --it;
         if (it->from == from && it->attribute == attribute) {
@@ -292,7 +299,7 @@ void RemoveOneBackRef(Object* target, Object* from, AttributeId attribute)
 
 void AddBackRef(Object* target, Object* from, AttributeId attribute)
 {
-    Access::Extra(target).backRefs.push_back({from, attribute});
+    Access::BackRefs(target).push_back({from, attribute});
 }
 
 }  // namespace
@@ -924,10 +931,9 @@ void RemoveOptionalValue(Object* object, AttributeId attribute)
 std::vector<Object*> AskReferencingObjects(Object const* target)
 {
     std::vector<Object*> referencers;
-    if (ObjectExtra* extra = Access::ExtraIfAny(target))
-        for (BackRef const& ref : extra->backRefs)
-            if (std::find(referencers.begin(), referencers.end(), ref.from) == referencers.end())
-                referencers.push_back(ref.from);
+    for (BackRef const& ref : Access::BackRefs(target))
+        if (std::find(referencers.begin(), referencers.end(), ref.from) == referencers.end())
+            referencers.push_back(ref.from);
     return referencers;
 }
 
@@ -986,7 +992,7 @@ bool OM_add_link(Object* object, AttributeId attribute, Object* target)
         return false;
     LogUnlessFlagged(object);
     members.push_back(target);
-    Access::Extra(target).backRefs.push_back({object, attribute});
+    Access::BackRefs(target).push_back({object, attribute});
     return true;
 }
 
@@ -1150,7 +1156,7 @@ void OM_delete_object(Object* object)
                     if (inClosure.count(child) || Access::State(child) != Live || (child->GetHeaderFlags() & Dying))
                         continue;
                     bool heldElsewhere = false;
-                    for (BackRef const& ref : Access::Extra(child).backRefs)
+                    for (BackRef const& ref : Access::BackRefs(child))
                         if (registry.Attribute(ref.attribute).owned && !inClosure.count(ref.from))
                             heldElsewhere = true;
                     if (!heldElsewhere) {
@@ -1164,10 +1170,8 @@ void OM_delete_object(Object* object)
         // Surviving referencers: ask each once per attribute and target.
         for (std::size_t i = 0; i < closure.size(); ++i) {
             Object* target = closure[i];
-            ObjectExtra* extra = Access::ExtraIfAny(target);
-            if (extra == nullptr)
-                continue;
-            std::vector<BackRef> const refs = extra->backRefs;
+            BackRefList const& held = Access::BackRefs(target);
+            std::vector<BackRef> const refs(held.begin(), held.end());
             for (BackRef const& ref : refs) {
                 if (inClosure.count(ref.from) || Access::State(ref.from) != Live)
                     continue;
