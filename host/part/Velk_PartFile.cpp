@@ -204,8 +204,29 @@ struct LoadContext {
     /// an allocation per object, and the rows of each table arrive in tag order anyway).
     std::vector<std::pair<tag_t, Object*>> byStoredTag;
 
+    /// Stored tag - denseFirst to staged object, when the stored tags are dense enough (they are when one
+    /// session made the file): one index in place of a search per reference.
+    std::vector<Object*> dense;
+    tag_t denseFirst = 0;
+
+    void IndexStoredTags()
+    {
+        if (byStoredTag.empty())
+            return;
+        std::size_t const span = std::size_t{byStoredTag.back().first} - byStoredTag.front().first + 1;
+        if (span > 4 * byStoredTag.size() + 1024)
+            return;
+        denseFirst = byStoredTag.front().first;
+        dense.assign(span, nullptr);
+        for (auto const& [tag, object] : byStoredTag)
+            dense[tag - denseFirst] = object;
+    }
     Object* Staged(tag_t stored) const
     {
+        if (!dense.empty()) {
+            std::size_t const at = static_cast<tag_t>(stored - denseFirst);
+            return at < dense.size() ? dense[at] : nullptr;
+        }
         auto at = std::lower_bound(byStoredTag.begin(), byStoredTag.end(), stored,
                                    [](std::pair<tag_t, Object*> const& entry, tag_t tag) { return entry.first < tag; });
         return at != byStoredTag.end() && at->first == stored ? at->second : nullptr;
@@ -774,6 +795,7 @@ PART_part* LoadPart(std::string const& path)
         for (std::size_t i = 1; i < context.byStoredTag.size(); ++i)
             if (context.byStoredTag[i - 1].first == context.byStoredTag[i].first)
                 context.Damaged("tag " + std::to_string(context.byStoredTag[i].first) + " is stored twice");
+        context.IndexStoredTags();
         // New tags, in creation order, so that remapped references have their targets' new tags.
         auto bySerial = [](Staged const& a, Staged const& b) { return a.serial < b.serial; };
         if (!std::is_sorted(staged.begin(), staged.end(), bySerial))
@@ -798,6 +820,7 @@ PART_part* LoadPart(std::string const& path)
     PART_part* part = CreatePart(std::filesystem::path(path).stem().string(), std::atoi(meta["units"].c_str()));
     part->SetFileName(path);
     Session& session = Session::Get();
+    session.Reserve(staged.size());
     bool const journaling = Undo::Internal::Active();
     for (Staged const& s : staged) {
         Access::Part(s.object) = part->GetTag();
