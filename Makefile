@@ -22,6 +22,7 @@ test: build
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/build.log 2>&1 || (cat $(BUILD)/build.log; exit 1)
 	@$(BUILD)/tarvic_example
+	@$(BUILD)/tarvic_drive_press_line
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks

@@ -263,23 +263,19 @@ void QV_KIM_degof::SetJunction(QV_KIM_junction* junction)
 
 Math::TransformMatrix QV_KIM_degof::GetLocalMotion() const
 {
-    double const v = m_value;
-    if (v == 0.0)
+    if (m_value == 0.0 || m_direction < QV_KIM_DIRECTION_X || m_direction > QV_KIM_DIRECTION_MINUS_Z)
         return {};
     int const axis = (m_direction - 1) / 2;  // 0 x, 1 y, 2 z
-    bool const negative = m_direction % 2 == 0;
-    if (m_direction < 1 || m_direction > 6)
-        return {};
-    double const signedValue = negative ? -v : v;
+    double const value = m_direction % 2 == 0 ? -m_value : m_value;
     if (m_type == QV_KIM_DEGOF_LINEAR) {
         Math::Vector3 offset;
-        (axis == 0 ? offset.x : axis == 1 ? offset.y : offset.z) = signedValue;
+        (axis == 0 ? offset.x : axis == 1 ? offset.y : offset.z) = value;
         return Math::TransformMatrix::Translation(offset);
     }
     if (m_type == QV_KIM_DEGOF_ROTARY) {
-        return axis == 0   ? Math::TransformMatrix::RotationAboutX(signedValue)
-               : axis == 1 ? Math::TransformMatrix::RotationAboutY(signedValue)
-                           : Math::TransformMatrix::RotationAboutZ(signedValue);
+        return axis == 0   ? Math::TransformMatrix::RotationAboutX(value)
+               : axis == 1 ? Math::TransformMatrix::RotationAboutY(value)
+                           : Math::TransformMatrix::RotationAboutZ(value);
     }
     return {};
 }
@@ -415,31 +411,6 @@ void QV_KIM_component::SetDegof(QV_KIM_degof* degof)
         OM_delete_object(previous);
 }
 
-Math::TransformMatrix QV_KIM_component::ComputePlacement() const
-{
-    // Collect the chain up to the root, then compose from the root down.
-    std::vector<QV_KIM_component const*> chain;
-    for (QV_KIM_component const* at = this; at != nullptr; at = at->GetParent())
-        chain.push_back(at);
-    Math::TransformMatrix placement;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (it == chain.rbegin())
-            continue;  // P(root) = I
-        QV_KIM_degof const* degof = (*it)->GetDegof();
-        if (degof == nullptr || degof->GetValue() == 0.0)
-            continue;
-        QV_KIM_junction const* junction = degof->GetJunction();
-        Math::TransformMatrix const motion = degof->GetLocalMotion();
-        if (junction == nullptr) {
-            placement = placement * motion;
-        } else {
-            Math::TransformMatrix const frame = junction->GetFrame();
-            placement = placement * frame * motion * Math::InvertRigid(frame);
-        }
-    }
-    return placement;
-}
-
 namespace {
 
 // The placement of a child from its parent's (invariant 4).
@@ -457,6 +428,18 @@ Math::TransformMatrix ChildPlacement(Math::TransformMatrix const& parent, QV_KIM
 }
 
 }  // namespace
+
+Math::TransformMatrix QV_KIM_component::ComputePlacement() const
+{
+    // The chain up to the root, composed from the root down; P(root) = I.
+    std::vector<QV_KIM_component const*> chain;
+    for (QV_KIM_component const* at = this; at != nullptr; at = at->GetParent())
+        chain.push_back(at);
+    Math::TransformMatrix placement;
+    for (std::size_t i = chain.size() - 1; i-- > 0;)
+        placement = ChildPlacement(placement, *chain[i]);
+    return placement;
+}
 
 void QV_KIM_component::TraverseWithPlacements(QV_KIM_placement_callback callback, void* context)
 {

@@ -168,9 +168,13 @@ TEST(QVKimModel, CreateAndMoveComponents)
     EXPECT_TRUE(m.model->GenerateUniqueComponentName("TVC_").startsWith("TVC_"));
     EXPECT_NE(m.model->GenerateUniqueComponentName("TVC_"), c1->GetIDString());
 
+    // A component under a parent that hangs nowhere itself has no parent in the model yet.
+    m.model->MoveKinematicComponent(*c2, *c1);
+    EXPECT_EQ(c2->GetParentComponent(), nullptr);
     m.model->MoveKinematicComponent(*c1, *m.a);
     EXPECT_EQ(c1->GetParentComponent(), m.a);
-    EXPECT_EQ(Names(*m.model).size(), 4u);
+    EXPECT_EQ(c2->GetParentComponent(), c1);
+    EXPECT_EQ(Names(*m.model).size(), 5u);
     // Moving on: from under A to under B.
     m.model->MoveKinematicComponent(*c1, *m.b);
     EXPECT_EQ(c1->GetParentComponent(), m.b);

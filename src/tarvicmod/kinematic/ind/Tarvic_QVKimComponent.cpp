@@ -186,9 +186,19 @@ KinematicComponent* QVKimComponent::GetParentComponent() const
     QV_KIM_component* potentialChildComponent = GetKimComponent();
     if (ERROR_NEVER(potentialChildComponent == nullptr))
         return nullptr;
-    // The host keeps the parent link of every component, so there is no need to search the tree for
-    // the component whose children include this one.
-    return model->GetComponentAdapter(potentialChildComponent->GetParent());
+    // The host keeps the parent link of every component, so the walk over the model for the component
+    // whose children include this one comes down to that link. Like that walk, it finds no parent for
+    // a component that hangs in a subtree outside the model's tree.
+    QV_KIM_component* parent = potentialChildComponent->GetParent();
+    if (parent == nullptr)
+        return nullptr;
+    QV_KIM_component const* top = parent;
+    while (top->GetParent() != nullptr)
+        top = top->GetParent();
+    QV_KIM* kim = parent->GetKim();
+    if (kim == nullptr || kim->AskRootComponent(0) != top)
+        return nullptr;
+    return model->GetComponentAdapter(parent);
 }
 
 QV_KIM_component* QVKimComponent::GetKimComponent() const

@@ -55,6 +55,24 @@ public:
     void RemoveChangeOffObserver(ISignalAngleValueChangeObserver const* observer);
     std::vector<OM::Object*> GetChangeOnObservers() const { return OM::Pattern::List<OM::Object>(m_changeOnObservers); }
     std::vector<OM::Object*> GetChangeOffObservers() const { return OM::Pattern::List<OM::Object>(m_changeOffObservers); }
+    /// The user's synchronised setters: under the host undo mark "Set On Angle" ("Set Off Angle"),
+    /// with a new event id, set the angle and let the signal's synchronizers carry it along their
+    /// chain. The mark stays after success; the on-angle setter then runs one host update. When
+    /// anything in the chain raises, every signal the chain changed is put back, the mark is deleted
+    /// and the error is raised again as a severe error.
+    /// @throws 80000149 (as a severe error) when the chain comes back to a synchronizer with the same
+    ///         event (the angles of a cycle of signals disagree).
+    void SetOnAngleSynchronized(BaseCycleAngle<360> angle);
+    void SetOffAngleSynchronized(BaseCycleAngle<360> angle);
+    /// The step of a chain: nothing when the angle equals the current one within the cycle-angle
+    /// tolerance (this ends a chain whose values agree); else undo-log, store and tell the observers of
+    /// that angle with the event id.
+    void SetOnAngleSynchronized(BaseCycleAngle<360> angle, int eventId);
+    void SetOffAngleSynchronized(BaseCycleAngle<360> angle, int eventId);
+    /// A new event id, never 0, and never one handed out before in this process (up to the int range,
+    /// after which the count starts again at 1).
+    static int GenerateEventId();
+
     /// Tells every observer of the on (off) angle that answers ISignalAngleValueChangeObserver, in link
     /// order.
     void NotifyChangeOnObservers(BaseCycleAngle<360> angle, int eventId) const;

@@ -7,6 +7,7 @@
 #include "system/Velk_Memory.hpp"
 #include "system/Velk_UString.hpp"
 #include "tarvicmod/no/ind/Tarvic_BaseCycleDomain.hpp"
+#include "tarvicmod/signal/ind/Tarvic_ISignalValueTranslator.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControllerNode.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_IUnitController.hpp"
 
@@ -46,14 +47,6 @@ class ISignalRecordsForValidationProvider : public OM::Interface {
 public:
     static constexpr const char* InterfaceName = "Velk::Tarvic::ISignalRecordsForValidationProvider";
     virtual ControllerNode::SignalSet GetSignalRecordsForValidation() const = 0;
-};
-
-class ISignalValueTranslator : public OM::Interface {
-public:
-    static constexpr const char* InterfaceName = "Velk::Tarvic::ISignalValueTranslator";
-    /// The angle of second's unit at which first's unit is at angle.
-    virtual BaseCycleAngle<360> TranslateToSignalControlUnit(SignalRecordImpl const* first, SignalRecordImpl const* second,
-                                                             BaseCycleAngle<360> const& angle) const = 0;
 };
 
 class IMotionCurveAxisController : public OM::Interface {

@@ -1,0 +1,257 @@
+#include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
+
+#include "part/Velk_Assembly.hpp"
+#include "system/Velk_Error.hpp"
+#include "system/Velk_Memory.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
+#include "update/Velk_Update.hpp"
+
+namespace Velk::Tarvic {
+
+// There is no attribute 1005, and the optional default collision manager lives in the object's
+// optional-attribute holder without a system record of its own.
+VELK_OM_REGISTER(SimulationSetup, "Velk::Tarvic::SimulationSetup", 1000, 0x0, "Velk::BaseTypes::ExtendedObject",
+                 "Velk::Tarvic::SimulationSetup", 10, VELK_OM_SIZE(SimulationSetup), 644960571u,
+                 VELK_OM_ATT(SimulationSetup, m_simulationController, 1001, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::SimulationController", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_originalPressModelPartOcc, 1002, 0x404000, 0x9, 0x0, nullptr, nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_signalHolderManager, 1003, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::SignalHolderManager", nullptr),
+                 VELK_OM_OPTIONAL_ATT(SimulationSetup, m_defaultCollisionManager, 1004, 0x4c0c000, 0x4, 0x10000,
+                                      "Velk::Tarvic::DefaultCollisionManager", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_pressModelRoot, 1006, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::PressModelRoot", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_controlItemManager, 1007, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::ControlItemManager", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_clientDataStore, 1008, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::ClientDataStore", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_signalSynchronizerManager, 1009, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::SignalSynchronizerManager", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_collisionManager, 1010, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::CollisionManager", nullptr),
+                 VELK_OM_ATT(SimulationSetup, m_kinematicModel, 1011, 0xc04000, 0x4, 0x10000,
+                             "Velk::Tarvic::KinematicModel", nullptr));
+
+namespace {
+
+struct Messages {
+    Messages()
+    {
+        ERROR_register_message(TVC_SETUP_NO_CONTROLLER, "Simulation has no controller yet.");
+        ERROR_register_message(TVC_SETUP_NO_KINEMATIC_MODEL, "Simulation has no kinematic model yet.");
+        ERROR_register_message(TVC_NOT_AVAILABLE, "This function is not available yet.");
+    }
+} s_messages;
+
+// The other referenced classes belong to the signal synchronisation, collision and client data code,
+// which build on the setup, so the setup sees them only as declarations. Every managed class has the
+// object manager's Object at its start (its first base is the host chain, single and non-virtual), so
+// the object's address is the referenced class's address.
+template <class T>
+T* AsReferenced(OM::Object* object)
+{
+    return reinterpret_cast<T*>(object);
+}
+
+template <class T>
+OM::Object* AsObject(T* referenced)
+{
+    return reinterpret_cast<OM::Object*>(referenced);
+}
+
+}  // namespace
+
+SimulationSetup* SimulationSetup::GetInstance(PART_part const& part)
+{
+    BaseTypes::IteratorByClass setups(part, SimulationSetupClassId);
+    if (!setups.empty())
+        return static_cast<SimulationSetup*>(setups.First());
+    return SimulationSetupFactory::Instance(part);
+}
+
+bool SimulationSetup::HasInstance(PART_part const& part)
+{
+    return !BaseTypes::IteratorByClass(part, SimulationSetupClassId).empty();
+}
+
+void SimulationSetup::InitInstance(PART_part const& part)
+{
+    InitExtendedObject(part.GetOMTag());
+}
+
+char* SimulationSetup::ask_journal_class_name() const
+{
+    return SM_string_copy("VornOpen.Tarvic.SimulationSetup");
+}
+
+int SimulationSetup::GetEntityType() const
+{
+    return 3601;
+}
+
+SimulationController* SimulationSetup::GetSimulationController() const
+{
+    return OM::Pattern::GetReference<SimulationController>(m_simulationController);
+}
+
+SignalHolderManager* SimulationSetup::GetSignalHolderManager() const
+{
+    return OM::Pattern::GetReference<SignalHolderManager>(m_signalHolderManager);
+}
+
+PressModelRoot* SimulationSetup::GetPressModelRoot() const
+{
+    return OM::Pattern::GetReference<PressModelRoot>(m_pressModelRoot);
+}
+
+ControlItemManager* SimulationSetup::GetControlItemManager() const
+{
+    return OM::Pattern::GetReference<ControlItemManager>(m_controlItemManager);
+}
+
+ClientDataStore* SimulationSetup::GetClientDataStore() const
+{
+    return AsReferenced<ClientDataStore>(m_clientDataStore);
+}
+
+SignalSynchronizerManager* SimulationSetup::GetSignalSynchronizerManager() const
+{
+    return AsReferenced<SignalSynchronizerManager>(m_signalSynchronizerManager);
+}
+
+CollisionManager* SimulationSetup::GetCollisionManager() const
+{
+    return AsReferenced<CollisionManager>(m_collisionManager);
+}
+
+DefaultCollisionManager* SimulationSetup::GetDefaultCollisionManager() const
+{
+    return AsReferenced<DefaultCollisionManager>(OM::AskReferencedObject(this, m_defaultCollisionManagerAttId));
+}
+
+KinematicModel* SimulationSetup::GetKinematicModel() const
+{
+    auto* model = OM::Pattern::GetReference<KinematicModel>(m_kinematicModel);
+    // After a load the geometry trees are empty; the first request builds them, and the update lets the
+    // objects that follow the trees catch up before the caller sees the model.
+    if (model != nullptr && model->UpdateGeometryComponents())
+        UPDATE_do_update();
+    return model;
+}
+
+void SimulationSetup::SetSimulationController(SimulationController* controller)
+{
+    OM::Pattern::SetReference(this, m_simulationControllerAttId, controller);
+}
+
+void SimulationSetup::SetSignalHolderManager(SignalHolderManager* manager)
+{
+    OM::Pattern::SetReference(this, m_signalHolderManagerAttId, manager);
+}
+
+void SimulationSetup::SetKinematicModel(KinematicModel* model)
+{
+    OM::Pattern::SetReference(this, m_kinematicModelAttId, model);
+}
+
+void SimulationSetup::SetPressModelRoot(PressModelRoot* root)
+{
+    OM::Pattern::SetReference(this, m_pressModelRootAttId, root);
+}
+
+void SimulationSetup::SetControlItemManager(ControlItemManager* manager)
+{
+    OM::Pattern::SetReference(this, m_controlItemManagerAttId, manager);
+}
+
+void SimulationSetup::SetClientDataStore(ClientDataStore* store)
+{
+    OM::SetReferencedObject(this, m_clientDataStoreAttId, AsObject(store));
+}
+
+void SimulationSetup::SetSignalSynchronizerManager(SignalSynchronizerManager* manager)
+{
+    OM::SetReferencedObject(this, m_signalSynchronizerManagerAttId, AsObject(manager));
+}
+
+void SimulationSetup::SetCollisionManager(CollisionManager* manager)
+{
+    OM::SetReferencedObject(this, m_collisionManagerAttId, AsObject(manager));
+}
+
+void SimulationSetup::SetDefaultCollisionManager(DefaultCollisionManager* manager)
+{
+    OM::SetReferencedObject(this, m_defaultCollisionManagerAttId, AsObject(manager));
+}
+
+void SimulationSetup::SetOriginalPressModelPartOcc(tag_t occurrence)
+{
+    OM::Pattern::SetValue(this, m_originalPressModelPartOccAttId, m_originalPressModelPartOcc, occurrence);
+}
+
+ControllerNode::SignalSet SimulationSetup::GetSignalRecordsForValidation() const
+{
+    // Without a controller there is nothing to validate.
+    SimulationController const* controller = GetSimulationController();
+    return controller ? controller->GetSignalRecordsForValidation() : ControllerNode::SignalSet{};
+}
+
+void SimulationSetup::Reset()
+{
+    RemoveDataMembers();
+    RemovePressModelPartOcc();
+}
+
+void SimulationSetup::RemoveDataMembers()
+{
+    // Each step reads the object, clears the reference, then logs the old object for deletion. The
+    // kinematic model is read through GetKinematicModel, so that a pending geometry update runs first.
+    auto clear = [this](OM::AttributeId attribute, OM::Object* old) {
+        OM::SetReferencedObject(this, attribute, static_cast<OM::Object*>(nullptr));
+        if (old != nullptr)
+            UPDATE_log_object_to_delete(old);
+    };
+    clear(m_simulationControllerAttId, m_simulationController);
+    clear(m_signalHolderManagerAttId, m_signalHolderManager);
+    clear(m_kinematicModelAttId, GetKinematicModel());
+    clear(m_pressModelRootAttId, m_pressModelRoot);
+    clear(m_controlItemManagerAttId, m_controlItemManager);
+    clear(m_signalSynchronizerManagerAttId, m_signalSynchronizerManager);
+    clear(m_collisionManagerAttId, m_collisionManager);
+}
+
+void SimulationSetup::RemovePressModelPartOcc()
+{
+    tag_t const occurrence = m_originalPressModelPartOcc;
+    if (occurrence == 0)
+        return;
+    tag_t const instance = OCC_ask_instance_of_part_occ(occurrence);
+    if (instance != 0) {
+        if (int const failure = ASSY_remove_component(instance))
+            VELK_RAISE(failure, "%s", ERROR_decode_translated(failure).c_str());
+    }
+    // Cleared also when the occurrence has no instance (any more), so that after a reset the setup refers
+    // to no press model part.
+    SetOriginalPressModelPartOcc(0);
+    if (instance != 0)
+        UPDATE_log_entity_to_delete(instance);
+}
+
+Memory::SharedPtr<CamCollisionHelper> SimulationSetup::CreateCamCollisionHelper()
+{
+    if (m_simulationController == nullptr)
+        VELK_RAISE(TVC_SETUP_NO_CONTROLLER, "%s", ERROR_decode_translated(TVC_SETUP_NO_CONTROLLER).c_str());
+    if (GetKinematicModel() == nullptr)
+        VELK_RAISE(TVC_SETUP_NO_KINEMATIC_MODEL, "%s", ERROR_decode_translated(TVC_SETUP_NO_KINEMATIC_MODEL).c_str());
+    // NOT YET WIRED: the cam collision helper belongs to the cam probing code, which is not part of this
+    // build; with it, the helper is made here over the controller's ISimulationController face, the model
+    // and CustomerDefaults::GetCamCollisionFacetingTolerance(part).
+    VELK_RAISE(TVC_NOT_AVAILABLE, "The cam collision helper is not available yet.");
+}
+
+}  // namespace Velk::Tarvic

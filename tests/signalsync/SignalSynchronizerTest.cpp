@@ -1,0 +1,253 @@
+// Signal synchronisation: the synchronised setters carry an angle along chains of signals across
+// control units, refuse a chain that comes back disagreeing, and undo everything it changed.
+#include "fixtures/SignalTestClasses.hpp"
+#include "simulationcontroller/ControllerTestSupport.hpp"
+#include "system/Velk_Error.hpp"
+#include "system/Velk_Log.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalSynchronizerManager.hpp"
+#include "undo/Velk_Undo.hpp"
+#include "update/Velk_Update.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+using namespace ControllerTest;
+using Velk::Test::ObservedCall;
+using Velk::Test::RecordingObserver;
+
+enum class Angle { On, Off };
+
+class SignalSynchronizerTest : public ControllerFixture {
+protected:
+    SignalRecordImpl* MakeSignal(char const* name, ControllerNode* unit, double on, double off)
+    {
+        SignalRecordImpl* signal = SignalRecordImplFactory::Create(tree, UString(name));
+        signal->SetOnAngle(on);
+        signal->SetOffAngle(off);
+        EXPECT_TRUE(tree->AddSignal(signal, unit));
+        return signal;
+    }
+
+    SignalSynchronizerRule* MakeRule(Angle kind, ISignalValueTranslator const* translator)
+    {
+        if (kind == Angle::On)
+            return SignalSynchronizerEqualToOnAngleFactory::Create(controller, translator);
+        return SignalSynchronizerEqualToOffAngleFactory::Create(controller, translator);
+    }
+
+    // dependent's angle `kind` follows observed's angle `watched`.
+    SignalSynchronizer* Follow(SignalRecordImpl& observed, Angle watched, SignalRecordImpl& dependent, Angle kind,
+                               bool withTranslator = true)
+    {
+        SignalSynchronizerRule* rule = MakeRule(kind, withTranslator ? controller : nullptr);
+        SignalSynchronizer* synchronizer = SignalSynchronizerFactory::Create(controller, observed, dependent, *rule);
+        if (watched == Angle::On)
+            observed.AddChangeOnObserver(synchronizer);
+        else
+            observed.AddChangeOffObserver(synchronizer);
+        return synchronizer;
+    }
+
+    // The pair the definition reader makes: A's angle eA and B's angle eB kept equal both ways.
+    void Pair(SignalRecordImpl& a, Angle eA, SignalRecordImpl& b, Angle eB)
+    {
+        Follow(a, eA, b, eB);
+        Follow(b, eB, a, eA);
+    }
+};
+
+// A change crosses units by the master angle: B's on angle is the angle of B's unit at which A's unit
+// is at A's new on angle, so both signals switch at the same master angle.
+TEST_F(SignalSynchronizerTest, PairAcrossUnitsSwitchesAtTheSameMasterAngle)
+{
+    ControllerNode* press = MakeUnit(*controller, "press", nullptr, 0.0, 0.0);
+    ControllerNode* transfer = MakeUnit(*controller, "transfer", nullptr, 120.0, 30.0);  // offset +90
+    SignalRecordImpl* a = MakeSignal("A", press, 0.0, 50.0);
+    SignalRecordImpl* b = MakeSignal("B", transfer, 0.0, 140.0);
+    Pair(*a, Angle::On, *b, Angle::On);
+    int const marks = Undo::OpenMarkCount();
+
+    a->SetOnAngleSynchronized(10.0);
+
+    EXPECT_DOUBLE_EQ(a->GetOnAngle().GetValue(), 10.0);
+    EXPECT_DOUBLE_EQ(b->GetOnAngle().GetValue(), 100.0);
+    EXPECT_EQ(Undo::OpenMarkCount(), marks + 1);  // the mark stays after success
+    for (double master = 0.0; master < 60.0; master += 1.0) {
+        controller->SetCurrentAngle(master);
+        EXPECT_EQ(a->GetState(), b->GetState()) << "master angle " << master;
+        EXPECT_EQ(a->GetState(), master >= 10.0 && master < 50.0) << "master angle " << master;
+    }
+
+    // And back the other way, through the off angles of a second pair.
+    Pair(*b, Angle::Off, *a, Angle::Off);
+    b->SetOffAngleSynchronized(150.0);
+    EXPECT_DOUBLE_EQ(a->GetOffAngle().GetValue(), 60.0);
+}
+
+// A chain through the units' offsets and back rounds; the way back must still count as agreeing.
+TEST_F(SignalSynchronizerTest, RoundTripThroughUnequalOffsetsEndsTheChain)
+{
+    ControllerNode* u1 = MakeUnit(*controller, "u1", nullptr, 90.3, 0.0);
+    ControllerNode* u2 = MakeUnit(*controller, "u2", nullptr, 0.0, 90.3);
+    SignalRecordImpl* a = MakeSignal("A", u1, 0.0, 0.0);
+    SignalRecordImpl* b = MakeSignal("B", u2, 0.0, 0.0);
+    Pair(*a, Angle::On, *b, Angle::On);
+
+    for (double angle : {0.1, 17.3, 200.7, 359.9}) {
+        EXPECT_NO_THROW(a->SetOnAngleSynchronized(angle)) << angle;
+        EXPECT_DOUBLE_EQ(a->GetOnAngle().GetValue(), angle);
+        EXPECT_NEAR(b->GetOnAngle().GetValue(), std::fmod(angle - 180.6 + 720.0, 360.0), 1e-9);
+    }
+}
+
+// A chain that comes back to a synchronizer with a disagreeing angle raises 80000149, and every angle
+// it had changed is back; the mark of the failed change is gone.
+TEST_F(SignalSynchronizerTest, ChainThatComesBackDisagreeingIsUndone)
+{
+    ControllerNode* unit = controller->GetDefaultControllerUnit();
+    SignalRecordImpl* a = MakeSignal("A", unit, 0.0, 90.0);
+    SignalRecordImpl* b = MakeSignal("B", unit, 0.0, 90.0);
+    SignalRecordImpl* c = MakeSignal("C", unit, 5.0, 90.0);
+    Pair(*a, Angle::On, *b, Angle::On);
+    Follow(*b, Angle::On, *c, Angle::On);
+    int const marks = Undo::OpenMarkCount();
+
+    // 400 is stored on A, B gets it wrapped (40), and B's way back sets A to 40: the pair's first
+    // synchronizer sees its own event again.
+    try {
+        a->SetOnAngleSynchronized(400.0);
+        FAIL() << "no error";
+    } catch (Error::Exception const& error) {
+        EXPECT_EQ(error.askCode(), SIGNAL_SYNCHRONIZER_event_repeated);
+        EXPECT_TRUE(error.isSevere());
+    }
+    EXPECT_DOUBLE_EQ(a->GetOnAngle().GetValue(), 0.0);
+    EXPECT_DOUBLE_EQ(b->GetOnAngle().GetValue(), 0.0);
+    EXPECT_DOUBLE_EQ(c->GetOnAngle().GetValue(), 5.0);
+    EXPECT_EQ(Undo::OpenMarkCount(), marks);
+
+    // The same pair takes an agreeing change afterwards: the synchronizers' memory of the failed event
+    // went with the undo, and the new event is a new id.
+    a->SetOnAngleSynchronized(40.0);
+    EXPECT_DOUBLE_EQ(b->GetOnAngle().GetValue(), 40.0);
+    EXPECT_DOUBLE_EQ(c->GetOnAngle().GetValue(), 40.0);
+}
+
+// Setting the angle a signal already has tells nobody, yet the user's change keeps its mark.
+TEST_F(SignalSynchronizerTest, UnchangedAngleTellsNoObserver)
+{
+    Velk::Test::EnsureSignalTestClasses();
+    SignalRecordImpl* a = MakeSignal("A", controller->GetDefaultControllerUnit(), 30.0, 60.0);
+    RecordingObserver* observer = RecordingObserver::Create(part);
+    a->AddChangeOnObserver(observer);
+    a->AddChangeOffObserver(observer);
+    RecordingObserver::calls.clear();
+    int const marks = Undo::OpenMarkCount();
+
+    a->SetOnAngleSynchronized(30.0 + 1e-14);
+    a->SetOffAngleSynchronized(60.0);
+    EXPECT_TRUE(RecordingObserver::calls.empty());
+    EXPECT_EQ(Undo::OpenMarkCount(), marks + 2);
+
+    a->SetOffAngleSynchronized(70.0);
+    ASSERT_EQ(RecordingObserver::calls.size(), 1u);
+    EXPECT_EQ(RecordingObserver::calls[0].what, "angle");
+    EXPECT_DOUBLE_EQ(RecordingObserver::calls[0].angle, 70.0);
+    EXPECT_NE(RecordingObserver::calls[0].eventId, 0);
+}
+
+TEST_F(SignalSynchronizerTest, RuleWithoutTranslatorChangesNothing)
+{
+    ControllerNode* unit = controller->GetDefaultControllerUnit();
+    SignalRecordImpl* a = MakeSignal("A", unit, 0.0, 90.0);
+    SignalRecordImpl* b = MakeSignal("B", unit, 0.0, 90.0);
+    Follow(*a, Angle::On, *b, Angle::On, /*withTranslator=*/false);
+    a->SetOnAngleSynchronized(25.0);
+    EXPECT_DOUBLE_EQ(a->GetOnAngle().GetValue(), 25.0);
+    EXPECT_DOUBLE_EQ(b->GetOnAngle().GetValue(), 0.0);
+}
+
+TEST_F(SignalSynchronizerTest, AbstractRuleApplyRaises)
+{
+    SignalRecordImpl* a = MakeSignal("A", controller->GetDefaultControllerUnit(), 0.0, 90.0);
+    SignalSynchronizerRule* rule = SignalSynchronizerEqualToOnAngleFactory::Create(controller, controller, UString("keep"));
+    EXPECT_EQ(rule->GetName().utf8(), "keep");
+    try {
+        rule->SignalSynchronizerRule::Apply(a, a, 0.0, 1);
+        FAIL() << "no error";
+    } catch (Error::Exception const& error) {
+        EXPECT_EQ(error.askCode(), 580203);
+        EXPECT_NE(error.askText().find("SignalSynchronizerRule::Apply"), std::string::npos);
+    }
+}
+
+// A synchronizer cannot outlive either of its signals; undoing the deletion brings it back.
+TEST_F(SignalSynchronizerTest, DeletingASignalDeletesItsSynchronizers)
+{
+    ControllerNode* unit = controller->GetDefaultControllerUnit();
+    SignalRecordImpl* a = MakeSignal("A", unit, 0.0, 90.0);
+    SignalRecordImpl* b = MakeSignal("B", unit, 0.0, 90.0);
+    SignalRecordImpl* c = MakeSignal("C", unit, 0.0, 90.0);
+    tag_t const ab = Follow(*a, Angle::On, *b, Angle::On)->GetTag();
+    tag_t const ba = Follow(*b, Angle::On, *a, Angle::On)->GetTag();
+    tag_t const ac = Follow(*a, Angle::On, *c, Angle::On)->GetTag();
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("test");
+    OM_delete_object(b);
+    EXPECT_EQ(OM::TagToPointer(ab), nullptr);
+    EXPECT_EQ(OM::TagToPointer(ba), nullptr);
+    ASSERT_NE(OM::TagToPointer(ac), nullptr);
+    a->SetOnAngleSynchronized(12.0);
+    EXPECT_DOUBLE_EQ(c->GetOnAngle().GetValue(), 12.0);
+
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "test"), 0);
+    EXPECT_NE(OM::TagToPointer(ab), nullptr);
+    EXPECT_NE(OM::TagToPointer(ba), nullptr);
+    EXPECT_DOUBLE_EQ(c->GetOnAngle().GetValue(), 0.0);
+    EXPECT_EQ(UNDO_HM_delete_mark(mark, "test"), 0);
+}
+
+// Reset drops the manager's synchronizers and their rules at the next update; the signals stay and no
+// longer follow each other.
+TEST_F(SignalSynchronizerTest, ManagerResetDeletesSynchronizersAndRules)
+{
+    ControllerNode* unit = controller->GetDefaultControllerUnit();
+    SignalRecordImpl* a = MakeSignal("A", unit, 0.0, 90.0);
+    SignalRecordImpl* b = MakeSignal("B", unit, 0.0, 90.0);
+    SignalSynchronizerManager* manager = SignalSynchronizerManagerFactory::Create(part);
+    SignalSynchronizer* ab = Follow(*a, Angle::On, *b, Angle::On);
+    SignalSynchronizer* ba = Follow(*b, Angle::On, *a, Angle::On);
+    EXPECT_TRUE(manager->AddSynchronizer(ab));
+    EXPECT_FALSE(manager->AddSynchronizer(ab));
+    EXPECT_TRUE(manager->AddSynchronizer(ba));
+    EXPECT_EQ(manager->GetSynchronizers(), (std::vector<SignalSynchronizer*>{ab, ba}));
+    std::vector<tag_t> const gone = {ab->GetTag(), ba->GetTag(), ab->GetRule()->GetTag(), ba->GetRule()->GetTag()};
+
+    manager->Reset();
+    EXPECT_TRUE(manager->GetSynchronizers().empty());
+    EXPECT_EQ(ab->GetObservedSignal(), nullptr);
+    EXPECT_EQ(ab->GetDependentSignal(), nullptr);
+    UPDATE_do_update();
+    for (tag_t tag : gone)
+        EXPECT_EQ(OM::TagToPointer(tag), nullptr);
+    a->SetOnAngleSynchronized(33.0);
+    EXPECT_DOUBLE_EQ(b->GetOnAngle().GetValue(), 0.0);
+}
+
+// Event ids never repeat by chance and are never 0 (the transient "last event" of a loaded
+// synchronizer).
+TEST(SignalRecordImpl, EventIdsAreNewEveryTime)
+{
+    std::set<int> seen;
+    for (int i = 0; i < 100000; ++i) {
+        int const id = SignalRecordImpl::GenerateEventId();
+        EXPECT_GT(id, 0);
+        EXPECT_TRUE(seen.insert(id).second) << id;
+    }
+}
+
+}  // namespace
