@@ -142,20 +142,34 @@ void BM_RawInsert(benchmark::State& state)
     }
 }
 
+// The least a load of these rows does: every column read by its type (tag, serial, the int, the double,
+// the string copied out of SQLite's buffer, the reference), on a connection without SQLite's mutex as
+// the part file's own.
 void BM_RawSelect(benchmark::State& state)
 {
     std::string const path = Path("bench_raw_");
+    struct Fields {
+        std::int64_t tag, serial, index, next;
+        double value;
+        std::string name;
+    } fields;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         sqlite3* db = nullptr;
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_stmt* select = nullptr;
         sqlite3_prepare_v2(db, "SELECT * FROM t", -1, &select, nullptr);
         std::size_t sum = 0;
         while (sqlite3_step(select) == SQLITE_ROW) {
-            sum += static_cast<std::size_t>(sqlite3_column_int64(select, 2));
-            sum += static_cast<std::size_t>(sqlite3_column_bytes(select, 4));
-            benchmark::DoNotOptimize(sqlite3_column_double(select, 3));
+            fields.tag = sqlite3_column_int64(select, 0);
+            fields.serial = sqlite3_column_int64(select, 1);
+            fields.index = sqlite3_column_int64(select, 2);
+            fields.value = sqlite3_column_double(select, 3);
+            auto const* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 4));
+            fields.name.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(select, 4)));
+            fields.next = sqlite3_column_int64(select, 5);
+            benchmark::DoNotOptimize(fields);
+            sum += fields.name.size();
         }
         sqlite3_finalize(select);
         sqlite3_close(db);

@@ -42,10 +42,7 @@ void HelperObject::on_reference_deleted(MethodicObject* referencing, AttributeId
 bool HelperObject::IsSavedWithPart() const
 {
     Internal::Registry& registry = Internal::Registry::Get();
-    Internal::ObjectExtra const* extra = Internal::Access::ExtraIfAny(this);
-    if (extra == nullptr)
-        return false;
-    for (Internal::BackRef const& ref : extra->backRefs)
+    for (Internal::BackRef const& ref : Internal::Access::BackRefs(this))
         if (ref.attribute != m_ownerAttId && registry.Attribute(ref.attribute).persistent &&
             !Internal::ClassOf(ref.from).transient())
             return true;

@@ -66,14 +66,8 @@ struct ClassDef {
     bool transient() const { return (record.flags & ClassTransient) != 0; }
 };
 
-struct BackRef {
-    Object* from;
-    AttributeId attribute;
-};
-
 /// What an object keeps only when it needs it.
 struct ObjectExtra {
-    std::vector<BackRef> backRefs;
     std::map<AttributeId, Value> optional;
 };
 
@@ -109,6 +103,12 @@ private:
 };
 
 /// The session's objects.
+///
+/// Each part and each class keeps a list of its objects' (serial, tag) pairs, appended to as objects
+/// arrive and never searched: an object that leaves (deleted, moved to another part) leaves a stale
+/// entry behind, recognised by the tag table, and a list is compacted once stale entries outnumber live
+/// ones. An object that comes back (undo, a move back) may stand twice until the list is next read, which
+/// sorts it by serial and drops the copy. Insertion is a vector append: no allocation per object.
 class Session {
 public:
     static Session& Get();
@@ -116,14 +116,19 @@ public:
     ~Session() { Clear(); }
 
     tag_t NewTag() { return m_nextTag++; }
-    void Insert(Object* object);  // into the tag table and its part's list
-    void Remove(Object* object);  // from both
-    Object* Find(tag_t tag) const;
+    void Insert(Object* object);  // into the tag table, its part's list and its class's list
+    void Remove(Object* object);  // from all three
+    Object* Find(tag_t tag) const { return tag < m_byTag.size() ? m_byTag[tag] : nullptr; }
+    /// The live objects of a part (0: of every part), in creation order.
     std::vector<Object*> ObjectsInPart(tag_t part) const;
+    /// The live objects of a class or its subclasses in a part (0: in every part), in creation order.
+    std::vector<Object*> ObjectsOfClass(tag_t part, int classId) const;
     std::size_t LiveCount() const { return m_live; }
     std::uint64_t NextSerial() { return ++m_serial; }
     /// Moves a live object to another part, keeping its creation order.
     void MovePart(Object* object, tag_t part);
+    /// Makes room for n more objects (a load).
+    void Reserve(std::size_t n);
     void Clear();
 
     /// Tags of objects whose header flag 4 is set, cleared when a new undo step begins.
@@ -132,8 +137,32 @@ public:
     tag_t workPart = 0;
 
 private:
+    struct Entry {
+        std::uint64_t serial;
+        tag_t tag;
+    };
+    struct List {
+        std::vector<Entry> entries;
+        std::size_t live = 0;
+        std::uint64_t maxSerial = 0;
+        bool ordered = true;  // by serial, without copies
+        void Add(Object* object);
+    };
+    List& PartList(tag_t part);
+    void Leave(tag_t part);
+    void LeaveClass(int classId);
+    /// Drops stale entries (keep says which stay), then sorts and drops copies when out of order.
+    template <class Keep>
+    void Compact(List& list, Keep keep) const;
+    /// Appends the live objects of list that pass keep to out, the list made ordered first.
+    template <class Keep>
+    void Gather(List& list, Keep keep, std::vector<Object*>& out) const;
+
     std::vector<Object*> m_byTag;  // index = tag
-    std::unordered_map<tag_t, std::map<std::uint64_t, Object*>> m_parts;
+    mutable std::unordered_map<tag_t, List> m_parts;
+    mutable std::vector<List> m_classes;  // index = class id
+    tag_t m_cachedPart = 0;
+    List* m_cachedList = nullptr;  // the list of m_cachedPart: elements of an unordered_map stay put
     tag_t m_nextTag = 1;
     std::uint64_t m_serial = 0;
     std::size_t m_live = 0;
@@ -149,6 +178,7 @@ struct Access {
     static std::uint64_t& Serial(Object* o) { return o->m_omSerial; }
     static ObjectExtra& Extra(Object* o);
     static ObjectExtra* ExtraIfAny(Object const* o) { return o->m_omExtra.get(); }
+    static BackRefList& BackRefs(Object const* o) { return const_cast<Object*>(o)->m_omBackRefs; }
     static std::string& Text(Utf8String& s) { return s.m_text; }
     static std::string& Text(String& s) { return s.m_text; }
     static std::vector<Object*>& Members(LinkSet& s) { return s.m_members; }
@@ -161,7 +191,8 @@ Value Read(Object* object, AttributeDef const& def);
 /// Writes a value without logging, keeping back references (invariant 2).
 void Write(Object* object, AttributeDef const& def, Value const& value);
 /// Writes a value into a member that holds nothing yet (staged objects on load): no back references.
-void WriteFresh(Object* object, AttributeDef const& def, Value const& value);
+/// Strings and arrays are moved out of value.
+void WriteFresh(Object* object, AttributeDef const& def, Value value);
 /// Applies the registered default of one attribute.
 void ApplyDefault(Object* object, AttributeDef const& def);
 /// Adds or removes the back references of every reference-like value the object holds.

@@ -51,6 +51,49 @@ class OptAttValue;
 namespace Internal {
 struct Access;
 struct ObjectExtra;
+
+/// One reference-like attribute value of from that names the object holding the record.
+struct BackRef {
+    Object* from;
+    AttributeId attribute;
+};
+
+/// The back references of an object, in the order they were made: the first inline (most objects have
+/// at most one referencer, and a load makes one per reference), more on the heap.
+class BackRefList {
+public:
+    BackRefList() noexcept = default;
+    ~BackRefList() { delete[] m_heap; }
+    BackRefList(BackRefList const&) = delete;
+    BackRefList& operator=(BackRefList const&) = delete;
+
+    BackRef* begin() noexcept { return m_heap ? m_heap : &m_first; }
+    BackRef* end() noexcept { return begin() + m_size; }
+    BackRef const* begin() const noexcept { return m_heap ? m_heap : &m_first; }
+    BackRef const* end() const noexcept { return begin() + m_size; }
+    std::size_t size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    void push_back(BackRef ref)
+    {
+        if (m_size == m_capacity)
+            Grow();
+        begin()[m_size++] = ref;
+    }
+    /// Removes one record, keeping the order of the others.
+    void erase(BackRef* at) noexcept
+    {
+        for (BackRef* next = at + 1; next != end(); ++at, ++next)
+            *at = *next;
+        --m_size;
+    }
+
+private:
+    void Grow();
+    BackRef* m_heap = nullptr;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = 1;
+    BackRef m_first{};
+};
 }  // namespace Internal
 
 /// What an update() override returns: status 1 when the object changed, 0 otherwise.
@@ -229,6 +272,7 @@ private:
     tag_t m_omPart = 0;
     std::uint32_t m_omState = 0;
     std::uint64_t m_omSerial = 0;
+    Internal::BackRefList m_omBackRefs;
     std::unique_ptr<Internal::ObjectExtra> m_omExtra;
 };
 

@@ -27,15 +27,90 @@ Session& Session::Get()
     return session;
 }
 
+void Session::List::Add(Object* object)
+{
+    std::uint64_t const serial = Access::Serial(object);
+    if (serial <= maxSerial)
+        ordered = false;
+    else
+        maxSerial = serial;
+    entries.push_back({serial, Access::Tag(object)});
+    ++live;
+}
+
+Session::List& Session::PartList(tag_t part)
+{
+    if (m_cachedList == nullptr || m_cachedPart != part) {
+        m_cachedList = &m_parts[part];
+        m_cachedPart = part;
+    }
+    return *m_cachedList;
+}
+
+template <class Keep>
+void Session::Compact(List& list, Keep keep) const
+{
+    std::erase_if(list.entries, [&](Entry const& e) {
+        Object* object = Find(e.tag);
+        return object == nullptr || !keep(object);
+    });
+    if (!list.ordered) {
+        std::sort(list.entries.begin(), list.entries.end(),
+                  [](Entry const& x, Entry const& y) { return x.serial < y.serial; });
+        // Serials are unique per object: copies of one object are neighbours now.
+        list.entries.erase(std::unique(list.entries.begin(), list.entries.end(),
+                                       [](Entry const& x, Entry const& y) { return x.tag == y.tag; }),
+                           list.entries.end());
+        list.ordered = true;
+    }
+    list.maxSerial = list.entries.empty() ? 0 : list.entries.back().serial;
+}
+
+template <class Keep>
+void Session::Gather(List& list, Keep keep, std::vector<Object*>& out) const
+{
+    if (!list.ordered)
+        Compact(list, keep);
+    for (Entry const& e : list.entries)
+        if (Object* object = Find(e.tag); object && keep(object))
+            out.push_back(object);
+}
+
+void Session::Leave(tag_t part)
+{
+    auto found = m_parts.find(part);
+    if (found == m_parts.end())
+        return;
+    List& list = found->second;
+    if (--list.live == 0) {
+        if (m_cachedList == &list)
+            m_cachedList = nullptr;
+        m_parts.erase(found);
+    } else if (list.entries.size() > 2 * list.live + 64) {
+        Compact(list, [part](Object* o) { return Access::Part(o) == part; });
+    }
+}
+
+void Session::LeaveClass(int classId)
+{
+    List& list = m_classes[static_cast<std::size_t>(classId)];
+    if (--list.live == 0)
+        list = List{};
+    else if (list.entries.size() > 2 * list.live + 64)
+        Compact(list, [](Object*) { return true; });
+}
+
 void Session::Insert(Object* object)
 {
     tag_t const tag = Access::Tag(object);
     if (m_byTag.size() <= tag)
         m_byTag.resize(std::max<std::size_t>(tag + 1, m_byTag.size() * 2), nullptr);
     m_byTag[tag] = object;
-    // Serials grow: a new object goes at the end of its part's list.
-    auto& inPart = m_parts[Access::Part(object)];
-    inPart.emplace_hint(inPart.end(), Access::Serial(object), object);
+    PartList(Access::Part(object)).Add(object);
+    auto const classId = static_cast<std::size_t>(Access::ClassId(object));
+    if (m_classes.size() <= classId)
+        m_classes.resize(classId + 1);
+    m_classes[classId].Add(object);
     Access::State(object) = Live;
     ++m_live;
 }
@@ -43,38 +118,64 @@ void Session::Insert(Object* object)
 void Session::Remove(Object* object)
 {
     tag_t const tag = Access::Tag(object);
-    if (tag < m_byTag.size() && m_byTag[tag] == object)
+    if (tag < m_byTag.size() && m_byTag[tag] == object) {
         m_byTag[tag] = nullptr;
-    auto part = m_parts.find(Access::Part(object));
-    if (part != m_parts.end()) {
-        part->second.erase(Access::Serial(object));
-        if (part->second.empty())
-            m_parts.erase(part);
+        Leave(Access::Part(object));
+        LeaveClass(Access::ClassId(object));
+        --m_live;
     }
     Access::State(object) = Deleted;
-    --m_live;
-}
-
-Object* Session::Find(tag_t tag) const
-{
-    return tag < m_byTag.size() ? m_byTag[tag] : nullptr;
 }
 
 std::vector<Object*> Session::ObjectsInPart(tag_t part) const
 {
     std::vector<Object*> objects;
     if (part == 0) {
-        std::map<std::uint64_t, Object*> ordered;
-        for (auto const& [tag, members] : m_parts)
-            ordered.insert(members.begin(), members.end());
-        for (auto const& [serial, object] : ordered)
-            objects.push_back(object);
+        for (Object* object : m_byTag)
+            if (object)
+                objects.push_back(object);
+        std::sort(objects.begin(), objects.end(),
+                  [](Object* x, Object* y) { return Access::Serial(x) < Access::Serial(y); });
         return objects;
     }
     auto found = m_parts.find(part);
-    if (found != m_parts.end())
-        for (auto const& [serial, object] : found->second)
-            objects.push_back(object);
+    if (found != m_parts.end()) {
+        objects.reserve(found->second.live);
+        Gather(found->second, [part](Object* o) { return Access::Part(o) == part; }, objects);
+    }
+    return objects;
+}
+
+std::vector<Object*> Session::ObjectsOfClass(tag_t part, int classId) const
+{
+    Registry& registry = Registry::Get();
+    std::vector<Object*> objects;
+    // The classes that qualify, and how many objects they have against the part's.
+    std::vector<std::size_t> classes;
+    std::size_t inClasses = 0;
+    for (std::size_t c = 1; c < m_classes.size(); ++c)
+        if (m_classes[c].live != 0 && registry.IsSubclass(static_cast<int>(c), classId)) {
+            classes.push_back(c);
+            inClasses += m_classes[c].live;
+        }
+    if (classes.empty())
+        return objects;
+    auto const inPart = [part](Object* o) { return part == 0 || Access::Part(o) == part; };
+    if (part != 0) {
+        auto found = m_parts.find(part);
+        if (found == m_parts.end())
+            return objects;
+        if (found->second.live <= inClasses) {
+            Gather(found->second, [&](Object* o) { return Access::Part(o) == part && o->IsOfClass(classId); },
+                   objects);
+            return objects;
+        }
+    }
+    for (std::size_t c : classes)
+        Gather(m_classes[c], inPart, objects);
+    if (classes.size() > 1)
+        std::sort(objects.begin(), objects.end(),
+                  [](Object* x, Object* y) { return Access::Serial(x) < Access::Serial(y); });
     return objects;
 }
 
@@ -82,16 +183,19 @@ void Session::MovePart(Object* object, tag_t part)
 {
     if (Access::Part(object) == part)
         return;
-    if (Access::State(object) == Live) {
-        auto old = m_parts.find(Access::Part(object));
-        if (old != m_parts.end()) {
-            old->second.erase(Access::Serial(object));
-            if (old->second.empty())
-                m_parts.erase(old);
-        }
-        m_parts[part].emplace(Access::Serial(object), object);
-    }
+    tag_t const old = Access::Part(object);
     Access::Part(object) = part;
+    if (Access::State(object) == Live && Find(Access::Tag(object)) == object) {
+        Leave(old);
+        PartList(part).Add(object);
+    }
+}
+
+void Session::Reserve(std::size_t n)
+{
+    std::size_t const needed = m_nextTag + n + 1;
+    if (m_byTag.size() < needed)
+        m_byTag.resize(std::max(needed, m_byTag.size() * 2), nullptr);
 }
 
 void Session::Clear()
@@ -102,6 +206,8 @@ void Session::Clear()
             all.push_back(object);
     m_byTag.clear();
     m_parts.clear();
+    m_classes.clear();
+    m_cachedList = nullptr;
     flagged.clear();
     m_live = 0;
     m_nextTag = 1;
@@ -109,6 +215,16 @@ void Session::Clear()
     workPart = 0;
     for (Object* object : all)
         Destruct(object);
+}
+
+void BackRefList::Grow()
+{
+    std::uint32_t const capacity = m_capacity < 4 ? 4 : m_capacity * 2;
+    auto* heap = new BackRef[capacity];
+    std::copy(begin(), end(), heap);
+    delete[] m_heap;
+    m_heap = heap;
+    m_capacity = capacity;
 }
 
 ObjectExtra& Access::Extra(Object* o)
@@ -160,12 +276,18 @@ T As(Value const& value)
     return T{};
 }
 
+/// The value's alternative moved out (a default one when it holds another).
+template <class T>
+T Take(Value& value)
+{
+    if (auto* v = std::get_if<T>(&value))
+        return std::move(*v);
+    return T{};
+}
+
 void RemoveOneBackRef(Object* target, Object* from, AttributeId attribute)
 {
-    ObjectExtra* extra = Access::ExtraIfAny(target);
-    if (extra == nullptr)
-        return;
-    auto& refs = extra->backRefs;
+    BackRefList& refs = Access::BackRefs(target);
     for (auto it = refs.end(); it != refs.begin();) {
         --it;
         if (it->from == from && it->attribute == attribute) {
@@ -177,7 +299,7 @@ void RemoveOneBackRef(Object* target, Object* from, AttributeId attribute)
 
 void AddBackRef(Object* target, Object* from, AttributeId attribute)
 {
-    Access::Extra(target).backRefs.push_back({from, attribute});
+    Access::BackRefs(target).push_back({from, attribute});
 }
 
 }  // namespace
@@ -223,47 +345,47 @@ Value Read(Object* object, AttributeDef const& def)
     }
 }
 
-void WriteFresh(Object* object, AttributeDef const& def, Value const& value)
+void WriteFresh(Object* object, AttributeDef const& def, Value value)
 {
     if (def.optional) {
         if (std::holds_alternative<std::monostate>(value)) {
             if (ObjectExtra* extra = Access::ExtraIfAny(object))
                 extra->optional.erase(def.id);
         } else {
-            Access::Extra(object).optional[def.id] = value;
+            Access::Extra(object).optional[def.id] = std::move(value);
         }
         return;
     }
     if (def.record.member == nullptr)
         return;
     switch (def.kind) {
-    case Kind::Bool: MemberOf<bool>(object, def) = As<bool>(value); break;
-    case Kind::Int: MemberOf<int>(object, def) = As<std::int32_t>(value); break;
-    case Kind::Double: MemberOf<double>(object, def) = As<double>(value); break;
-    case Kind::U64: MemberOf<std::uint64_t>(object, def) = As<std::uint64_t>(value); break;
-    case Kind::Tag: MemberOf<tag_t>(object, def) = As<tag_t>(value); break;
-    case Kind::Reference: MemberOf<Object*>(object, def) = As<Object*>(value); break;
-    case Kind::ByteString: Access::Text(MemberOf<String>(object, def)) = As<std::string>(value); break;
-    case Kind::Utf8: Access::Text(MemberOf<Utf8String>(object, def)) = As<std::string>(value); break;
-    case Kind::LinkSet: Access::Members(MemberOf<LinkSet>(object, def)) = As<std::vector<Object*>>(value); break;
-    case Kind::VlaInt: Access::Values(MemberOf<Vla<int>>(object, def)) = As<std::vector<std::int32_t>>(value); break;
-    case Kind::VlaDouble: Access::Values(MemberOf<Vla<double>>(object, def)) = As<std::vector<double>>(value); break;
+    case Kind::Bool: MemberOf<bool>(object, def) = Take<bool>(value); break;
+    case Kind::Int: MemberOf<int>(object, def) = Take<std::int32_t>(value); break;
+    case Kind::Double: MemberOf<double>(object, def) = Take<double>(value); break;
+    case Kind::U64: MemberOf<std::uint64_t>(object, def) = Take<std::uint64_t>(value); break;
+    case Kind::Tag: MemberOf<tag_t>(object, def) = Take<tag_t>(value); break;
+    case Kind::Reference: MemberOf<Object*>(object, def) = Take<Object*>(value); break;
+    case Kind::ByteString: Access::Text(MemberOf<String>(object, def)) = Take<std::string>(value); break;
+    case Kind::Utf8: Access::Text(MemberOf<Utf8String>(object, def)) = Take<std::string>(value); break;
+    case Kind::LinkSet: Access::Members(MemberOf<LinkSet>(object, def)) = Take<std::vector<Object*>>(value); break;
+    case Kind::VlaInt: Access::Values(MemberOf<Vla<int>>(object, def)) = Take<std::vector<std::int32_t>>(value); break;
+    case Kind::VlaDouble: Access::Values(MemberOf<Vla<double>>(object, def)) = Take<std::vector<double>>(value); break;
     case Kind::VlaU64:
-        Access::Values(MemberOf<Vla<std::uint64_t>>(object, def)) = As<std::vector<std::uint64_t>>(value);
+        Access::Values(MemberOf<Vla<std::uint64_t>>(object, def)) = Take<std::vector<std::uint64_t>>(value);
         break;
-    case Kind::VlaTag: Access::Values(MemberOf<Vla<tag_t>>(object, def)) = As<std::vector<tag_t>>(value); break;
+    case Kind::VlaTag: Access::Values(MemberOf<Vla<tag_t>>(object, def)) = Take<std::vector<tag_t>>(value); break;
     case Kind::VlaReference:
-        Access::Values(MemberOf<Vla<Object*>>(object, def)) = As<std::vector<Object*>>(value);
+        Access::Values(MemberOf<Vla<Object*>>(object, def)) = Take<std::vector<Object*>>(value);
         break;
     case Kind::VlaUtf8:
-        Access::Values(MemberOf<Vla<std::string>>(object, def)) = As<std::vector<std::string>>(value);
+        Access::Values(MemberOf<Vla<std::string>>(object, def)) = Take<std::vector<std::string>>(value);
         break;
     case Kind::FixedInt: WriteFixed<std::int32_t>(object, def, value); break;
     case Kind::FixedDouble: WriteFixed<double>(object, def, value); break;
     case Kind::FixedU64: WriteFixed<std::uint64_t>(object, def, value); break;
     case Kind::FixedTag: WriteFixed<tag_t>(object, def, value); break;
     case Kind::Opaque: {
-        std::uint64_t const bits = As<std::uint64_t>(value);
+        std::uint64_t const bits = Take<std::uint64_t>(value);
         std::memcpy(def.record.member(object), &bits, sizeof(void*));
         break;
     }
@@ -456,6 +578,8 @@ void Object::CustomConstructObjectFunction(Object*, int, void*) noexcept {}
 
 bool Object::IsOfClass(int classId) const
 {
+    if (m_omClassId == classId)
+        return true;
     return Reg().IsSubclass(m_omClassId, classId);
 }
 
@@ -807,10 +931,9 @@ void RemoveOptionalValue(Object* object, AttributeId attribute)
 std::vector<Object*> AskReferencingObjects(Object const* target)
 {
     std::vector<Object*> referencers;
-    if (ObjectExtra* extra = Access::ExtraIfAny(target))
-        for (BackRef const& ref : extra->backRefs)
-            if (std::find(referencers.begin(), referencers.end(), ref.from) == referencers.end())
-                referencers.push_back(ref.from);
+    for (BackRef const& ref : Access::BackRefs(target))
+        if (std::find(referencers.begin(), referencers.end(), ref.from) == referencers.end())
+            referencers.push_back(ref.from);
     return referencers;
 }
 
@@ -834,9 +957,7 @@ std::string AttributeName(AttributeId attribute)
 
 std::vector<Object*> ObjectsOfClass(tag_t part, int classId)
 {
-    std::vector<Object*> objects = Session::Get().ObjectsInPart(part);
-    std::erase_if(objects, [&](Object* o) { return !o->IsOfClass(classId); });
-    return objects;
+    return Session::Get().ObjectsOfClass(part, classId);
 }
 
 std::size_t LiveObjectCount()
@@ -871,7 +992,7 @@ bool OM_add_link(Object* object, AttributeId attribute, Object* target)
         return false;
     LogUnlessFlagged(object);
     members.push_back(target);
-    Access::Extra(target).backRefs.push_back({object, attribute});
+    Access::BackRefs(target).push_back({object, attribute});
     return true;
 }
 
@@ -1035,7 +1156,7 @@ void OM_delete_object(Object* object)
                     if (inClosure.count(child) || Access::State(child) != Live || (child->GetHeaderFlags() & Dying))
                         continue;
                     bool heldElsewhere = false;
-                    for (BackRef const& ref : Access::Extra(child).backRefs)
+                    for (BackRef const& ref : Access::BackRefs(child))
                         if (registry.Attribute(ref.attribute).owned && !inClosure.count(ref.from))
                             heldElsewhere = true;
                     if (!heldElsewhere) {
@@ -1049,10 +1170,8 @@ void OM_delete_object(Object* object)
         // Surviving referencers: ask each once per attribute and target.
         for (std::size_t i = 0; i < closure.size(); ++i) {
             Object* target = closure[i];
-            ObjectExtra* extra = Access::ExtraIfAny(target);
-            if (extra == nullptr)
-                continue;
-            std::vector<BackRef> const refs = extra->backRefs;
+            BackRefList const& held = Access::BackRefs(target);
+            std::vector<BackRef> const refs(held.begin(), held.end());
             for (BackRef const& ref : refs) {
                 if (inClosure.count(ref.from) || Access::State(ref.from) != Live)
                     continue;

@@ -204,8 +204,29 @@ struct LoadContext {
     /// an allocation per object, and the rows of each table arrive in tag order anyway).
     std::vector<std::pair<tag_t, Object*>> byStoredTag;
 
+    /// Stored tag - denseFirst to staged object, when the stored tags are dense enough (they are when one
+    /// session made the file): one index in place of a search per reference.
+    std::vector<Object*> dense;
+    tag_t denseFirst = 0;
+
+    void IndexStoredTags()
+    {
+        if (byStoredTag.empty())
+            return;
+        std::size_t const span = std::size_t{byStoredTag.back().first} - byStoredTag.front().first + 1;
+        if (span > 4 * byStoredTag.size() + 1024)
+            return;
+        denseFirst = byStoredTag.front().first;
+        dense.assign(span, nullptr);
+        for (auto const& [tag, object] : byStoredTag)
+            dense[tag - denseFirst] = object;
+    }
     Object* Staged(tag_t stored) const
     {
+        if (!dense.empty()) {
+            std::size_t const at = static_cast<tag_t>(stored - denseFirst);
+            return at < dense.size() ? dense[at] : nullptr;
+        }
         auto at = std::lower_bound(byStoredTag.begin(), byStoredTag.end(), stored,
                                    [](std::pair<tag_t, Object*> const& entry, tag_t tag) { return entry.first < tag; });
         return at != byStoredTag.end() && at->first == stored ? at->second : nullptr;
@@ -218,6 +239,15 @@ struct LoadContext {
         std::vector<std::size_t> indexes;
     };
     std::vector<PartTagFixup> partTagFixups;
+    /// A reference-like value as stored: count tags from storedTags[first].
+    struct Pending {
+        Object* object;
+        AttributeDef const* def;
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+    std::vector<Pending> pending;
+    std::vector<tag_t> storedTags;
 
     [[noreturn]] void Damaged(std::string const& what) const
     {
@@ -243,12 +273,12 @@ struct LoadContext {
 };
 
 template <class T>
-std::vector<T> Unpack(LoadContext const& context, AttributeDef const& def, sqlite3_stmt* row, int column)
+std::vector<T> Unpack(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
 {
-    if (sqlite3_column_type(row, column) != SQLITE_BLOB)
+    if (sqlite3_value_type(cell) != SQLITE_BLOB)
         context.Damaged(def.fullName + " is not an array");
-    auto const* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
-    std::size_t const size = static_cast<std::size_t>(sqlite3_column_bytes(row, column));
+    auto const* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
+    std::size_t const size = static_cast<std::size_t>(sqlite3_value_bytes(cell));
     if (size % sizeof(T) != 0)
         context.Damaged(def.fullName + " has a cut element");
     std::vector<T> values(size / sizeof(T));
@@ -260,88 +290,58 @@ std::vector<T> Unpack(LoadContext const& context, AttributeDef const& def, sqlit
     return values;
 }
 
-std::int64_t Integer(LoadContext const& context, AttributeDef const& def, sqlite3_stmt* row, int column)
+std::int64_t Integer(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
 {
-    if (sqlite3_column_type(row, column) != SQLITE_INTEGER)
+    if (sqlite3_value_type(cell) != SQLITE_INTEGER)
         context.Damaged(def.fullName + " is not an integer");
-    return sqlite3_column_int64(row, column);
+    return sqlite3_value_int64(cell);
 }
 
-Value Decode(LoadContext& context, Object* object, AttributeDef const& def, sqlite3_stmt* row, int column)
+double Number(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
 {
-    int const type = sqlite3_column_type(row, column);
+    int const type = sqlite3_value_type(cell);
+    if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+        return sqlite3_value_double(cell);
+    if (type == SQLITE_BLOB && sqlite3_value_bytes(cell) == 8) {  // a NaN, kept as its bytes
+        double value;
+        std::memcpy(&value, sqlite3_value_blob(cell), 8);
+        return value;
+    }
+    context.Damaged(def.fullName + " is not a number");
+}
+
+/// Decodes a value that holds no references (ReadColumn keeps those for later).
+Value Decode(LoadContext& context, AttributeDef const& def, sqlite3_value* cell)
+{
+    int const type = sqlite3_value_type(cell);
     if (type == SQLITE_NULL) {
         if (def.optional)
             return {};
         context.Damaged(def.fullName + " is missing");
     }
-    // Optional attributes hold what the generic primitives give them: a double, a reference or references.
-    Kind kind = def.kind;
-    switch (kind) {
-    case Kind::Bool: return Integer(context, def, row, column) != 0;
-    case Kind::Int: return static_cast<std::int32_t>(Integer(context, def, row, column));
-    case Kind::U64: return static_cast<std::uint64_t>(Integer(context, def, row, column));
-    case Kind::Double:
-        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
-            return sqlite3_column_double(row, column);
-        if (type == SQLITE_BLOB && sqlite3_column_bytes(row, column) == 8) {
-            double value;
-            std::memcpy(&value, sqlite3_column_blob(row, column), 8);
-            return value;
-        }
-        context.Damaged(def.fullName + " is not a number");
-    case Kind::Tag: {
-        tag_t const stored = static_cast<tag_t>(Integer(context, def, row, column));
-        if (stored != 0 && stored == context.storedPart) {
-            context.partTagFixups.push_back({object, &def, {}});
-            return stored;
-        }
-        return context.ResolveTag(stored);
-    }
-    case Kind::Reference: return context.Resolve(static_cast<tag_t>(Integer(context, def, row, column)));
+    switch (def.kind) {
+    case Kind::Bool: return Integer(context, def, cell) != 0;
+    case Kind::Int: return static_cast<std::int32_t>(Integer(context, def, cell));
+    case Kind::U64: return static_cast<std::uint64_t>(Integer(context, def, cell));
+    case Kind::Double: return Number(context, def, cell);
     case Kind::ByteString:
     case Kind::Utf8: {
         if (type != SQLITE_TEXT && type != SQLITE_BLOB)
             context.Damaged(def.fullName + " is not a string");
-        auto const* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
-        return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
-    }
-    case Kind::LinkSet:
-    case Kind::VlaReference: {
-        std::vector<Object*> targets;
-        for (tag_t stored : Unpack<tag_t>(context, def, row, column)) {
-            Object* target = context.Resolve(stored);
-            if (kind == Kind::LinkSet && (target == nullptr || std::find(targets.begin(), targets.end(), target) != targets.end()))
-                continue;  // a link set holds each live target once
-            targets.push_back(target);
-        }
-        return targets;
-    }
-    case Kind::VlaTag:
-    case Kind::FixedTag: {
-        std::vector<tag_t> tags = Unpack<tag_t>(context, def, row, column);
-        std::vector<std::size_t> partIndexes;
-        for (std::size_t i = 0; i < tags.size(); ++i) {
-            if (tags[i] != 0 && tags[i] == context.storedPart)
-                partIndexes.push_back(i);
-            else
-                tags[i] = context.ResolveTag(tags[i]);
-        }
-        if (!partIndexes.empty())
-            context.partTagFixups.push_back({object, &def, std::move(partIndexes)});
-        return tags;
+        auto const* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
+        return std::string(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(cell)));
     }
     case Kind::VlaInt:
-    case Kind::FixedInt: return Unpack<std::int32_t>(context, def, row, column);
+    case Kind::FixedInt: return Unpack<std::int32_t>(context, def, cell);
     case Kind::VlaDouble:
-    case Kind::FixedDouble: return Unpack<double>(context, def, row, column);
+    case Kind::FixedDouble: return Unpack<double>(context, def, cell);
     case Kind::VlaU64:
-    case Kind::FixedU64: return Unpack<std::uint64_t>(context, def, row, column);
+    case Kind::FixedU64: return Unpack<std::uint64_t>(context, def, cell);
     case Kind::VlaUtf8: {
         if (type != SQLITE_BLOB)
             context.Damaged(def.fullName + " is not an array");
-        auto const* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
-        std::size_t const size = static_cast<std::size_t>(sqlite3_column_bytes(row, column));
+        auto const* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
+        std::size_t const size = static_cast<std::size_t>(sqlite3_value_bytes(cell));
         std::vector<std::string> texts;
         for (std::size_t at = 0; at < size;) {
             std::uint32_t length = 0;
@@ -360,15 +360,127 @@ Value Decode(LoadContext& context, Object* object, AttributeDef const& def, sqli
     }
 }
 
-/// Decodes an optional attribute, whose stored form follows the value it held.
-Value DecodeOptional(LoadContext& context, Object* object, AttributeDef const& def, sqlite3_stmt* row, int column)
+bool HoldsReferences(Kind kind)
 {
-    int const type = sqlite3_column_type(row, column);
-    if (type == SQLITE_NULL)
-        return {};
-    if (def.kind == Kind::Reference || def.kind == Kind::Tag || def.kind == Kind::Double)
-        return Decode(context, object, def, row, column);
-    return Decode(context, object, def, row, column);
+    switch (kind) {
+    case Kind::Tag:
+    case Kind::Reference:
+    case Kind::LinkSet:
+    case Kind::VlaReference:
+    case Kind::VlaTag:
+    case Kind::FixedTag: return true;
+    default: return false;
+    }
+}
+
+template <class T>
+T& Member(Object* object, AttributeDef const& def)
+{
+    return *static_cast<T*>(def.record.member(object));
+}
+
+/// Reads one column into a staged object. Plain values go straight into their members; reference-like
+/// ones are checked and kept as stored tags, to be resolved once every object of the file is staged.
+void ReadColumn(LoadContext& context, Object* object, AttributeDef const& def, sqlite3_stmt* row, int column)
+{
+    // The cell itself: its accessors skip the statement's checks that each column read repeats.
+    sqlite3_value* const cell = sqlite3_column_value(row, column);
+    int const type = sqlite3_value_type(cell);
+    if (type == SQLITE_NULL) {
+        // An optional attribute stored NULL held no value: a staged object holds none either.
+        if (def.optional)
+            return;
+        context.Damaged(def.fullName + " is missing");
+    }
+    if (HoldsReferences(def.kind)) {
+        auto const first = static_cast<std::uint32_t>(context.storedTags.size());
+        if (def.kind == Kind::Tag || def.kind == Kind::Reference) {
+            context.storedTags.push_back(static_cast<tag_t>(Integer(context, def, cell)));
+        } else {
+            std::vector<tag_t> const tags = Unpack<tag_t>(context, def, cell);
+            context.storedTags.insert(context.storedTags.end(), tags.begin(), tags.end());
+        }
+        context.pending.push_back(
+            {object, &def, first, static_cast<std::uint32_t>(context.storedTags.size()) - first});
+        return;
+    }
+    if (!def.optional && def.record.member != nullptr) {
+        switch (def.kind) {
+        case Kind::Bool: Member<bool>(object, def) = Integer(context, def, cell) != 0; return;
+        case Kind::Int: Member<int>(object, def) = static_cast<std::int32_t>(Integer(context, def, cell)); return;
+        case Kind::U64:
+            Member<std::uint64_t>(object, def) = static_cast<std::uint64_t>(Integer(context, def, cell));
+            return;
+        case Kind::Double: Member<double>(object, def) = Number(context, def, cell); return;
+        case Kind::Utf8:
+        case Kind::ByteString: {
+            if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+                context.Damaged(def.fullName + " is not a string");
+            auto const* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
+            std::string& text = def.kind == Kind::Utf8 ? Access::Text(Member<Utf8String>(object, def))
+                                                       : Access::Text(Member<String>(object, def));
+            text.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(cell)));
+            return;
+        }
+        default: break;
+        }
+    }
+    WriteFresh(object, def, Decode(context, def, cell));
+}
+
+/// Resolves a reference-like value kept by ReadColumn, now that every object has its new tag.
+void ResolvePending(LoadContext& context, LoadContext::Pending const& pending)
+{
+    tag_t const* stored = context.storedTags.data() + pending.first;
+    AttributeDef const& def = *pending.def;
+    Object* const object = pending.object;
+    switch (def.kind) {
+    case Kind::Tag: {
+        if (stored[0] != 0 && stored[0] == context.storedPart) {
+            context.partTagFixups.push_back({object, &def, {}});
+            WriteFresh(object, def, stored[0]);
+        } else {
+            WriteFresh(object, def, context.ResolveTag(stored[0]));
+        }
+        return;
+    }
+    case Kind::Reference: {
+        Object* const target = context.Resolve(stored[0]);
+        if (!def.optional && def.record.member != nullptr)
+            Member<Object*>(object, def) = target;
+        else
+            WriteFresh(object, def, target);
+        return;
+    }
+    case Kind::LinkSet:
+    case Kind::VlaReference: {
+        std::vector<Object*> targets;
+        targets.reserve(pending.count);
+        for (std::uint32_t i = 0; i < pending.count; ++i) {
+            Object* target = context.Resolve(stored[i]);
+            if (def.kind == Kind::LinkSet &&
+                (target == nullptr || std::find(targets.begin(), targets.end(), target) != targets.end()))
+                continue;  // a link set holds each live target once
+            targets.push_back(target);
+        }
+        WriteFresh(object, def, std::move(targets));
+        return;
+    }
+    default: {  // VlaTag, FixedTag
+        std::vector<tag_t> tags(stored, stored + pending.count);
+        std::vector<std::size_t> partIndexes;
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (tags[i] != 0 && tags[i] == context.storedPart)
+                partIndexes.push_back(i);
+            else
+                tags[i] = context.ResolveTag(tags[i]);
+        }
+        if (!partIndexes.empty())
+            context.partTagFixups.push_back({object, &def, std::move(partIndexes)});
+        WriteFresh(object, def, std::move(tags));
+        return;
+    }
+    }
 }
 
 bool IsDatabaseFile(std::string const& path)
@@ -626,7 +738,8 @@ PART_part* LoadPart(std::string const& path)
             context.Damaged(db.Message());
     }
 
-    // Staging: objects are made, filled and resolved outside the session.
+    // Staging: objects are made and filled outside the session, one pass over each table. Reference-like
+    // values are kept as stored until every object is staged, then resolved.
     struct Staged {
         Object* object;
         std::uint64_t serial;
@@ -641,19 +754,31 @@ PART_part* LoadPart(std::string const& path)
     context.byStoredTag.reserve(expected);
     try {
         for (StoredClass const& entry : classes) {
-            Statement query(db.get(), "SELECT tag, serial FROM " + entry.table);
+            // Transient attributes start at their defaults; persistent ones come from the file.
+            std::vector<AttributeDef const*> transientDefaults;
+            for (AttributeId a : entry.cls->withDefaults)
+                if (!registry.Attribute(a).persistent)
+                    transientDefaults.push_back(&registry.Attribute(a));
+            Statement query(db.get(), "SELECT * FROM " + entry.table);
             if (!query.ok())
                 context.Damaged(db.Message());
+            sqlite3_stmt* const row = query.get();
+            if (sqlite3_column_count(row) != static_cast<int>(entry.stored.size()) + 2)
+                context.Damaged("class " + entry.cls->record.name + " has the wrong number of columns");
             std::int64_t rows = 0;
             int status;
-            while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
+            while ((status = sqlite3_step(row)) == SQLITE_ROW) {
                 Step();
-                tag_t const stored = static_cast<tag_t>(sqlite3_column_int64(query.get(), 0));
-                Object* object = Construct(*entry.cls);
-                staged.push_back({object, static_cast<std::uint64_t>(sqlite3_column_int64(query.get(), 1))});
+                tag_t const stored = static_cast<tag_t>(sqlite3_column_int64(row, 0));
                 if (stored == 0)
                     context.Damaged("tag 0 is stored");
+                Object* object = Construct(*entry.cls);
+                staged.push_back({object, static_cast<std::uint64_t>(sqlite3_column_int64(row, 1))});
                 context.byStoredTag.emplace_back(stored, object);
+                for (AttributeDef const* def : transientDefaults)
+                    ApplyDefault(object, *def);
+                for (std::size_t i = 0; i < entry.stored.size(); ++i)
+                    ReadColumn(context, object, *entry.stored[i], row, static_cast<int>(i) + 2);
                 ++rows;
             }
             if (status != SQLITE_DONE)
@@ -670,6 +795,7 @@ PART_part* LoadPart(std::string const& path)
         for (std::size_t i = 1; i < context.byStoredTag.size(); ++i)
             if (context.byStoredTag[i - 1].first == context.byStoredTag[i].first)
                 context.Damaged("tag " + std::to_string(context.byStoredTag[i].first) + " is stored twice");
+        context.IndexStoredTags();
         // New tags, in creation order, so that remapped references have their targets' new tags.
         auto bySerial = [](Staged const& a, Staged const& b) { return a.serial < b.serial; };
         if (!std::is_sorted(staged.begin(), staged.end(), bySerial))
@@ -677,32 +803,10 @@ PART_part* LoadPart(std::string const& path)
         Session& session = Session::Get();
         for (Staged const& s : staged)
             Access::Tag(s.object) = session.NewTag();
-
-        for (StoredClass const& entry : classes) {
-            Statement query(db.get(), "SELECT * FROM " + entry.table);
-            if (!query.ok())
-                context.Damaged(db.Message());
-            if (sqlite3_column_count(query.get()) != static_cast<int>(entry.stored.size()) + 2)
-                context.Damaged("class " + entry.cls->record.name + " has the wrong number of columns");
-            int status;
-            while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
-                Step();
-                Object* object = context.Staged(static_cast<tag_t>(sqlite3_column_int64(query.get(), 0)));
-                if (object == nullptr)
-                    context.Damaged("a row of class " + entry.cls->record.name + " appeared while it was read");
-                // Transient attributes start at their defaults; persistent ones come from the file.
-                for (AttributeId a : entry.cls->withDefaults)
-                    ApplyDefault(object, registry.Attribute(a));
-                for (std::size_t i = 0; i < entry.stored.size(); ++i) {
-                    AttributeDef const& def = *entry.stored[i];
-                    int const column = static_cast<int>(i) + 2;
-                    WriteFresh(object, def,
-                               def.optional ? DecodeOptional(context, object, def, query.get(), column)
-                                            : Decode(context, object, def, query.get(), column));
-                }
-            }
-            if (status != SQLITE_DONE)
-                context.Damaged(db.Message());
+        // A resolution can fail too: the external resolver is other code.
+        for (LoadContext::Pending const& pending : context.pending) {
+            Step();
+            ResolvePending(context, pending);
         }
         Step();
     } catch (...) {
@@ -716,6 +820,7 @@ PART_part* LoadPart(std::string const& path)
     PART_part* part = CreatePart(std::filesystem::path(path).stem().string(), std::atoi(meta["units"].c_str()));
     part->SetFileName(path);
     Session& session = Session::Get();
+    session.Reserve(staged.size());
     bool const journaling = Undo::Internal::Active();
     for (Staged const& s : staged) {
         Access::Part(s.object) = part->GetTag();

@@ -282,3 +282,48 @@ TEST_F(PartFile, PartQueries)
     EXPECT_EQ(PART_ask_part_load_condition(nullptr, File("../stripped.vprt").c_str(), nullptr), 2);
     EXPECT_EQ(PART_ask_part_load_condition(nullptr, File("unknown.vprt").c_str(), nullptr), 0);
 }
+
+TEST_F(PartFile, FarApartTagsAndAThrowingResolver)
+{
+    // Gadgets of this part with thousands of other objects' tags between them: no dense tag range.
+    Gadget* root = Gadget::Create(part->GetTag());
+    PART_part* other = Part::CreatePart("other");
+    Gadget* outside = nullptr;
+    for (int i = 0; i < 6000; ++i)
+        outside = Gadget::Create(other->GetTag());
+    Populate(part);
+    Gadget* last = Gadget::Create(part->GetTag());
+    last->SetParent(root);
+    last->SetPartner(last->GetTag());
+    root->AddChild(last);
+    root->SetParent(outside);  // a reference out of the file goes to the resolver
+    std::string const path = File("sparse.vprt");
+    Part::SavePart(*part, path);
+
+    // A resolver that fails while references resolve: nothing open changes.
+    std::string const before = Snapshot();
+    std::size_t const live = OM::LiveObjectCount();
+    int asked = 0;
+    Part::SetExternalTagResolver([&asked](std::string const&, tag_t) -> tag_t {
+        ++asked;
+        ERROR_raise(__FILE__, __LINE__, Part::PART_FILE_DAMAGED, "unresolvable");
+    });
+    fs::copy_file(path, File("copy.vprt"));  // the saved part is open: a load of its file returns it
+    EXPECT_THROW(Part::LoadPart(File("copy.vprt")), Error::Exception);
+    Part::SetExternalTagResolver(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(OM::LiveObjectCount(), live);
+
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(path);
+    BaseTypes::IteratorByClass gadgets(*loaded, GadgetClassId);
+    ASSERT_EQ(gadgets.size(), 5u);
+    auto* loadedRoot = static_cast<Gadget*>(*gadgets.begin());
+    auto* loadedLast = static_cast<Gadget*>(*(gadgets.begin() + 4));
+    EXPECT_EQ(loadedRoot->GetParent(), nullptr);  // the default resolver clears it
+    EXPECT_EQ(loadedLast->GetParent(), loadedRoot);
+    EXPECT_EQ(loadedLast->GetPartner(), loadedLast->GetTag());
+    EXPECT_EQ(loadedRoot->GetChildren(), (std::vector<Gadget*>{loadedLast}));
+    EXPECT_EQ(OM::AskReferencingObjects(loadedRoot), (std::vector<OM::Object*>{loadedLast}));
+}

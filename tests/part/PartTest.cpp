@@ -1,0 +1,64 @@
+#include "fixtures/OMTestClasses.hpp"
+
+#include "om/Velk_OMInternal.hpp"
+#include "om/Velk_ObjectManager.hpp"
+#include "part/Velk_Part.hpp"
+#include "undo/Velk_Undo.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace Velk;
+using namespace Velk::Test;
+
+namespace {
+
+template <class T>
+std::vector<tag_t> TagsOf(std::vector<T*> const& objects)
+{
+    std::vector<tag_t> tags;
+    for (T* o : objects)
+        tags.push_back(o->GetOMTag());
+    return tags;
+}
+
+std::vector<tag_t> GadgetsIn(PART_part* part)
+{
+    return TagsOf(OM::ObjectsOfClass(part->GetTag(), GadgetClassId));
+}
+
+}  // namespace
+
+// A part's objects stay in creation order, each once, through moves away and back, deletions and their
+// undo, however many objects come and go.
+TEST(Part, ObjectsStayInCreationOrderThroughMovesDeletionsAndUndo)
+{
+    EnsureTestClasses();
+    PART_part* part = FreshSession();
+    PART_part* other = Part::CreatePart("other");
+    std::vector<Gadget*> gadgets;
+    for (int i = 0; i < 300; ++i)
+        gadgets.push_back(Gadget::Create(part->GetTag()));
+    std::vector<tag_t> const all = TagsOf(gadgets);
+
+    // The first gadget goes away and comes back: still first, once.
+    OM::Internal::Session::Get().MovePart(gadgets[0], other->GetTag());
+    EXPECT_EQ(GadgetsIn(other), std::vector<tag_t>{all[0]});
+    OM::Internal::Session::Get().MovePart(gadgets[0], part->GetTag());
+    EXPECT_EQ(GadgetsIn(part), all);
+    EXPECT_TRUE(GadgetsIn(other).empty());
+
+    // Deleting most of them (lists compact on the way) and undoing brings every one back, in order.
+    int const mark = UNDO_HM_set_mark(nullptr);
+    for (int i = 0; i < 290; ++i)
+        OM_delete_object(gadgets[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(GadgetsIn(part), std::vector<tag_t>(all.begin() + 290, all.end()));
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, nullptr), 0);
+    EXPECT_EQ(GadgetsIn(part), all);
+    EXPECT_EQ(TagsOf(OM::Internal::Session::Get().ObjectsInPart(part->GetTag())).size(), all.size() + 1);  // and the part
+    UNDO_HM_delete_mark(mark, nullptr);
+
+    // Every part, and the parts themselves.
+    EXPECT_EQ(OM::ObjectsOfClass(0, GadgetClassId).size(), all.size());
+    EXPECT_EQ(TagsOf(Part::OpenParts()), (std::vector<tag_t>{part->GetTag(), other->GetTag()}));
+    OM::ResetSession();
+}
