@@ -150,6 +150,9 @@ void MotionCurvesBuilder::ImportColumns()
             ERROR_severe(__FILE__, __LINE__, deleteError, "Failed to delete mark");
         severe.Rethrow();
     }
+    // The mark only guards the import; the import itself belongs to whatever undo step the caller is in.
+    if (int const deleteError = UNDO_HM_delete_mark(mark, markName))
+        ERROR_severe(__FILE__, __LINE__, deleteError, "Failed to delete mark");
 
     // Reported only once the import stands, so that the tracker never names an axis that was taken back.
     if (m_errors != nullptr)
