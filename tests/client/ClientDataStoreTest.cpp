@@ -171,3 +171,23 @@ TEST_F(ClientDataStoreFixture, PairsSurviveSaveAndLoad)
 }
 
 }  // namespace
+
+namespace {
+
+// A builder outside every part has nowhere to put a store: it reports the broken condition and makes
+// nothing.
+TEST(ClientDataStoreBuilder, WithoutOwningPartMakesNothing)
+{
+    OM::ResetSession();
+    ClientDataStoreBuilder* builder = ClientDataStoreBuilderFactory::Create(nullptr);
+    ASSERT_EQ(builder->ask_owning_part(), nullptr);
+    std::size_t const before = OM::LiveObjectCount();
+    System::LogCapture log;
+    EXPECT_EQ(builder->commit(), 0u);
+    EXPECT_TRUE(log.Contains("Never condition true: nullptr == owningPart"));
+    EXPECT_EQ(OM::LiveObjectCount(), before);
+    EXPECT_EQ(builder->GetStore(), nullptr);
+    builder->destroy();
+}
+
+}  // namespace

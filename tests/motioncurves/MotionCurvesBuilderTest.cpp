@@ -9,6 +9,7 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControllerTree.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "undo/Velk_Undo.hpp"
+#include "update/Velk_Update.hpp"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,32 @@ TEST_F(MotionCurvesBuilderFixture, ColumnsGoToTheAxesOfTheirNames)
     ASSERT_EQ(builder->GetErrors()->GetCount(), 1u);
     EXPECT_NE(builder->GetErrors()->GetItems()[0]->GetDetailMessage().utf8().find("\"B\""), std::string::npos);
     EXPECT_EQ(builder->GetErrors()->GetItems()[0]->GetSeverity(), 2);
+}
+
+// As the press-line set-up runs it: one step, the builder logged for deletion; the controller then
+// answers the imported curves by axis name, each over its unit's domain.
+TEST_F(MotionCurvesBuilderFixture, ImportedCurvesDriveTheAxesOfTheirNames)
+{
+    ControllerNode* twoCycles = Unit(2);
+    RegisteredColumn("SLIDE_AXIS", {0.0}, twoCycles);
+    tag_t builderTag = 0;
+    {
+        MotionCurvesBuilder* builder = NewBuilder(dir.Write("curves.csv", "SLIDE_AXIS,LIFTER_AXIS\n0,0\n40,10\n"));
+        builderTag = builder->GetOMTag();
+        BuilderDeletionGuard guard(builder);
+        builder->validate();
+        builder->commit();
+    }
+    UPDATE_do_update();
+    EXPECT_EQ(OM::TagToPointer(builderTag), nullptr);
+
+    // SLIDE_AXIS: entries at 0 and 360 of a 720 period; LIFTER_AXIS: at 0 and 180 of a 360 period.
+    controller->SetCurrentAngle(90.0);
+    ISimulationController::AxesValues const values = controller->GetCurrentAxesValues();
+    ASSERT_EQ(values.count("SLIDE_AXIS"), 1u);
+    ASSERT_EQ(values.count("LIFTER_AXIS"), 1u);
+    EXPECT_DOUBLE_EQ(values.at("SLIDE_AXIS"), 10.0);
+    EXPECT_DOUBLE_EQ(values.at("LIFTER_AXIS"), 5.0);
 }
 
 // New columns are made in byte-wise order of the names: "A" before "B" although the file lists "B" first,
