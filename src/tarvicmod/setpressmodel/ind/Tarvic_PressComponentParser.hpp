@@ -19,9 +19,9 @@ public:
     /// On the first call walks the model and builds the tree (the first component visited becomes the
     /// root; the root is hung nowhere, the caller stores it); later calls return the same root. Null for
     /// a model without components.
-    /// @throws 80000290 for a model whose components call for mount points, machine adjustments or
-    ///         cushion controls while this build cannot make them; host errors of object creation and
-    ///         attribute limits pass on. After an error the part is unchanged.
+    /// @throws 80000290 for a model whose components make a cushion control while this build cannot make
+    ///         them; host errors of object creation and attribute limits pass on. After an error the part
+    ///         is unchanged.
     PressModelRoot* Parse();
 
     /// The faceting tolerance given to the cushion controls made (0.01 until set).

@@ -1,6 +1,10 @@
 #include "tarvicmod/setpressmodel/ind/Tarvic_PressModelChildren.hpp"
 
+#include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustment.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 
 #include "system/Velk_Error.hpp"
 
@@ -16,17 +20,50 @@ namespace {
 
 }  // namespace
 
-// Without the classes no object of them exists, so only the Create functions can be reached; the others
-// raise as well, so that no call can pass for done.
+// The readers hand the objects back as TVCData, which is what they name and bind; the objects passed in
+// here are the ones the Create functions made.
+MountPoint& AsMountPoint(TVCData& object) { return static_cast<MountPoint&>(object); }
+MachineAdjustment& AsMachineAdjustment(TVCData& object) { return static_cast<MachineAdjustment&>(object); }
 
-TVCData* CreateMountPoint(tag_t) { NotAvailable("Mount points"); }
-void SetMountType(TVCData&, int) { NotAvailable("Mount points"); }
-void LinkMountPoint(Operation&, TVCData&) { NotAvailable("Mount points"); }
+TVCData* CreateMountPoint(tag_t tag) { return MountPointFactory::Create(tag); }
 
-TVCData* CreateMachineAdjustment(tag_t) { NotAvailable("Machine adjustments"); }
-void SetMachineAdjustmentValues(TVCData&, double, double, double, double) { NotAvailable("Machine adjustments"); }
-void LinkMachineAdjustment(PressModelRoot&, TVCData&) { NotAvailable("Machine adjustments"); }
-void LinkMachineAdjustment(Operation&, TVCData&) { NotAvailable("Machine adjustments"); }
+void SetMountType(TVCData& mountPoint, int mountType)
+{
+    AsMountPoint(mountPoint).SetMountType(static_cast<TVC_MountLocationTypes_t>(mountType));
+}
+
+void LinkMountPoint(Operation& operation, TVCData& mountPoint)
+{
+    operation.AddMountPoint(&AsMountPoint(mountPoint));
+    AsMountPoint(mountPoint).SetParent(&operation);
+}
+
+TVCData* CreateMachineAdjustment(tag_t tag) { return MachineAdjustmentFactory::Create(tag); }
+
+void SetMachineAdjustmentValues(TVCData& adjustment, double currentHeightOffset, double maxOffset, double minOffset,
+                                double defaultHeight)
+{
+    MachineAdjustment& machineAdjustment = AsMachineAdjustment(adjustment);
+    machineAdjustment.SetCurrentHeightOffset(currentHeightOffset);
+    machineAdjustment.SetMaxOffset(maxOffset);
+    machineAdjustment.SetMinOffset(minOffset);
+    machineAdjustment.SetDefaultHeight(defaultHeight);
+}
+
+void LinkMachineAdjustment(PressModelRoot& root, TVCData& adjustment)
+{
+    root.AddMachineAdjustment(&AsMachineAdjustment(adjustment));
+    AsMachineAdjustment(adjustment).AddParent(&root);
+}
+
+void LinkMachineAdjustment(Operation& operation, TVCData& adjustment)
+{
+    operation.AddMachineAdjustment(&AsMachineAdjustment(adjustment));
+    AsMachineAdjustment(adjustment).AddParent(&operation);
+}
+
+// Cushion controls: without the class no object of it exists, so only CreateCushionControl can be
+// reached; the others raise as well, so that no call can pass for done.
 
 TVCData* CreateCushionControl(tag_t) { NotAvailable("Cushion controls"); }
 void SetCushionMount(TVCData&, TVCData&) { NotAvailable("Cushion controls"); }

@@ -1,10 +1,9 @@
 // The press model readers' access to the interface objects of an operation: mount points, machine
 // adjustments and cushion controls.
 //
-// The readers build on those classes, but this build does not hold them yet, so every function here
-// raises TVC_NOT_AVAILABLE (80000290) with the name of the missing class. The readers create the objects
-// only after they have read and checked all their input, under an undo mark, so the error leaves the
-// part as it was. Once the classes are there, each function is the one call its name says.
+// Each function is the one call its name says. Cushion controls are not in this build yet: their
+// functions raise TVC_NOT_AVAILABLE (80000290). The readers create objects only after they have read and
+// checked all their input, under an undo mark, so that error leaves the part as it was.
 #pragma once
 
 #include "om/Velk_Object.hpp"
@@ -19,7 +18,6 @@ class TVCData;
 namespace PressModelChildren {
 
 /// A new mount point in the part of tag's object.
-/// @throws 80000290 while mount points are not available.
 TVCData* CreateMountPoint(tag_t tag);
 /// The mount type (a TVC_MountLocationTypes_t value), which also sets the mount point's classification.
 void SetMountType(TVCData& mountPoint, int mountType);
@@ -27,7 +25,6 @@ void SetMountType(TVCData& mountPoint, int mountType);
 void LinkMountPoint(Operation& operation, TVCData& mountPoint);
 
 /// A new machine adjustment in the part of tag's object.
-/// @throws 80000290 while machine adjustments are not available.
 TVCData* CreateMachineAdjustment(tag_t tag);
 /// m_currentHeightOffset, m_maxOffset, m_minOffset and m_defaultHeight, in that order.
 void SetMachineAdjustmentValues(TVCData& adjustment, double currentHeightOffset, double maxOffset,
