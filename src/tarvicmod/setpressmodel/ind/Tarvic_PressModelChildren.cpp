@@ -22,8 +22,8 @@ namespace {
 
 // The readers hand the objects back as TVCData, which is what they name and bind; the objects passed in
 // here are the ones the Create functions made.
-MountPoint& AsMountPoint(TVCData& object) { return static_cast<MountPoint&>(object); }
-MachineAdjustment& AsMachineAdjustment(TVCData& object) { return static_cast<MachineAdjustment&>(object); }
+static MountPoint& AsMountPoint(TVCData& object) { return static_cast<MountPoint&>(object); }
+static MachineAdjustment& AsMachineAdjustment(TVCData& object) { return static_cast<MachineAdjustment&>(object); }
 
 TVCData* CreateMountPoint(tag_t tag) { return MountPointFactory::Create(tag); }
 
