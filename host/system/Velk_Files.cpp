@@ -66,16 +66,17 @@ int CFI_is_access_permitted(const char* path, int mode)
 int CFI_ask_temporary_directory(Velk::UString& directory)
 {
     directory = Velk::UString();
+    // Not std::filesystem::temp_directory_path: it gives up when $TMPDIR names no directory, where the
+    // system's directory is still there to use.
     std::error_code error;
-    fs::path path;
-    if (const char* variable = std::getenv("TMPDIR"); variable != nullptr && *variable != '\0'
-                                                       && fs::is_directory(variable, error))
-        path = variable;
+    std::string text;
+    if (const char* variable = std::getenv("TMPDIR");
+        variable != nullptr && *variable != '\0' && fs::is_directory(variable, error))
+        text = variable;
+    else if (fs::is_directory("/tmp", error))
+        text = "/tmp";
     else
-        path = fs::temp_directory_path(error);
-    if (error || path.empty() || !fs::is_directory(path, error))
         return Velk::System::FILE_does_not_exist;
-    std::string text = path.string();
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
     directory = Velk::UString(std::move(text));

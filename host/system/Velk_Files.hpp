@@ -16,7 +16,7 @@ int CFI_is_access_permitted(const char* path, int mode);
 //   directory + CFI_append_delimiter(directory) + prefix + unique name + extension.
 
 /// The host's temporary directory, without a trailing delimiter (except for the root "/"): $TMPDIR
-/// when it names an existing directory, else the system's. 0 on success; FILE_does_not_exist (and an
+/// when it names an existing directory, else "/tmp". 0 on success; FILE_does_not_exist (and an
 /// empty directory) when there is none.
 int CFI_ask_temporary_directory(Velk::UString& directory);
 
