@@ -4,6 +4,7 @@
 
 #include "om/Velk_ObjectManager.hpp"
 #include "system/Velk_Log.hpp"
+#include "system/Velk_Memory.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionPairFilterGroup.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionModelBuilder.hpp"
@@ -262,5 +263,7 @@ TEST(CollisionModelBuilder, ValidationNamesWhatIsMissing)
     builder->SetCollisionModelXMLFile(UString("/nonexistent/definition.xml"));
     EXPECT_EQ(builder->validate_nothrow(), 80000154);
     EXPECT_TRUE(log.Contains("Collision model definition file does not exist at /nonexistent/definition.xml."));
-    EXPECT_EQ(std::string(builder->ask_journal_class_name()), "VornOpen.Tarvic.CollisionModelBuilder");
+    char* name = builder->ask_journal_class_name();
+    EXPECT_EQ(std::string(name), "VornOpen.Tarvic.CollisionModelBuilder");
+    SM_free(name);
 }
