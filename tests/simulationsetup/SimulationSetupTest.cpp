@@ -5,6 +5,7 @@
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
+#include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
@@ -116,11 +117,11 @@ TEST_F(SimulationSetupFixture, SettersReplaceWithoutDeletingTheOldObject)
     SimulationSetup* setup = SimulationSetup::GetInstance(*part);
     PressModelRoot* first = PressModelRootFactory::Create(part->GetOMTag());
     PressModelRoot* second = PressModelRootFactory::Create(part->GetOMTag());
-    SetupMember* store = SetupMember::Create(part->GetOMTag());
+    ClientDataStore* store = ClientDataStoreFactory::Create(part);
     setup->SetPressModelRoot(first);
-    setup->SetClientDataStore(store->As<ClientDataStore>());
+    setup->SetClientDataStore(store);
     EXPECT_EQ(setup->GetPressModelRoot(), first);
-    EXPECT_EQ(setup->GetClientDataStore(), store->As<ClientDataStore>());
+    EXPECT_EQ(setup->GetClientDataStore(), store);
     setup->SetPressModelRoot(second);
     EXPECT_EQ(setup->GetPressModelRoot(), second);
     EXPECT_EQ(Update::PendingDeleteCount(), 0u);
@@ -144,7 +145,7 @@ TEST_F(SimulationSetupFixture, ResetClearsWhatThePressLineSetUpFillsAgain)
     ControlItemManager* controlItems = ControlItemManagerFactory::Create(part);
     SetupMember* synchronizers = SetupMember::Create(p);
     SetupMember* collisions = SetupMember::Create(p);
-    SetupMember* store = SetupMember::Create(p);
+    ClientDataStore* store = ClientDataStoreFactory::Create(part);
     setup->SetPressModelRoot(root);
     setup->SetSimulationController(controller);
     setup->SetSignalHolderManager(signalHolders);
@@ -152,7 +153,7 @@ TEST_F(SimulationSetupFixture, ResetClearsWhatThePressLineSetUpFillsAgain)
     setup->SetControlItemManager(controlItems);
     setup->SetSignalSynchronizerManager(synchronizers->As<SignalSynchronizerManager>());
     setup->SetCollisionManager(collisions->As<CollisionManager>());
-    setup->SetClientDataStore(store->As<ClientDataStore>());
+    setup->SetClientDataStore(store);
     tag_t const occurrence = AddPressModelPart();
     tag_t const instance = OCC_ask_instance_of_part_occ(occurrence);
     setup->SetOriginalPressModelPartOcc(occurrence);
@@ -171,7 +172,7 @@ TEST_F(SimulationSetupFixture, ResetClearsWhatThePressLineSetUpFillsAgain)
     EXPECT_EQ(setup->GetSignalSynchronizerManager(), nullptr);
     EXPECT_EQ(setup->GetCollisionManager(), nullptr);
     EXPECT_EQ(setup->GetOriginalPressModelPartOcc(), 0u);
-    EXPECT_EQ(setup->GetClientDataStore(), store->As<ClientDataStore>());
+    EXPECT_EQ(setup->GetClientDataStore(), store);
     EXPECT_EQ(OM::TagToPointer(instance), nullptr);
     EXPECT_TRUE(OCC::AskInstancesOfPart(part->GetOMTag()).empty());
     for (tag_t tag : dropped)
@@ -185,7 +186,7 @@ TEST_F(SimulationSetupFixture, ResetClearsWhatThePressLineSetUpFillsAgain)
 
     // A second reset finds nothing to do.
     setup->Reset();
-    EXPECT_EQ(setup->GetClientDataStore(), store->As<ClientDataStore>());
+    EXPECT_EQ(setup->GetClientDataStore(), store);
 }
 
 // A tag that names no part occurrence with an instance is cleared too, so that after a reset the setup

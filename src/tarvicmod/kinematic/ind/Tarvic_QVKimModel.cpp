@@ -33,48 +33,39 @@ VELK_OM_REGISTER(QVKimModel, "Velk::Tarvic::QVKimModel", 1000, 0x0, "Velk::Tarvi
 // ---------------------------------------------------------------------------------------------------
 // Traversals
 
-void QVKimModel::Traverse(KinematicComponentPlacementFunction const& visit) const
+QVKimComponent* QVKimModel::GetRootAdapter() const
 {
     QV_KIM_component* root = GetKimRootComponent();
     if (root == nullptr)
-        return;
+        return nullptr;
     QVKimComponent* component = GetComponentAdapter(root);
     if (ERROR_NEVER(component == nullptr))
-        return;
-    component->Traverse(visit);
+        return nullptr;
+    return component;
+}
+
+void QVKimModel::Traverse(KinematicComponentPlacementFunction const& visit) const
+{
+    if (QVKimComponent* root = GetRootAdapter())
+        root->Traverse(visit);
 }
 
 void QVKimModel::TraverseConst(KinematicComponentPlacementFunctionConst const& visit) const
 {
-    QV_KIM_component* root = GetKimRootComponent();
-    if (root == nullptr)
-        return;
-    QVKimComponent* component = GetComponentAdapter(root);
-    if (ERROR_NEVER(component == nullptr))
-        return;
-    component->TraverseConst(visit);
+    if (QVKimComponent* root = GetRootAdapter())
+        root->TraverseConst(visit);
 }
 
 void QVKimModel::TraverseOnly(KinematicComponentFunction const& visit) const
 {
-    QV_KIM_component* root = GetKimRootComponent();
-    if (root == nullptr)
-        return;
-    QVKimComponent* component = GetComponentAdapter(root);
-    if (ERROR_NEVER(component == nullptr))
-        return;
-    component->TraverseOnly(visit);
+    if (QVKimComponent* root = GetRootAdapter())
+        root->TraverseOnly(visit);
 }
 
 void QVKimModel::TraverseOnlyConst(KinematicComponentFunctionConst const& visit) const
 {
-    QV_KIM_component* root = GetKimRootComponent();
-    if (root == nullptr)
-        return;
-    QVKimComponent* component = GetComponentAdapter(root);
-    if (ERROR_NEVER(component == nullptr))
-        return;
-    component->TraverseOnlyConst(visit);
+    if (QVKimComponent* root = GetRootAdapter())
+        root->TraverseOnlyConst(visit);
 }
 
 // ---------------------------------------------------------------------------------------------------

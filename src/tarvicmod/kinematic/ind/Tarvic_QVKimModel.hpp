@@ -70,6 +70,8 @@ private:
     void SetAdapterCache(OM_object_map* cache) const;
     void SetKinematicMain(SIM_KIM_main* main);
     QV_KIM_component* GetKimRootComponent() const;
+    /// The adapter of the root host component, or null without one.
+    QVKimComponent* GetRootAdapter() const;
 
     OM::Object* m_kinematicMain = nullptr;
     OM::Object* m_adapterCache = nullptr;

@@ -2,6 +2,7 @@
 #include "geometry/Velk_Tolerance.hpp"
 #include "system/Velk_Error.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_RunUnderUndoMark.hpp"
 #include "undo/Velk_Undo.hpp"
 #include "update/Velk_Update.hpp"
 
@@ -12,27 +13,6 @@
 namespace Velk::Tarvic {
 
 namespace {
-
-// The user's change under its own undo mark: the mark stays after success; when the chain raises,
-// everything it changed is undone, the mark goes and the error is raised again as a severe error.
-template <class Change>
-void RunUnderMark(const char* markName, Change&& change)
-{
-    int error = 0;
-    UNDO_HM_mark_t const mark = UNDO_HM_set_mark(1, markName, &error);
-    if (error != 0)
-        ERROR_severe(__FILE__, __LINE__, error, "Failed to set mark");
-    try {
-        change();
-    } catch (...) {
-        Error::Exception const severe = Error::Severe::Convert(std::current_exception());
-        if (int const undoError = UNDO_HM_undo_to_mark(mark, markName))
-            ERROR_severe(__FILE__, __LINE__, undoError, "Failed to undo mark");
-        if (int const deleteError = UNDO_HM_delete_mark(mark, markName))
-            ERROR_severe(__FILE__, __LINE__, deleteError, "Failed to delete mark");
-        severe.Rethrow();
-    }
-}
 
 bool EqualWithinTolerance(double a, double b)
 {
@@ -57,13 +37,13 @@ int SignalRecordImpl::GenerateEventId()
 
 void SignalRecordImpl::SetOnAngleSynchronized(BaseCycleAngle<360> angle)
 {
-    RunUnderMark("\"Set On Angle\"", [&] { SetOnAngleSynchronized(angle, GenerateEventId()); });
+    Util::RunUnderUndoMark("\"Set On Angle\"", [&] { SetOnAngleSynchronized(angle, GenerateEventId()); });
     UPDATE_do_update();
 }
 
 void SignalRecordImpl::SetOffAngleSynchronized(BaseCycleAngle<360> angle)
 {
-    RunUnderMark("\"Set Off Angle\"", [&] { SetOffAngleSynchronized(angle, GenerateEventId()); });
+    Util::RunUnderUndoMark("\"Set Off Angle\"", [&] { SetOffAngleSynchronized(angle, GenerateEventId()); });
 }
 
 void SignalRecordImpl::SetOnAngleSynchronized(BaseCycleAngle<360> angle, int eventId)

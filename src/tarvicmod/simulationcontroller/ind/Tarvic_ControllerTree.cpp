@@ -1,6 +1,7 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControllerTree.hpp"
 
 #include "system/Velk_Error.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_RunUnderUndoMark.hpp"
 #include "undo/Velk_Undo.hpp"
 #include "update/Velk_Update.hpp"
 
@@ -44,26 +45,6 @@ int ChangesCounted()
 }
 
 }  // namespace ControllerTreeTesting
-
-template <class Edit>
-void ControllerTree::RunUnderMark(const char* markName, Edit&& edit)
-{
-    int error = 0;
-    UNDO_HM_mark_t const mark = UNDO_HM_set_mark(1, markName, &error);
-    if (error != 0)
-        ERROR_severe(__FILE__, __LINE__, error, "Failed to set mark");
-    try {
-        edit();
-    } catch (...) {
-        // Kept as a severe error (with the location where it was raised) while the edit is undone.
-        Error::Exception const severe = Error::Severe::Convert(std::current_exception());
-        if (int const undoError = UNDO_HM_undo_to_mark(mark, markName))
-            ERROR_severe(__FILE__, __LINE__, undoError, "Failed to undo mark");
-        if (int const deleteError = UNDO_HM_delete_mark(mark, markName))
-            ERROR_severe(__FILE__, __LINE__, deleteError, "Failed to delete mark");
-        severe.Rethrow();
-    }
-}
 
 // ---- names ---------------------------------------------------------------------------------------------
 
@@ -219,7 +200,7 @@ bool ControllerTree::AddControllerNode(ControllerNode* unit, ControllerNode* par
     if (parent != nullptr && !HasControllerNode(parent))
         return false;
     ControllerNode* const newParent = parent ? parent : root;
-    RunUnderMark("\"Add Controller Mark\"", [&] {
+    Util::RunUnderUndoMark("\"Add Controller Mark\"", [&] {
         for (AxisControlData* axis : unit->GetAxes(true)) {
             if (ControllerNode* controller = FindAxisController(axis)) {
                 Change();
@@ -256,7 +237,7 @@ bool ControllerTree::MoveControllerNode(ControllerNode* unit, ControllerNode* ne
     if (ERROR_NEVER(oldParent == nullptr))
         return false;
     ControllerNode* const target = newParent ? newParent : root;
-    RunUnderMark("\"Move Controller Mark\"", [&] {
+    Util::RunUnderUndoMark("\"Move Controller Mark\"", [&] {
         Change();
         oldParent->RemoveChild(unit);
         Change();
@@ -277,7 +258,7 @@ bool ControllerTree::RemoveControllerNode(ControllerNode* unit)
     ControllerNode* const parentNode = unit->GetParent();
     if (ERROR_NEVER(parentNode == nullptr))
         return false;
-    RunUnderMark("\"Remove Controller Mark\"", [&] {
+    Util::RunUnderUndoMark("\"Remove Controller Mark\"", [&] {
         Change();
         unit->SetParent(nullptr);
         Change();
@@ -303,7 +284,7 @@ bool ControllerTree::MoveAxis(AxisControlData* axis, ControllerNode* unit)
         return false;
     if (current == unit)
         return true;
-    RunUnderMark("\"Move Axis Mark\"", [&] {
+    Util::RunUnderUndoMark("\"Move Axis Mark\"", [&] {
         Change();
         current->RemoveAxis(axis);
         Change();
@@ -321,7 +302,7 @@ bool ControllerTree::MoveSignal(SignalRecord* signal, ControllerNode* unit)
         return false;
     if (current == unit)
         return true;
-    RunUnderMark("\"Move Signal Mark\"", [&] {
+    Util::RunUnderUndoMark("\"Move Signal Mark\"", [&] {
         Change();
         unit->AddSignalInternal(signal);
         Change();

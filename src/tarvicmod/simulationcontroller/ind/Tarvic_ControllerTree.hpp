@@ -105,8 +105,6 @@ public:
 private:
     friend class ControllerTreeFactory;
     void SetRootController(ControllerNode* root) { OM::Pattern::SetReference(this, m_rootControllerAttId, root); }
-    template <class Edit>
-    static void RunUnderMark(const char* markName, Edit&& edit);
 
     OM::Object* m_rootController = nullptr;
 };

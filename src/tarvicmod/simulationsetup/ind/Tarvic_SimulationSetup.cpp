@@ -3,6 +3,7 @@
 #include "part/Velk_Assembly.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
+#include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
@@ -48,7 +49,7 @@ struct Messages {
     }
 } s_messages;
 
-// The other referenced classes belong to the signal synchronisation, collision and client data code,
+// The other referenced classes belong to the signal synchronisation and collision code,
 // which build on the setup, so the setup sees them only as declarations. Every managed class has the
 // object manager's Object at its start (its first base is the host chain, single and non-virtual), so
 // the object's address is the referenced class's address.
@@ -116,7 +117,7 @@ ControlItemManager* SimulationSetup::GetControlItemManager() const
 
 ClientDataStore* SimulationSetup::GetClientDataStore() const
 {
-    return AsReferenced<ClientDataStore>(m_clientDataStore);
+    return OM::Pattern::GetReference<ClientDataStore>(m_clientDataStore);
 }
 
 SignalSynchronizerManager* SimulationSetup::GetSignalSynchronizerManager() const
@@ -171,7 +172,7 @@ void SimulationSetup::SetControlItemManager(ControlItemManager* manager)
 
 void SimulationSetup::SetClientDataStore(ClientDataStore* store)
 {
-    OM::SetReferencedObject(this, m_clientDataStoreAttId, AsObject(store));
+    OM::Pattern::SetReference(this, m_clientDataStoreAttId, store);
 }
 
 void SimulationSetup::SetSignalSynchronizerManager(SignalSynchronizerManager* manager)
