@@ -15,7 +15,9 @@
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_UserCamBuilder.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_UserCamListBuilder.hpp"
+#include "om/Velk_TagSet.hpp"
 #include "update/Velk_BuilderList.hpp"
+#include "undo/Velk_Undo.hpp"
 #include "update/Velk_Update.hpp"
 
 #include <gtest/gtest.h>
@@ -234,6 +236,24 @@ TEST_F(MotionBuilders, ParentThatRidesOnTheMotionIsRefused)
     EXPECT_NE(OM::TagToPointer(upper->GetTag()), nullptr) << "leaving a child set deletes nothing";
 }
 
+// Undoing a commit puts back the tree as it was: no cam, no drive, no new component, the bodies where
+// they were.
+TEST_F(MotionBuilders, UndoOfACommitRestoresTheTree)
+{
+    std::size_t const components = ComponentCount();
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("Cam Builder Test Mark");
+    RecordingCam* cam = Commit(NewBuilder({dieA}, {punch}, "CAM"));
+    ASSERT_NE(cam, nullptr);
+    tag_t const camTag = cam->GetTag();
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "Cam Builder Test Mark"), 0);
+    EXPECT_EQ(OM::TagToPointer(camTag), nullptr);
+    EXPECT_TRUE(OM::ObjectsOfClass(line->GetTag(), CamDriveClassId).empty());
+    EXPECT_EQ(ComponentCount(), components);
+    EXPECT_EQ(mountPoint->GetKimComp()->GetGeometry(), (std::vector<tag_t>{dieA, dieB}));
+    EXPECT_EQ(Host("OP10_SLIDE")->GetGeometry(), std::vector<tag_t>{punch});
+    EXPECT_TRUE(mountPoint->GetChildMotions().empty());
+}
+
 struct SelectionCase {
     const char* label;
     std::vector<const char*> cam, drive;
@@ -369,10 +389,12 @@ TEST_F(MotionBuilders, ListCommitsNewAndOutOfDateCamsOnly)
     EXPECT_EQ(committed, (std::set<tag_t>{dieB, upperDie}));
 
     tag_t const listTag = list->GetTag();
+    tag_t const committedTag = list->GetCommittedGeometry()->GetTag();
     tag_t const builderTag = list->GetCamList()->ask_nth(0)->GetTag();
     list->destroy();
     EXPECT_EQ(OM::TagToPointer(listTag), nullptr);
     EXPECT_EQ(OM::TagToPointer(builderTag), nullptr) << "the entry builders go with the list";
+    EXPECT_EQ(OM::TagToPointer(committedTag), nullptr);
 }
 
 }  // namespace
