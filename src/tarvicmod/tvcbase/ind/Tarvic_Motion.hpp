@@ -106,8 +106,9 @@ public:
 
     /// Replaces the axis control data by a column of count entries over maxAngle, entry i = valueAt(i).
     /// The enabled flag of the old data is kept (enabled when there was none).
-    /// @throws the attribute-out-of-range error for maxAngle below 0 or NaN, std::bad_function_call for
-    ///         an empty valueAt, 80000107 without controller; the old data then stays (see the source).
+    /// @throws as severe host errors: the attribute-out-of-range error for maxAngle below 0 or NaN, 65 for
+    ///         an empty valueAt (a bad function call), 80000107 without controller, 80000136; when the new
+    ///         data cannot be made or filled, the old data stays.
     virtual void ResetAxisControlData(unsigned int count, BaseCycleAngle<360> maxAngle,
                                       std::function<double(unsigned int)> const& valueAt);
     /// The same with a table of values (AxisControlColumn::ResetFromVector).
