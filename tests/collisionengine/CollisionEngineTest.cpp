@@ -202,3 +202,24 @@ TEST_F(CollisionEngineTest, DeletedEngineLeavesNoToolkitModelNorObserverLinks)
 }  // namespace
 
 }  // namespace CollisionTest
+
+namespace CollisionTest {
+namespace {
+
+// An element deleted between steps takes its pairs out of checking; the other pairs go on, and the
+// toolkit model is rebuilt once, not at every later step.
+TEST_F(CollisionEngineTest, DeletedElementLeavesTheOtherPairsChecked)
+{
+    System::LogCapture log;
+    CollisionEngine* engine = EngineOf({die10, slide20Pair}, 0.5);
+    ASSERT_EQ(CrashesAt(*engine, 210.0).size(), 2u);
+    OM_delete_object(slide20);
+    EXPECT_EQ(PairsOf(CrashesAt(*engine, 210.0)), std::vector<CollisionPair*>{die10});
+    MIRE_Handle_t const rebuilt = engine->GetMireCollisionModelHandle();
+    EXPECT_EQ(PairsOf(CrashesAt(*engine, 180.0)), std::vector<CollisionPair*>{die10});
+    EXPECT_EQ(engine->GetMireCollisionModelHandle(), rebuilt);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+}  // namespace
+}  // namespace CollisionTest

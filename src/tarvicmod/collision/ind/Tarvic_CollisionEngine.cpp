@@ -235,9 +235,16 @@ void CollisionEngine::RepairStaleComponents()
     // back to this engine's tolerance and make the two engines face each other's elements at every
     // step). Pairs with a switched-off element stay out, as element property changes left them.
     MIRE_Handle_t const model = (state.m_mireCollisionModelHandle = MakeMireHandle(MIRE_CreateCollModel())).get();
-    for (auto& [trackerTag, generation] : state.m_pairedGenerations)
-        if (auto const* tracker = dynamic_cast<CollisionTracker const*>(OM::TagToPointer(trackerTag)))
-            generation = tracker->GetGeneration();
+    // Trackers deleted with their elements leave the record, or every later step would rebuild.
+    for (auto entry = state.m_pairedGenerations.begin(); entry != state.m_pairedGenerations.end();) {
+        auto const* tracker = dynamic_cast<CollisionTracker const*>(OM::TagToPointer(entry->first));
+        if (tracker == nullptr) {
+            entry = state.m_pairedGenerations.erase(entry);
+            continue;
+        }
+        entry->second = tracker->GetGeneration();
+        ++entry;
+    }
     for (CollisionPair* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs)) {
         CollisionElement const* first = pair->GetFirstElement();
         CollisionElement const* second = pair->GetSecondElement();
