@@ -10,6 +10,8 @@
 #include "tarvicmod/collision/ind/Tarvic_CollisionEngine.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionPair.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionStateChecker.hpp"
+#include "tarvicmod/signal/ind/Tarvic_MountPointSignalHolder.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +144,30 @@ TEST_F(CollisionStateCheckerTest, CycleGivesCrashesWhereTheBodiesMeet)
     EXPECT_EQ(crash->GetCrashGeometry(), die10->GetGeometry());
     EXPECT_EQ(checker->FindCollisionByCrashID(slide20Pair->GetTag()), nullptr);
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+// A signal on the bolster's object switches its element through the cycle: the die meets the bolster
+// from 150 to 210, but the clamp signal (on 150, off 210) leaves the bolster checked only from 150 up
+// to 210, so the crash ends one step early, and comes back with the signal in the next cycle.
+TEST_F(CollisionStateCheckerTest, SignalSwitchesAnElementThroughTheCycle)
+{
+    SignalRecordImpl* clamp = items->FindFirstSignal([](SignalRecordImpl const* s) { return s->GetDisplayName() == UString("OP10 clamp"); });
+    ASSERT_NE(clamp, nullptr);
+    MountPointSignalHolder* holder = MountPointSignalHolderFactory::Create(line, clamp, bolster10->GetTarget());
+    clamp->AddObserver(holder);
+    holder->AddObserver(bolster10);
+    CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionModel(*collisionModel, 0.5);
+    driver->AddObserver(checker);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        for (double angle : {120.0, 150.0, 180.0, 210.0, 240.0}) {
+            SCOPED_TRACE(angle);
+            driver->SetCurrentAngle(angle);
+            bool const on = angle >= 150.0 && angle < 210.0;
+            EXPECT_EQ(clamp->GetState(), on);
+            EXPECT_EQ(checker->FindCollisionByCrashID(die10->GetTag()) != nullptr, on);
+            EXPECT_EQ(checker->FindCollisionByCrashID(slide20Pair->GetTag()) != nullptr, angle >= 210.0);
+        }
+    }
 }
 
 // A step where one pair stops and another goes on: the stopped geometry is the stopped pair's, the
