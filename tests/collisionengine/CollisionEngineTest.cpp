@@ -7,15 +7,53 @@
 #include "collision/Velk_Mire.hpp"
 #include "kinematics/Velk_Faceting.hpp"
 #include "om/Velk_ObjectManager.hpp"
+#include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionCrash.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionEngine.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionPair.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionStateChecker.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionTracker.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
+
+namespace Velk::Test {
+
+VELK_OM_CLASS_ID(FailingTraversalModel);
+
+/// A kinematic model whose traversal raises after the first component, as a host failure inside a
+/// toolkit step would.
+class FailingTraversalModel : public Tarvic::KinematicModel {
+    VELK_OM_CLASS(FailingTraversalModel, Tarvic::KinematicModel)
+public:
+    VELK_OM_FACTORY_METHOD(FailingTraversalModel, Create, InitCreate)
+    void InitCreate(OM::Object* owner, Tarvic::KinematicModel const* real)
+    {
+        init_object(owner);
+        m_real = real;
+    }
+    void Traverse(Tarvic::KinematicComponentPlacementFunction const& visit) const override
+    {
+        int visited = 0;
+        m_real->Traverse([&](Tarvic::KinematicComponent* component, Math::TransformMatrix* placement) {
+            if (++visited == 3)
+                throw std::runtime_error("traversal failed");
+            visit(component, placement);
+        });
+    }
+
+private:
+    Tarvic::KinematicModel const* m_real = nullptr;  // not an attribute: lives for one test
+};
+
+VELK_OM_REGISTER(FailingTraversalModel, "Velk::Test::FailingTraversalModel", 0x80000023, 0x1000,
+                 "Velk::Tarvic::KinematicModel", "Velk::Test::FailingTraversalModel", 0,
+                 VELK_OM_SIZE(FailingTraversalModel), 0);
+
+}  // namespace Velk::Test
 
 namespace CollisionTest {
 
@@ -219,6 +257,29 @@ TEST_F(CollisionEngineTest, DeletedElementLeavesTheOtherPairsChecked)
     EXPECT_EQ(PairsOf(CrashesAt(*engine, 180.0)), std::vector<CollisionPair*>{die10});
     EXPECT_EQ(engine->GetMireCollisionModelHandle(), rebuilt);
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+}  // namespace
+}  // namespace CollisionTest
+
+namespace CollisionTest {
+namespace {
+
+// A failure inside a step leaves the toolkit's process-wide move closed: the next step of any engine
+// runs as usual.
+TEST_F(CollisionEngineTest, FailureInsideAStepClosesTheToolkitMove)
+{
+    CollisionEngine* engine = EngineOf({die10, slide20Pair}, 0.5);
+    auto* failing = Velk::Test::FailingTraversalModel::Create(line, model);
+    driver->SetCurrentAngle(210.0);
+    EXPECT_THROW(engine->ComputeCrashes(*failing), std::runtime_error);
+    try {
+        MIRE_EndMove();
+        ADD_FAILURE() << "a move was left open";
+    } catch (Error::Exception const& error) {
+        EXPECT_EQ(error.askCode(), 960002);
+    }
+    EXPECT_EQ(CrashesAt(*engine, 210.0).size(), 2u);
 }
 
 }  // namespace
