@@ -6,6 +6,7 @@
 #include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_ObjectMap.hpp"
 #include "system/Velk_Log.hpp"
+#include "undo/Velk_Undo.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionCrash.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionEngine.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionPair.hpp"
@@ -168,6 +169,30 @@ TEST_F(CollisionStateCheckerTest, SignalSwitchesAnElementThroughTheCycle)
             EXPECT_EQ(checker->FindCollisionByCrashID(slide20Pair->GetTag()) != nullptr, angle >= 210.0);
         }
     }
+}
+
+// Steps made under an undo mark and undone: the checker is back at the crashes it had before them,
+// readable, and goes on stepping as before.
+TEST_F(CollisionStateCheckerTest, UndoneStepsLeaveTheEarlierCrashes)
+{
+    System::LogCapture log;
+    CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionModel(*collisionModel, 0.5);
+    driver->AddObserver(checker);
+    driver->SetCurrentAngle(150.0);
+    driver->SetCurrentAngle(180.0);
+    std::vector<tag_t> const current = PairTagsOf(checker->GetCollisionCrashes());
+    std::vector<CollisionCrash*> const crashes = checker->GetCollisionCrashes();
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Steps\"");
+    for (double angle : {210.0, 240.0, 270.0})
+        driver->SetCurrentAngle(angle);
+    EXPECT_EQ(UNDO_HM_undo_to_mark(mark, "\"Steps\""), 0);
+    EXPECT_EQ(checker->GetCollisionCrashes(), crashes);
+    EXPECT_EQ(PairTagsOf(checker->GetCollisionCrashes()), current);
+    EXPECT_EQ(checker->GetOldCollisionCrashes().size(), 1u);
+    driver->SetCurrentAngle(210.0);
+    EXPECT_EQ(PairTagsOf(checker->GetCollisionCrashes()), (std::vector<tag_t>{die10->GetTag(), slide20Pair->GetTag()}));
+    EXPECT_TRUE(checker->HasCollisionCrashesChanged());
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }
 
 // A step where one pair stops and another goes on: the stopped geometry is the stopped pair's, the
