@@ -12,7 +12,7 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
-#include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_CamCollisionHelper.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 #include "update/Velk_Update.hpp"
 
@@ -216,9 +216,14 @@ TEST_F(SimulationSetupFixture, CamCollisionHelperNeedsControllerThenModelAndVali
     Error::Exception const noModel = Raised([&] { setup->CreateCamCollisionHelper(); });
     EXPECT_EQ(noModel.askCode(), 80000139);
     EXPECT_NE(noModel.askLine(), 0);
-    // The helper itself belongs to the cam probing, which is not part of this build.
+    // With both, a probe over them with the part's cam collision faceting tolerance.
     setup->SetKinematicModel(QVKimModelFactory::Instance(*part));
-    EXPECT_EQ(Raised([&] { setup->CreateCamCollisionHelper(); }).askCode(), TVC_NOT_AVAILABLE);
+    CustomerDefaults::SetCamCollisionFacetingTolerance(part->GetTag(), 0.25);
+    Memory::SharedPtr<CamCollisionHelper> const helper = setup->CreateCamCollisionHelper();
+    CustomerDefaults::SetCamCollisionFacetingTolerance(part->GetTag(), -1.0);
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(helper->AskFacetingTolerance(), 0.25);
+    EXPECT_EQ(helper->GetCamComponent(), nullptr);
 }
 
 TEST_F(SimulationSetupFixture, JournalClassNameEntityTypeAndFacetingTolerance)

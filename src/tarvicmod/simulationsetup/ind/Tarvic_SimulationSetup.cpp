@@ -9,6 +9,8 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
+#include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_CamCollisionHelper.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 #include "update/Velk_Update.hpp"
@@ -248,12 +250,13 @@ Memory::SharedPtr<CamCollisionHelper> SimulationSetup::CreateCamCollisionHelper(
 {
     if (m_simulationController == nullptr)
         VELK_RAISE(TVC_SETUP_NO_CONTROLLER, "%s", ERROR_decode_translated(TVC_SETUP_NO_CONTROLLER).c_str());
-    if (GetKinematicModel() == nullptr)
+    KinematicModel* model = GetKinematicModel();
+    if (model == nullptr)
         VELK_RAISE(TVC_SETUP_NO_KINEMATIC_MODEL, "%s", ERROR_decode_translated(TVC_SETUP_NO_KINEMATIC_MODEL).c_str());
-    // NOT YET WIRED: the cam collision helper belongs to the cam probing code, which is not part of this
-    // build; with it, the helper is made here over the controller's ISimulationController face, the model
-    // and CustomerDefaults::GetCamCollisionFacetingTolerance(part).
-    VELK_RAISE(TVC_NOT_AVAILABLE, "The cam collision helper is not available yet.");
+    PART_part const* part = PART_ask_part_of_object_p(this);
+    double const tolerance = CustomerDefaults::GetCamCollisionFacetingTolerance(part != nullptr ? part->GetTag() : 0);
+    ISimulationController& controller = *GetSimulationController();
+    return Memory::MakeShared<CamCollisionHelper>(controller, *model, tolerance);
 }
 
 }  // namespace Velk::Tarvic

@@ -1,0 +1,275 @@
+#include "tarvicmod/utilities/ind/Tarvic_CamCollisionHelper.hpp"
+
+#include "geometry/Velk_Tolerance.hpp"
+#include "system/Velk_CustomerDefaults.hpp"
+#include "system/Velk_Error.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicAxis.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ISimulationController.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_KinematicGeometry.hpp"
+
+#include <cmath>
+
+namespace Velk::Tarvic {
+
+namespace {
+
+const bool g_messagesRegistered = [] {
+    ERROR_register_message(TVC_CAM_PROBE_TRAVEL_NOT_FINITE,
+                           "The cam travel from the start %.17g to the backstop %.17g is not a finite distance.");
+    ERROR_register_message(TVC_CAM_PROBE_STEP_TOO_SMALL,
+                           "The fine step %.17g of the cam probe is too small: check the simulation faceting tolerance.");
+    return true;
+}();
+
+// The degree factor of the motions, 4 units in the last place below the double nearest to pi/180: the
+// stored rotary curves were computed with it, so a different factor would move every rotary cam value.
+constexpr double kDegreesToRadians = 0.01745329251994328;
+// Half a degree: the fine step of a rotary probe.
+constexpr double kRotaryFineStep = 0.5 * kDegreesToRadians;
+constexpr double kCoarseStepDivisor = 100.0;
+// The coarse step is never finer than this many fine steps.
+constexpr double kFineStepsPerCoarseStep = 5.0;
+constexpr double kLeastTravel = 1e-10;
+// A step below this is too fine to be meant (the host system tolerance times ten).
+constexpr double kLeastStep = 1e-09;
+
+// For the component ids the collision list reports.
+constexpr int kCamId = 1;
+constexpr int kDriveId = 2;
+// Collision mode 2: stop at the first colliding pair. The probe only asks whether anything collides.
+constexpr int kProbeCollisionMode = MIRE_COLL_MODE_FIRST_HIT;
+
+double Tolerance(double x, double y)
+{
+    return Math::GetULPTolerance(x, y);
+}
+
+Memory::SharedPtr<MIRE_Object_s> Hold(MIRE_Handle_t handle)
+{
+    // Should the count not be allocated, shared_ptr hands the handle to the deleter before it throws.
+    return Memory::SharedPtr<MIRE_Object_s>(handle, &MIRE_DeleteObject);
+}
+
+// Logged and ignored: a step this fine is a caller's mistake, but it still ends (after many steps).
+void CheckStep(double incr)
+{
+    if (MACH__checking_level > 0 && std::fabs(incr) <= kLeastStep)
+        ERROR_assertion_failed(__FILE__, __LINE__, "%s", "!EQ_is_zero(incr, 10.0*EQ_ask_systol)");
+}
+
+}  // namespace
+
+CamCollisionHelper::CamCollisionHelper(ISimulationController& controller, KinematicModel& model,
+                                       double facetingTolerance)
+    : m_simulationController(controller), m_kinematicModel(model), m_facetingTolerance(facetingTolerance)
+{
+    m_kinematicModel.ResetValuators();
+    m_kinematicModel.UpdateGeometryComponents();
+    MIRE_InitLib();
+}
+
+CamCollisionHelper::CamCollisionHelper(CamCollisionHelper const& other)
+    : m_collisionModel(other.m_collisionModel),
+      m_camHandle(other.m_camHandle),
+      m_driveHandle(other.m_driveHandle),
+      m_startValue(other.m_startValue),
+      m_backstopValue(other.m_backstopValue),
+      m_toolkitHandles(other.m_toolkitHandles),
+      m_facetLists(other.m_facetLists),
+      m_simulationController(other.m_simulationController),
+      m_kinematicModel(other.m_kinematicModel),
+      m_camComponent(other.m_camComponent),
+      m_driveComponent(other.m_driveComponent),
+      m_axisName(other.m_axisName),
+      m_facetingTolerance(other.m_facetingTolerance)
+{
+    // Every probe object closes the toolkit once when it goes, copies included.
+    MIRE_InitLib();
+}
+
+CamCollisionHelper::~CamCollisionHelper()
+{
+    try {
+        m_kinematicModel.ResetValuators();
+    } catch (std::exception const& failure) {
+        ERROR_assertion_failed(__FILE__, __LINE__, "Never condition true: %s", failure.what());
+    }
+    ClearCollisionModel();
+    MIRE_CloseLib();
+}
+
+void CamCollisionHelper::ClearCollisionModel()
+{
+    // The model first, then its components and geometries, then the facet lists the geometries were
+    // built from. A copy of the probe may still hold them: then only this object's share goes.
+    m_collisionModel.reset();
+    m_camHandle.reset();
+    m_driveHandle.reset();
+    m_toolkitHandles.clear();
+    m_facetLists.clear();
+}
+
+void CamCollisionHelper::CreateCollisionModel()
+{
+    ClearCollisionModel();
+    m_collisionModel = Hold(MIRE_CreateCollModel());
+    MIRE_SetCollisionMode(m_collisionModel.get(), kProbeCollisionMode);
+    m_camHandle = CreateCollisionGeometry(m_camComponent, kCamId);
+    m_driveHandle = CreateCollisionGeometry(m_driveComponent, kDriveId);
+    MIRE_AddCollisionPair(m_collisionModel.get(), m_camHandle.get(), m_driveHandle.get(), 0.0);
+}
+
+Memory::SharedPtr<MIRE_Object_s> CamCollisionHelper::CreateCollisionGeometry(KinematicComponent* component, int id)
+{
+    Memory::SharedPtr<MIRE_Object_s> toolkitComponent = Hold(MIRE_CreateComp());
+    m_toolkitHandles.push_back(toolkitComponent);
+    MIRE_SetCompID(toolkitComponent.get(), id);
+    // A component that cannot be faceted comes back without lists (and a note): it never collides.
+    for (FacetHolder const& list : Util::FacetComponentForMire(component, m_facetingTolerance, true)) {
+        m_facetLists.push_back(list);
+        Memory::SharedPtr<MIRE_Object_s> geometry = Hold(MIRE_CreateGeom());
+        m_toolkitHandles.push_back(geometry);
+        MIRE_SetFacets(geometry.get(), list.GetFacets());
+        MIRE_SetGeomType(geometry.get(), list.GetGeometryType());
+        MIRE_AddCompGeom(toolkitComponent.get(), geometry.get());
+    }
+    return toolkitComponent;
+}
+
+bool CamCollisionHelper::GoTo(BaseCycleAngle<360> angle, UString const& axisName, double value)
+{
+    m_simulationController.SetCurrentAngle(angle);
+    ISimulationController::AxesValues values = m_simulationController.GetCurrentAxesValues();
+    values[axisName] = value;
+    m_kinematicModel.SetAxesValues(values);
+    return UpdateCollisionModel();
+}
+
+bool CamCollisionHelper::UpdateCollisionModel()
+{
+    if (m_collisionModel == nullptr || m_camComponent == nullptr || m_driveComponent == nullptr ||
+        m_camHandle == nullptr || m_driveHandle == nullptr)
+        return false;
+    MIRE_StartMove();
+    int count = 0;
+    try {
+        m_kinematicModel.Traverse([this](KinematicComponent* component, Math::TransformMatrix* placement) {
+            if (component == m_camComponent)
+                MIRE_MoveLinearAbs(m_camHandle.get(), *placement);
+            else if (component == m_driveComponent)
+                MIRE_MoveLinearAbs(m_driveHandle.get(), *placement);
+        });
+        MIRE_Update();
+        count = MIRE_GetCollisionCount(m_collisionModel.get());
+    } catch (...) {
+        // An open move would make every later move of every toolkit user fail.
+        MIRE_EndMove();
+        throw;
+    }
+    MIRE_EndMove();
+    return count > 0;
+}
+
+bool CamCollisionHelper::MoveIntoCollision(double& pos, BaseCycleAngle<360> angle, double backstop, double start,
+                                           double incr)
+{
+    CheckStep(incr);
+    if (pos > backstop - Tolerance(pos, backstop)) {
+        pos = backstop;
+        return false;
+    }
+    for (;;) {
+        double const lastFree = pos;
+        pos = std::fmin(std::fmax(lastFree + incr, start), backstop);
+        if (GoTo(angle, m_axisName, pos)) {
+            pos = lastFree;
+            break;
+        }
+        if (pos <= start + Tolerance(pos, start) || pos >= backstop - Tolerance(pos, backstop))
+            break;
+    }
+    return true;
+}
+
+bool CamCollisionHelper::MoveOutOfCollision(double& pos, BaseCycleAngle<360> angle, double backstop, double start,
+                                            double incr)
+{
+    CheckStep(incr);
+    if (start + Tolerance(pos, start) > pos) {
+        pos = start;
+        return false;
+    }
+    for (;;) {
+        pos = std::fmin(std::fmax(pos + incr, start), backstop);
+        if (!GoTo(angle, m_axisName, pos))
+            return true;
+        if (pos <= start + Tolerance(pos, start) || pos >= backstop - Tolerance(pos, backstop))
+            return false;
+    }
+}
+
+std::vector<double> CamCollisionHelper::CalculateControlValues(BaseCycleDomain<360> domain)
+{
+    if (m_camComponent == nullptr || m_driveComponent == nullptr)
+        VELK_RAISE(TVC_CAM_PROBE_INVALID, "Driver and Cam components must neither be nullptr.");
+    KinematicAxis* axis = nullptr;
+    for (KinematicComponent* component = m_camComponent; component != nullptr && axis == nullptr;
+         component = component->GetParentComponent())
+        axis = component->GetKinematicAxis();
+    if (axis == nullptr)
+        VELK_RAISE(TVC_CAM_PROBE_INVALID, "Degree of freedom must not be nullptr.");
+    UString const axisName = axis->GetIDString();
+    if (axisName.empty())
+        VELK_RAISE(TVC_CAM_PROBE_INVALID, "The degree of freedom must have a name.");
+    m_axisName = axisName;
+
+    CreateCollisionModel();
+
+    KinematicAxisType const axisType = axis->GetAxisType();
+    double backstop = m_backstopValue;
+    double start = m_startValue;
+    if (axisType == KINEMATIC_AXIS_ROTARY) {
+        backstop *= kDegreesToRadians;
+        start *= kDegreesToRadians;
+    }
+    double const distance = backstop - start;
+    // Not finite: the stepping would never arrive (NaN fails every stop test).
+    if (!std::isfinite(distance))
+        VELK_RAISE(TVC_CAM_PROBE_TRAVEL_NOT_FINITE,
+                   "The cam travel from the start %.17g to the backstop %.17g is not a finite distance.", start,
+                   backstop);
+    double const sign = distance < 0.0 ? -1.0 : 1.0;
+    if (std::fabs(distance) <= kLeastTravel)
+        VELK_RAISE(TVC_CAM_PROBE_INVALID, "Distance to Backstop must not be 0.0.");
+
+    double fine = axisType == KINEMATIC_AXIS_LINEAR ? CCD_ask_wqx_faceting_tolerance() : kRotaryFineStep;
+    // A zero or NaN step would step forever in place; written so that NaN is refused too.
+    if (!(std::fabs(fine) >= kLeastStep) || !std::isfinite(fine))
+        VELK_RAISE(TVC_CAM_PROBE_STEP_TOO_SMALL,
+                   "The fine step %.17g of the cam probe is too small: check the simulation faceting tolerance.",
+                   fine);
+    fine *= sign;
+    double coarse = distance / kCoarseStepDivisor;
+    if (std::fabs(kFineStepsPerCoarseStep * fine) > std::fabs(coarse))
+        coarse = kFineStepsPerCoarseStep * fine;
+
+    int const count = static_cast<int>(std::floor(domain.GetMaxDomainAngle().GetValue()));
+    std::vector<BaseCycleAngle<360>> const angles = CreateCycleAngleSamples(0.0, domain, count, true);
+
+    std::vector<double> values;
+    values.reserve(angles.size());
+    double pos = backstop;
+    for (BaseCycleAngle<360> const angle : angles) {
+        bool const found = GoTo(angle, m_axisName, pos) ? MoveOutOfCollision(pos, angle, backstop, start, -coarse)
+                                                        : MoveIntoCollision(pos, angle, backstop, start, coarse);
+        // Refine from the last free coarse position towards the contact.
+        if (found)
+            MoveIntoCollision(pos, angle, backstop, start, fine);
+        values.push_back(pos);
+    }
+    return values;
+}
+
+}  // namespace Velk::Tarvic
