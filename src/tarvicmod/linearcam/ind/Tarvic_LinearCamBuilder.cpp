@@ -1,0 +1,163 @@
+#include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
+
+#include "expressions/Velk_Expression.hpp"
+#include "features/Velk_Direction.hpp"
+#include "geometry/Velk_Math.hpp"
+#include "system/Velk_Error.hpp"
+#include "system/Velk_Memory.hpp"
+#include "tarvicmod/linearcam/ind/Tarvic_CamBuilderValues.hpp"
+#include "tarvicmod/linearcam/ind/Tarvic_LinearCam.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_CamDrive.hpp"
+
+namespace Velk::Tarvic {
+
+namespace {
+
+// The direction objects the builder makes follow nothing (update option 2).
+constexpr int kDirectionUpdateOption = 2;
+
+LinearCam* AsLinearCam(OM::Object* object)
+{
+    return object != nullptr && object->IsOfClass(LinearCamClassId) ? static_cast<LinearCam*>(object) : nullptr;
+}
+
+}  // namespace
+
+// The backstop expression is owned: it goes with the builder.
+VELK_OM_REGISTER(LinearCamBuilder, "Velk::Tarvic::LinearCamBuilder", 0x80000002, 0x1000, "Velk::Tarvic::UserCamBuilder",
+                 "Velk::Tarvic::LinearCamBuilder", 0, VELK_OM_SIZE(LinearCamBuilder), 0,
+                 VELK_OM_ATT(LinearCamBuilder, m_camDir, 0x80000000, 0x1, 0x9, 0x0, nullptr, nullptr),
+                 VELK_OM_ATT(LinearCamBuilder, m_backStopOffset, 0x80000001, 0xc04001, 0x4, 0x10000,
+                             "Velk::EXP_expression", nullptr));
+
+LinearCamBuilder* LinearCamBuilderFactory::Create(PART_part& part, KinematicModel& model, PressModelRoot& root,
+                                                  LinearCam* cam)
+{
+    auto* builder = OM::Pattern::CreateObjectOf<LinearCamBuilder>();
+    try {
+        builder->UserCamBuilder::InitCreate(part, model, root, cam);
+    } catch (...) {
+        OM_delete_object(builder);
+        throw;
+    }
+    return builder;
+}
+
+LinearCamBuilder* LinearCamBuilderFactory::Create(PART_part* part, LinearCam* cam)
+{
+    auto* builder = OM::Pattern::CreateObjectOf<LinearCamBuilder>();
+    try {
+        builder->UserCamBuilder::InitCreate(part, cam);
+    } catch (...) {
+        OM_delete_object(builder);
+        throw;
+    }
+    return builder;
+}
+
+char* LinearCamBuilder::ask_journal_class_name() const
+{
+    return SM_string_copy("VornOpen.Tarvic.LinearCamBuilder");
+}
+
+EXP_expression* LinearCamBuilder::GetBackStopOffset() const
+{
+    return OM::Pattern::GetReference<EXP_expression>(m_backStopOffset);
+}
+
+void LinearCamBuilder::SetBackStopOffset(EXP_expression* expression)
+{
+    EXP_expression* const old = GetBackStopOffset();
+    if (old == expression)
+        return;
+    OM::SetReferencedObject(this, m_backStopOffsetAttId, expression);
+    if (old != nullptr)
+        OM_delete_object(old);
+}
+
+LinearCam* LinearCamBuilder::GetObject() const
+{
+    return AsLinearCam(MotionBuilder::GetObject());
+}
+
+void LinearCamBuilder::SetObject(LinearCam* cam)
+{
+    MotionBuilder::SetObject(cam);
+}
+
+int LinearCamBuilder::validate_nothrow()
+{
+    if (!IsPositiveValue(ExpressionValue(GetBackStopOffset())))
+        return TVC_CAM_BUILDER_NO_BACKSTOP;
+    if (GetCamDir() == 0)
+        return TVC_CAM_BUILDER_NO_DIRECTION;
+    return UserCamBuilder::validate_nothrow();
+}
+
+void LinearCamBuilder::CascadeInitializeFromObject()
+{
+    UserCamBuilder::CascadeInitializeFromObject();
+    ImplementInitializeFromObject();
+}
+
+void LinearCamBuilder::CascadeConfigureObjectDetails()
+{
+    UserCamBuilder::CascadeConfigureObjectDetails();
+    ImplementConfigureObjectDetails();
+}
+
+void LinearCamBuilder::ImplementInitializeFromObject()
+{
+    PART_part* const contextPart = ask_owning_part();
+    if (ERROR_NEVER(contextPart == nullptr))
+        return;
+    LinearCam const* const cam = GetObject();
+    if (cam == nullptr) {
+        SetBackStopOffset(NewSystemExpression(*contextPart, UString("0"), UNIT_measure_length));
+        return;
+    }
+    Math::Matrix3 matrix;
+    Math::Point3 origin;
+    cam->AskMatrixAndOrigin(matrix, origin);
+    double const point[3] = {origin.x, origin.y, origin.z};
+    double const xAxis[3] = {matrix[0], matrix[1], matrix[2]};
+    tag_t direction = 0;
+    if (int const failure = DIRR_create_doubles(contextPart->GetTag(), point, xAxis, kDirectionUpdateOption, &direction))
+        VELK_RAISE(failure, "The direction of the linear cam could not be made.");
+    SetCamDir(direction);
+    SetBackStopOffset(ExpressionWithValue(*contextPart, GetBackStopOffset(), cam->GetBackStopOffset(), UNIT_measure_length));
+}
+
+void LinearCamBuilder::ImplementConfigureObjectDetails()
+{
+    LinearCam* const obj = GetObject();
+    if (ERROR_NEVER(obj == nullptr))
+        return;
+    double const backstop = ExpressionValue(GetBackStopOffset());
+    double const limits[2] = {-backstop, 0.0};
+    obj->CreateEditKimAxisAndNames(QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_X, obj->GetKinematicComponentName(), true, limits);
+
+    double direction[3] = {1.0, 0.0, 0.0};
+    double point[3] = {0.0, 0.0, 0.0};
+    if (int const failure = DIRR_ask_direction(GetCamDir(), direction))
+        VELK_RAISE(failure, "Tag %u is no direction.", GetCamDir());
+    DIRR_ask_point(GetCamDir(), point);
+    Math::Matrix3 matrix;
+    MTX3_init_x(Math::Vector3{direction[0], direction[1], direction[2]}, matrix);
+    obj->SetMatrixAndOrigin(matrix, Math::Point3{point[0], point[1], point[2]});
+    obj->SetBackStopOffset(backstop);
+}
+
+Motion* LinearCamBuilder::CreateNewMotionObject(tag_t part) const
+{
+    return LinearCamFactory::Create(part);
+}
+
+CamDrive* LinearCamBuilder::CreateNewDriveObject(tag_t part) const
+{
+    CamDrive* const drive = CamDriveFactory::Create(part);
+    drive->SetUserDescription(UString("Linear Cam drive"));
+    return drive;
+}
+
+}  // namespace Velk::Tarvic
