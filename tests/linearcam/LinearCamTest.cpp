@@ -193,17 +193,13 @@ TEST_F(LinearCams, InactiveCamLosesItsCurve)
 }
 
 // Without a wired probe the recalculation refuses and the cam stays out of date.
-TEST_F(LinearCams, RecalculationWithoutProbeRefusesAndKeepsCamOutOfDate)
+// Without a recording probe the cam is probed by the part's collision probe for real.
+TEST_F(LinearCams, RecalculationWithTheCollisionProbeInstallsACurve)
 {
     LinearCam* cam = Commit(NewBuilder(50.0));
-    int code = 0;
-    try {
-        cam->RecalculateMotion(nullptr);
-    } catch (Error::Exception const& error) {
-        code = error.askCode();
-    }
-    EXPECT_EQ(code, 80000290);
-    EXPECT_TRUE(cam->IsOutOfDate());
+    cam->RecalculateMotion(nullptr);
+    EXPECT_FALSE(cam->IsOutOfDate());
+    EXPECT_NE(cam->GetAxisControlData(), nullptr);
 }
 
 TEST_F(LinearCams, HydraulicLiftersAreNotListedAsLinearCams)

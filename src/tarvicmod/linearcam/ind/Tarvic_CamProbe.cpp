@@ -1,5 +1,7 @@
 #include "tarvicmod/linearcam/ind/Tarvic_CamProbe.hpp"
 
+#include "tarvicmod/utilities/ind/Tarvic_CamCollisionHelper.hpp"
+
 #include "system/Velk_Error.hpp"
 #include "part/Velk_Part.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
@@ -10,12 +12,18 @@ namespace Velk::Tarvic {
 
 namespace {
 
-std::vector<double> HelperProbe(SimulationSetup& setup, CamProbeRequest const&)
+// The cam collision probe of the part's simulation setup (which refuses without a controller or a
+// kinematic model).
+std::vector<double> HelperProbe(SimulationSetup& setup, CamProbeRequest const& request)
 {
-    // Raises the setup's own refusals (no controller, no kinematic model) first, then 80000290 while the
-    // helper is not in this build.
-    (void)setup.CreateCamCollisionHelper();
-    VELK_RAISE(TVC_NOT_AVAILABLE, "The cam collision probe is not available yet.");
+    Memory::SharedPtr<CamCollisionHelper> const helper = setup.CreateCamCollisionHelper();
+    helper->SetCamComponent(request.camComponent);
+    helper->SetDriveComponent(request.driveComponent);
+    if (request.facetingTolerance)
+        helper->SetFacetingTolerance(*request.facetingTolerance);
+    helper->SetStartValue(request.startValue);
+    helper->SetBackstopValue(request.backstopValue);
+    return helper->CalculateControlValues(request.domain);
 }
 
 CamProbe& Current()
