@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 using namespace Velk;
 using namespace Velk::Tarvic;
@@ -354,8 +355,14 @@ TEST_F(MotionBase, CamDriveIsAComponentSlave)
     EXPECT_EQ(drive->AskObjectTypeName(), UString("Cam Drive"));
     EXPECT_EQ(drive->GetOMPartTag(), line->GetTag());
     EXPECT_FALSE(drive->IsActive());
+    CamDrive* made = drive->create_object();
+    EXPECT_TRUE(made->IsSlaveInterfaceObject());
+    EXPECT_EQ(made->GetOMPartTag(), Part::Context::GetWorkPartTag());
 
     auto* cam = RecordingCam::Create(line->GetTag());
+    EXPECT_EQ(cam->GetInterfaceByName("Velk::Tarvic::IMotionParent"), static_cast<IMotionParent*>(cam));
+    EXPECT_EQ(cam->GetInterfaceByTypeInfo(typeid(IMotionParent)), static_cast<IMotionParent*>(cam));
+    EXPECT_EQ(drive->GetInterfaceByName("Velk::Tarvic::IMotionParent"), nullptr);
     EXPECT_EQ(cam->GetCamCollisionFacetingTolerance(), 0.5);
     cam->SetCamCollisionFacetingTolerance(0.0);
     EXPECT_THROW(cam->SetCamCollisionFacetingTolerance(-0.1), Error::Exception);

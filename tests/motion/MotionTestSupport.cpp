@@ -83,6 +83,15 @@ void SamplePressLine::SetUp()
     ASSERT_EQ(Host("OP10_BOLSTER")->AskGeometryCount(), 1);
 }
 
+void SamplePressLine::TearDown()
+{
+    int assertions = 0;
+    for (std::string const& line : log.Lines())
+        if (line.find("ASSERTION:") != std::string::npos)
+            ++assertions;
+    EXPECT_EQ(assertions, expectedAssertions) << ::testing::PrintToString(log.Lines());
+}
+
 QV_KIM_component* SamplePressLine::Host(std::string const& name) const
 {
     for (QV_KIM_component* component : model->GetKinematicMain()->GetKim()->GetComponents())

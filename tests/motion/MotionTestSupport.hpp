@@ -5,6 +5,7 @@
 
 #include "kinematics/Velk_Kinematics.hpp"
 #include "part/Velk_Part.hpp"
+#include "system/Velk_Log.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_CamDrive.hpp"
@@ -62,6 +63,8 @@ public:
 class SamplePressLine : public ::testing::Test {
 protected:
     void SetUp() override;
+    /// No broken internal condition was logged, unless the test expects it (expectedAssertions).
+    void TearDown() override;
 
     /// The host component of the clone named name.
     QV_KIM_component* Host(std::string const& name) const;
@@ -81,6 +84,8 @@ protected:
     /// Moves the first body of the sample component onto the object's host component; the body's tag.
     tag_t MoveBody(std::string const& sampleComponent, Tarvic::TVCData& object);
 
+    System::LogCapture log;
+    int expectedAssertions = 0;
     PART_part* line = nullptr;
     PART_part* pressModel = nullptr;
     Tarvic::QVKimModel* model = nullptr;

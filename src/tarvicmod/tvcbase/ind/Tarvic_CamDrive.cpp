@@ -32,7 +32,7 @@ UString CamDrive::AskObjectTypeName() const
     return System::L10N::Localize(__FILE__, "AskObjectTypeName_CamDrive", "Cam Drive", "Tarvic::MotionData");
 }
 
-OM::Object* CamDrive::create_object()
+CamDrive* CamDrive::create_object() const
 {
     return CamDriveFactory::Create(tag_t{0});
 }

@@ -28,8 +28,8 @@ public:
     /// "Cam Drive", localised.
     UString AskObjectTypeName() const override;
 
-    /// A new drive in the work part (the load path of the host's object creation).
-    static OM::Object* create_object();
+    /// A new drive in the work part (CamDriveFactory::Create with tag 0).
+    virtual CamDrive* create_object() const;
 
 private:
     OM::Utf8String m_camName;
