@@ -152,11 +152,13 @@ void UserMotionBuilder::ImplementInitializeFromObject()
     std::size_t const row = rotary ? 2 : 0;
     double const point[] = {origin.x, origin.y, origin.z};
     double const axis[] = {matrix(row, 0), matrix(row, 1), matrix(row, 2)};
-    tag_t const part = PART_ask_part_of_object(motion->GetOMTag());
+    PART_part const* const motionPart = PART_ask_part_of_object_p(motion);
+    tag_t const part = motionPart != nullptr ? motionPart->GetTag() : 0;
     tag_t direction = 0;
     tag_t originPoint = 0;
-    ERROR_CHECK(DIRR_create_doubles(part, point, axis, 2, &direction) == 0);
-    ERROR_CHECK(ES_create_point_in_part(part, point, &originPoint) == 0);
+    int const directionMade = DIRR_create_doubles(part, point, axis, 2, &direction);
+    int const pointMade = ES_create_point_in_part(part, point, &originPoint);
+    ERROR_CHECK(directionMade == 0 && pointMade == 0);
     SetMotionVector(direction);
     SetMotionOrigin(originPoint);
 
