@@ -8,7 +8,7 @@
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_ICushionControlParent.hpp"
-#include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_CamCollisionHelper.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_ErrorTracker.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_ErrorTrackerItem.hpp"
 
@@ -34,18 +34,18 @@ const bool g_messagesRegistered = [] {
 }();
 
 /// The cam collision helper of the part's simulation setup.
-std::vector<double> SetupProbe(CushionControl const& cushion, CushionProbeRequest const&)
+std::vector<double> SetupProbe(CushionControl const& cushion, CushionProbeRequest const& request)
 {
     PART_part const* const part = PART_ask_part_of_object_p(&cushion);
     if (ERROR_NEVER(part == nullptr))
         return {};
-    // NOT YET WIRED: the cam collision helper is declared by the setup but not built yet, so this raises
-    // 80000290 "not available" from the setup. With it: helper->SetCamComponent(cushionComponent),
-    // SetDriveComponent(driveComponent), SetFacetingTolerance, SetStartValue, SetBackstopValue, then
-    // return helper->CalculateControlValues(domain).
     Memory::SharedPtr<CamCollisionHelper> const helper = SimulationSetup::GetInstance(*part)->CreateCamCollisionHelper();
-    (void)helper;
-    VELK_RAISE(TVC_NOT_AVAILABLE, "The cam collision helper is not available yet.");
+    helper->SetCamComponent(request.cushionComponent);
+    helper->SetDriveComponent(request.driveComponent);
+    helper->SetFacetingTolerance(request.facetingTolerance);
+    helper->SetStartValue(request.startValue);
+    helper->SetBackstopValue(request.backstopValue);
+    return helper->CalculateControlValues(request.domain);
 }
 
 CushionProbe& Probe()
