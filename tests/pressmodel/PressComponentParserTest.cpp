@@ -1,6 +1,7 @@
 // The press model tree from the classification names of the sample press line's components, and from
 // small variants that show the rules: the first component is the root, objects before the first
 // operation are skipped, adjustments need an axis, operations win over adjustments.
+#include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
 #include "PressModelTestLine.hpp"
 
 #include "fixtures/OMSnapshot.hpp"
@@ -145,9 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {}}),
     [](::testing::TestParamInfo<Variant> const& info) { return std::string(info.param.name); });
 
-// A model that makes a cushion control is refused while cushion controls are not in this build, and the
-// part is left as it was.
-TEST(PressComponentParser, CushionNotAvailableLeavesThePartUnchanged)
+// A cushion component under an operation becomes a cushion control of that operation.
+TEST(PressComponentParser, CushionComponentBecomesACushionControl)
 {
     PressModelTestLine line("component R - TVC_SYS\n"
                             "component O R TVC_SYS,TVC_OPER\n"
@@ -155,17 +155,12 @@ TEST(PressComponentParser, CushionNotAvailableLeavesThePartUnchanged)
                             "component C O TVC_SYS,TVC_LC,TVC_CON\n"
                             "axis C CA linear origin 0 0 0 x 1 0 0 z 0 0 1\n"
                             "component L C TVC_IFC,TVC_LC\n");
-    std::string const before = Velk::Test::Snapshot(line.owner->GetTag());
     PressComponentParser parser(line.setup->GetTag(), line.model);
-    int code = 0;
-    try {
-        parser.Parse();
-    } catch (Error::Exception const& error) {
-        code = error.askCode();
-    }
-    EXPECT_EQ(code, TVC_NOT_AVAILABLE);
-    EXPECT_EQ(Velk::Test::Snapshot(line.owner->GetTag()), before);
-    EXPECT_TRUE(Util::FindOperations(line.owner).empty());
+    PressModelRoot* root = parser.Parse();
+    ASSERT_NE(root, nullptr);
+    std::vector<Operation*> const operations = root->GetLineComponents();
+    ASSERT_EQ(operations.size(), 1u);
+    EXPECT_EQ(operations[0]->GetCushionControls().size(), 1u);
 }
 
 // The tree goes with an undo to a mark set before the parse, and comes back from a saved part.

@@ -1,6 +1,8 @@
 // The press model definition reader on the sample press line and on small definitions that show its
 // rules: creation order by ID, first ID wins, shared and orphan press geometries, lenient numbers and
 // keywords, refusals that leave the part unchanged, undo, save and load.
+#include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "PressModelTestLine.hpp"
 
 #include "fixtures/OMSnapshot.hpp"
@@ -258,15 +260,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "<PressModelDefinition><LineComponents><LineComponent ID=\"1\"><CushionControls>"
                 "<CushionControl ID=\"C\" cushionMountPointID=\"M\" driveMountPointID=\"M\"/></CushionControls>"
                 "</LineComponent></LineComponents></PressModelDefinition>",
-                80000168},
-        // Cushion controls are not in this build: refused only once the earlier objects were made.
-        Refusal{"CushionNotAvailable",
-                "<PressModelDefinition name=\"x\"><LineComponents><LineComponent ID=\"1\"><MountPoints>"
-                "<MountPoint ID=\"D\" type=\"UPPERDIE\"/><MountPoint ID=\"L\" type=\"LOWERCUSHION\"/></MountPoints>"
-                "<CushionControls><CushionControl ID=\"C\" cushionMountPointID=\"L\" driveMountPointID=\"D\"/>"
-                "</CushionControls></LineComponent></LineComponents></PressModelDefinition>",
-                TVC_NOT_AVAILABLE}),
+                80000168}),
     [](::testing::TestParamInfo<Refusal> const& info) { return std::string(info.param.name); });
+
+// A cushion control hangs under its operation with its cushion mount point and the mount point that
+// drives it.
+TEST(PressModelXmlParser, CushionControlIsMadeWithItsMountPoints)
+{
+    PressModelTestLine line;
+    TempDirectory files;
+    std::string const path = files.Write(
+        "d.xml", "<PressModelDefinition name=\"x\"><LineComponents><LineComponent ID=\"1\"><MountPoints>"
+                 "<MountPoint ID=\"D\" type=\"UPPERDIE\"/><MountPoint ID=\"L\" type=\"LOWERCUSHION\"/></MountPoints>"
+                 "<CushionControls><CushionControl ID=\"C\" cushionMountPointID=\"L\" driveMountPointID=\"D\"/>"
+                 "</CushionControls></LineComponent></LineComponents></PressModelDefinition>");
+    PressModelXmlParser parser(line.setup->GetTag(), path);
+    PressModelRoot* root = parser.Parse();
+    ASSERT_NE(root, nullptr);
+    std::vector<Operation*> const operations = root->GetLineComponents();
+    ASSERT_EQ(operations.size(), 1u);
+    std::vector<CushionControl*> const cushions = operations[0]->GetCushionControls();
+    ASSERT_EQ(cushions.size(), 1u);
+    ASSERT_NE(cushions[0]->GetCushionMount(), nullptr);
+    EXPECT_EQ(cushions[0]->GetCushionMount()->GetMountType(), TVC_MountLocationTypes_t::LOWERCUSHION);
+    ASSERT_NE(cushions[0]->GetDrive(), nullptr);
+    EXPECT_EQ(static_cast<MountPoint*>(cushions[0]->GetDrive())->GetMountType(), TVC_MountLocationTypes_t::UPPERDIE);
+}
 
 // The tree goes with an undo to a mark set before the parse, and comes back from a saved part.
 TEST(PressModelXmlParser, UndoAndSaveLoad)

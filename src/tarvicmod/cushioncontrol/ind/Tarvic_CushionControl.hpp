@@ -96,6 +96,8 @@ public:
     /// Stores the object that implements parent (null clears). Changes no child set.
     void SetParent(ICushionControlParent* parent);
     using Motion::SetParent;
+    /// The press model readers name a cushion's curve when they create it.
+    using Motion::SetControlColumnName;
     CushionControlType GetCushionControlType() const { return static_cast<CushionControlType>(m_cushionControlType); }
     void SetCushionControlType(CushionControlType type)
     {

@@ -1,24 +1,14 @@
 #include "tarvicmod/setpressmodel/ind/Tarvic_PressModelChildren.hpp"
 
+#include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustment.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
-#include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 
 #include "system/Velk_Error.hpp"
 
 namespace Velk::Tarvic::PressModelChildren {
-
-namespace {
-
-[[noreturn]] void NotAvailable(const char* what)
-{
-    VELK_RAISE(TVC_NOT_AVAILABLE, "%s are not available in this build; the press model cannot hold them yet.",
-               what);
-}
-
-}  // namespace
 
 // The readers hand the objects back as TVCData, which is what they name and bind; the objects passed in
 // here are the ones the Create functions made.
@@ -62,15 +52,36 @@ void LinkMachineAdjustment(Operation& operation, TVCData& adjustment)
     AsMachineAdjustment(adjustment).AddParent(&operation);
 }
 
-// Cushion controls: without the class no object of it exists, so only CreateCushionControl can be
-// reached; the others raise as well, so that no call can pass for done.
+static CushionControl& AsCushionControl(TVCData& object) { return static_cast<CushionControl&>(object); }
 
-TVCData* CreateCushionControl(tag_t) { NotAvailable("Cushion controls"); }
-void SetCushionMount(TVCData&, TVCData&) { NotAvailable("Cushion controls"); }
-void SetDrive(TVCData&, TVCData&) { NotAvailable("Cushion controls"); }
-void SetControlColumnName(TVCData&, UString const&) { NotAvailable("Cushion controls"); }
-void SetCushionControlType(TVCData&, int) { NotAvailable("Cushion controls"); }
-void SetCamCollisionFacetingTolerance(TVCData&, double) { NotAvailable("Cushion controls"); }
-void LinkCushionControl(Operation&, TVCData&) { NotAvailable("Cushion controls"); }
+TVCData* CreateCushionControl(tag_t tag) { return CushionControlFactory::Create(tag); }
+
+void SetCushionMount(TVCData& cushionControl, TVCData& mountPoint)
+{
+    AsCushionControl(cushionControl).SetCushionMount(&AsMountPoint(mountPoint));
+}
+
+void SetDrive(TVCData& cushionControl, TVCData& mountPoint) { AsCushionControl(cushionControl).SetDrive(&mountPoint); }
+
+void SetControlColumnName(TVCData& cushionControl, UString const& name)
+{
+    AsCushionControl(cushionControl).SetControlColumnName(name);
+}
+
+void SetCushionControlType(TVCData& cushionControl, int type)
+{
+    AsCushionControl(cushionControl).SetCushionControlType(static_cast<CushionControlType>(type));
+}
+
+void SetCamCollisionFacetingTolerance(TVCData& cushionControl, double tolerance)
+{
+    AsCushionControl(cushionControl).SetCamCollisionFacetingTolerance(tolerance);
+}
+
+void LinkCushionControl(Operation& operation, TVCData& cushionControl)
+{
+    operation.AddCushionControl(&AsCushionControl(cushionControl));
+    AsCushionControl(cushionControl).SetParent(&operation);
+}
 
 }  // namespace Velk::Tarvic::PressModelChildren

@@ -1,9 +1,8 @@
 // The press model readers' access to the interface objects of an operation: mount points, machine
 // adjustments and cushion controls.
 //
-// Each function is the one call its name says. Cushion controls are not in this build yet: their
-// functions raise TVC_NOT_AVAILABLE (80000290). The readers create objects only after they have read and
-// checked all their input, under an undo mark, so that error leaves the part as it was.
+// Each function is the one call its name says. The readers create objects only after they have read and
+// checked all their input, under an undo mark, so that a failure leaves the part as it was.
 #pragma once
 
 #include "om/Velk_Object.hpp"
@@ -34,7 +33,6 @@ void LinkMachineAdjustment(PressModelRoot& root, TVCData& adjustment);
 void LinkMachineAdjustment(Operation& operation, TVCData& adjustment);
 
 /// A new cushion control in the part of tag's object.
-/// @throws 80000290 while cushion controls are not available.
 TVCData* CreateCushionControl(tag_t tag);
 void SetCushionMount(TVCData& cushionControl, TVCData& mountPoint);
 /// DrivenCam::SetDrive with the mount point that drives the cushion.
