@@ -2,8 +2,12 @@
 
 #include "system/Velk_Error.hpp"
 
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -57,6 +61,57 @@ int CFI_is_access_permitted(const char* path, int mode)
         return 1;
     int how = ((mode & 4) ? R_OK : 0) | ((mode & 2) ? W_OK : 0) | ((mode & 1) ? X_OK : 0);
     return ::access(path, how == 0 ? F_OK : how) == 0 ? 0 : 1;
+}
+
+int CFI_ask_temporary_directory(Velk::UString& directory)
+{
+    directory = Velk::UString();
+    // Not std::filesystem::temp_directory_path: it gives up when $TMPDIR names no directory, where the
+    // system's directory is still there to use.
+    std::error_code error;
+    std::string text;
+    if (const char* variable = std::getenv("TMPDIR");
+        variable != nullptr && *variable != '\0' && fs::is_directory(variable, error))
+        text = variable;
+    else if (fs::is_directory("/tmp", error))
+        text = "/tmp";
+    else
+        return Velk::System::FILE_does_not_exist;
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    directory = Velk::UString(std::move(text));
+    return 0;
+}
+
+const char* CFI_append_delimiter(const char* directory)
+{
+    if (directory == nullptr || *directory == '\0')
+        return "";
+    std::size_t const length = std::char_traits<char>::length(directory);
+    return directory[length - 1] == '/' ? "" : "/";
+}
+
+int CFI_create_unique_filename(Velk::UString& name)
+{
+    // The process id keeps processes apart and the counter keeps calls of one process apart; the
+    // random part keeps a reused process id from meeting the files an earlier process left behind.
+    static std::atomic<unsigned long> counter{0};
+    unsigned long const serial = ++counter;
+    std::random_device device;
+    unsigned long const random = static_cast<unsigned long>(device()) & 0xffffffffUL;
+    char text[64];
+    std::snprintf(text, sizeof text, "%lx_%lx_%08lx", static_cast<unsigned long>(::getpid()), serial, random);
+    name = Velk::UString(text);
+    return 0;
+}
+
+int STR_snprintf(char* buffer, std::size_t size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int const length = std::vsnprintf(buffer, size, format, args);
+    va_end(args);
+    return length;
 }
 
 namespace Velk::System {

@@ -3,6 +3,7 @@
 
 #include "system/Velk_UString.hpp"
 
+#include <cstddef>
 #include <istream>
 
 /// 0 when path names an existing file (a directory is no file), 1 when it does not.
@@ -10,6 +11,26 @@ int CFI_ask_file_exist(const char* path);
 
 /// 0 when the file may be accessed in the given mode (4 read, 2 write, 1 execute, summed), else 1.
 int CFI_is_access_permitted(const char* path, int mode);
+
+// Temporary files. A temporary path is put together from the pieces below:
+//   directory + CFI_append_delimiter(directory) + prefix + unique name + extension.
+
+/// The host's temporary directory, without a trailing delimiter (except for the root "/"): $TMPDIR
+/// when it names an existing directory, else "/tmp". 0 on success; FILE_does_not_exist (and an
+/// empty directory) when there is none.
+int CFI_ask_temporary_directory(Velk::UString& directory);
+
+/// The delimiter text that goes after directory to start a file name in it: "/" unless directory is
+/// empty or already ends with one, then "". Never null.
+const char* CFI_append_delimiter(const char* directory);
+
+/// A file name without directory or extension that no earlier call in any running process gave: the
+/// process id, a per-process counter and a random part, in hexadecimal ("3f2a_1_9c04e1b7"). Always 0.
+int CFI_create_unique_filename(Velk::UString& name);
+
+/// snprintf into a buffer of size bytes, always zero-terminated when size > 0. Returns the length the
+/// whole text has (so a result of size or more means the text was cut), negative on a format error.
+int STR_snprintf(char* buffer, std::size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 namespace Velk::System {
 

@@ -4,7 +4,6 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
 #include "system/Velk_Memory.hpp"
-#include "tarvicmod/signal/ind/Tarvic_MountPointGeometrySeam.hpp"
 #include "tarvicmod/signal/ind/Tarvic_MountPointSignalHolder.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalListImpl.hpp"
@@ -214,8 +213,7 @@ TEST_F(SignalFixture, HolderPassesChangesWithItsMountPoint)
     EXPECT_TRUE(log.Contains("Never condition true: allowedObserver == nullptr"));
 }
 
-// A signal's geometry is what its observers report; mount points answer through the seam, which
-// refuses clearly while nothing answers for them.
+// A signal's geometry is what its observers report; a mount point reports its associated geometry.
 TEST_F(SignalFixture, GeometryComesFromTheObservers)
 {
     SignalRecordImpl* signal = MakeSignal(30, 90);
@@ -224,16 +222,6 @@ TEST_F(SignalFixture, GeometryComesFromTheObservers)
     signal->AddObserver(MountPointSignalHolderFactory::Create(part, signal, nullptr));
     signal->AddObserver(RecordingObserver::Create(part));
     EXPECT_EQ(signal->GetGeometry(), (std::set<tag_t>{mountPoint->GetOMTag() * 10, 777}));
-
-    auto const installed = Seam::SetAssociatedGeometryFunction(nullptr);
-    try {
-        signal->GetGeometry();
-        ADD_FAILURE() << "nothing raised";
-    } catch (Error::Exception const& e) {
-        EXPECT_EQ(e.askCode(), SIGNAL_not_available);
-        EXPECT_NE(e.askText().find("Not available"), std::string::npos);
-    }
-    Seam::SetAssociatedGeometryFunction(installed);
 }
 
 TEST_F(SignalFixture, HolderManagerListsHoldersOnce)

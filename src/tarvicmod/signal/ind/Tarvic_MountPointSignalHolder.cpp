@@ -1,7 +1,8 @@
 #include "tarvicmod/signal/ind/Tarvic_MountPointSignalHolder.hpp"
 
 #include "tarvicmod/signal/ind/Tarvic_ManagedObjects.hpp"
-#include "tarvicmod/signal/ind/Tarvic_MountPointGeometrySeam.hpp"
+#include "system/Velk_Error.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_TVCData.hpp"
 #include "update/Velk_Update.hpp"
 
 namespace Velk::Tarvic {
@@ -40,7 +41,11 @@ void MountPointSignalHolder::GetObserverGeometry(std::set<tag_t>& geometry) cons
 {
     if (m_mountPoint == nullptr)
         return;
-    std::set<tag_t> const own = Seam::AssociatedGeometryOf(*m_mountPoint);
+    // The reference names a mount point, a press-line object: its geometry is what is mounted on its
+    // kinematic component.
+    if (ERROR_NEVER(!m_mountPoint->IsOfClass(TVCDataClassId)))
+        return;
+    std::vector<tag_t> const own = static_cast<TVCData const*>(m_mountPoint)->GetAssociatedGeometry(false);
     geometry.insert(own.begin(), own.end());
 }
 
@@ -52,34 +57,5 @@ MountPointSignalHolder* MountPointSignalHolderFactory::Create(OM::Object const* 
         OM::SetReferencedObject(&holder, MountPointSignalHolder::m_mountPointAttId, mountPoint);
     });
 }
-
-namespace Seam {
-
-namespace {
-AssociatedGeometryFunction& Installed()
-{
-    static AssociatedGeometryFunction function = nullptr;
-    return function;
-}
-}  // namespace
-
-AssociatedGeometryFunction SetAssociatedGeometryFunction(AssociatedGeometryFunction function)
-{
-    AssociatedGeometryFunction const before = Installed();
-    Installed() = function;
-    return before;
-}
-
-std::set<tag_t> AssociatedGeometryOf(OM::Object const& mountPoint)
-{
-    AssociatedGeometryFunction const function = Installed();
-    if (function == nullptr)
-        VELK_RAISE(SIGNAL_not_available,
-                   "Not available: the geometry of mount point %u (mount points do not answer it in this build)",
-                   mountPoint.GetOMTag());
-    return function(mountPoint);
-}
-
-}  // namespace Seam
 
 }  // namespace Velk::Tarvic

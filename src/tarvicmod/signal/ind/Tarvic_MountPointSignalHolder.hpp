@@ -32,8 +32,7 @@ public:
     /// Logs the holder for update and, when it has a mount point, tells every observer that answers
     /// IMountPointSignalHolderObserver, in link order.
     void OnSignalRecordUpdate(SignalRecord const& signal) override;
-    /// Adds the geometry of the mount point (nothing without one).
-    /// @throws SIGNAL_not_available while mount points cannot answer it yet.
+    /// Adds the geometry mounted on the mount point's kinematic component (nothing without one).
     void GetObserverGeometry(std::set<tag_t>& geometry) const override;
 
     /// A holder's update reports a change.

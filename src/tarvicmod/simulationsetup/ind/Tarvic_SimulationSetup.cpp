@@ -4,6 +4,7 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
@@ -49,8 +50,8 @@ struct Messages {
     }
 } s_messages;
 
-// The other referenced classes belong to the signal synchronisation and collision code,
-// which build on the setup, so the setup sees them only as declarations. Every managed class has the
+// The signal synchronizer manager belongs to the signal synchronisation code,
+// which builds on the setup, so the setup sees it only as a declaration. Every managed class has the
 // object manager's Object at its start (its first base is the host chain, single and non-virtual), so
 // the object's address is the referenced class's address.
 template <class T>
@@ -127,7 +128,7 @@ SignalSynchronizerManager* SimulationSetup::GetSignalSynchronizerManager() const
 
 CollisionManager* SimulationSetup::GetCollisionManager() const
 {
-    return AsReferenced<CollisionManager>(m_collisionManager);
+    return OM::Pattern::GetReference<CollisionManager>(m_collisionManager);
 }
 
 DefaultCollisionManager* SimulationSetup::GetDefaultCollisionManager() const
@@ -182,7 +183,7 @@ void SimulationSetup::SetSignalSynchronizerManager(SignalSynchronizerManager* ma
 
 void SimulationSetup::SetCollisionManager(CollisionManager* manager)
 {
-    OM::SetReferencedObject(this, m_collisionManagerAttId, AsObject(manager));
+    OM::Pattern::SetReference(this, m_collisionManagerAttId, manager);
 }
 
 void SimulationSetup::SetDefaultCollisionManager(DefaultCollisionManager* manager)

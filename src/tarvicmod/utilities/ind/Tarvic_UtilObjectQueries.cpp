@@ -7,6 +7,7 @@
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_DatumCoordinateSystemAdapter.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_QVKimJunctionCoordinateSystemAdapter.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressGeometry.hpp"
@@ -200,6 +201,24 @@ std::vector<Memory::SharedPtr<ICoordinateSystem>> FindDatumCoordinateSystemsInPa
             found.push_back(MakeCoordinateSystemPointer(DatumCoordinateSystemAdapterFactory::Create(record)));
     }
     OM_delete_object(iterator);
+    return found;
+}
+
+std::vector<Memory::SharedPtr<ICoordinateSystem>> FindJunctionsInComponent(QV_KIM_component* component, bool recursive)
+{
+    std::vector<Memory::SharedPtr<ICoordinateSystem>> found;
+    if (component == nullptr)
+        return found;
+    for (int i = 0; i < component->AskJunctionCount(); ++i) {
+        if (QV_KIM_junction* junction = component->AskJunction(i))
+            found.push_back(MakeCoordinateSystemPointer(QVKimJunctionCoordinateSystemAdapterFactory::Create(junction)));
+    }
+    if (recursive) {
+        for (QV_KIM_component* child : component->GetChildren()) {
+            std::vector<Memory::SharedPtr<ICoordinateSystem>> below = FindJunctionsInComponent(child, true);
+            found.insert(found.end(), below.begin(), below.end());
+        }
+    }
     return found;
 }
 

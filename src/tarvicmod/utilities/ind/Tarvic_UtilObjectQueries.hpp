@@ -88,5 +88,9 @@ std::uint64_t GetTVCClassification(QV_KIM_component* component);
 /// One coordinate system for each datum coordinate system feature of the part, in feature order. Empty
 /// for a null part.
 std::vector<Memory::SharedPtr<ICoordinateSystem>> FindDatumCoordinateSystemsInPart(PART_part const* part);
+/// One junction coordinate system for each junction of the component, in the host's order; with
+/// recursive, then those of each child in turn (each child with its own children before the next
+/// child). Empty for a null component.
+std::vector<Memory::SharedPtr<ICoordinateSystem>> FindJunctionsInComponent(QV_KIM_component* component, bool recursive);
 
 }  // namespace Velk::Tarvic::Util

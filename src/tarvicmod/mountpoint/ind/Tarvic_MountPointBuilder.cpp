@@ -1,0 +1,293 @@
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilder.hpp"
+
+#include "kinematics/Velk_Kinematics.hpp"
+#include "system/Velk_Error.hpp"
+#include "system/Velk_Memory.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
+#include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_PressGeometry.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
+#include "update/Velk_Update.hpp"
+
+#include <map>
+
+namespace Velk::Tarvic {
+
+namespace {
+
+constexpr int TVC_MOUNT_CANNOT_REMOVE_GEOMETRY = 80000163;
+
+const bool g_messagesRegistered = [] {
+    ERROR_register_message(TVC_MOUNT_CANNOT_REMOVE_GEOMETRY,
+                           "A body to be mounted cannot be taken off the kinematic component that holds it.");
+    return true;
+}();
+
+constexpr int kFilterDefault[] = {OnlyUnmounted};
+
+// The mount map and the count of open builders, for the whole process. Entries name mount points by tag;
+// a body is in the map only while some builder mounted it (a lookup never adds an entry, so a body that
+// a builder unmounted counts as unmounted for every filter).
+struct SharedMountMap {
+    std::map<tag_t, tag_t> mountPointOfBody;
+    int openBuilders = 0;
+};
+
+SharedMountMap& TheMap()
+{
+    static SharedMountMap map;
+    return map;
+}
+
+tag_t MountPointTagOf(tag_t body)
+{
+    auto const& entries = TheMap().mountPointOfBody;
+    auto const found = entries.find(body);
+    return found == entries.end() ? 0 : found->second;
+}
+
+// The press model's own objects: what they carry is machine, not tooling, and must stay where it is.
+bool IsFixedMachineObject(OM::Object const* object)
+{
+    int const classId = object->GetOMClassId();
+    for (int const fixed : {PressModelRootClassId, OperationClassId, PressGeometryClassId,
+                            OM::ClassIdOf("Velk::Tarvic::MachineAdjustment"), OM::ClassIdOf("Velk::Tarvic::CushionControl")}) {
+        if (fixed != 0 && classId == fixed)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+VELK_OM_REGISTER(MountPointBuilder, "Velk::Tarvic::MountPointBuilder", 0x80000003, 0x1000, "Velk::KRX_BUILDER",
+                 "Velk::Tarvic::MountPointBuilder", 0, VELK_OM_SIZE(MountPointBuilder), 0,
+                 VELK_OM_ATT(MountPointBuilder, m_mountedGeometryCache, 0x80000001, 0x1, 0xf, 0x0, nullptr, nullptr),
+                 VELK_OM_ATT(MountPointBuilder, m_unmountedGeometryCache, 0x80000002, 0x1, 0xf, 0x0, nullptr, nullptr),
+                 VELK_OM_ATT(MountPointBuilder, m_geometrySelectionFilter, 0x80000000, 0x1, 0x3, 0x1, nullptr,
+                             kFilterDefault));
+
+namespace MountMap {
+
+MountPoint* Lookup(tag_t body)
+{
+    tag_t const mountPoint = MountPointTagOf(body);
+    return mountPoint ? static_cast<MountPoint*>(OM::TagToTypedPointer(mountPoint, MountPointClassId)) : nullptr;
+}
+
+std::size_t Size()
+{
+    return TheMap().mountPointOfBody.size();
+}
+
+int OpenBuilderCount()
+{
+    return TheMap().openBuilders;
+}
+
+}  // namespace MountMap
+
+MountPointBuilder* MountPointBuilderFactory::FromObject(PART_part* part, MountPoint* mountPoint)
+{
+    MountPointBuilder* builder = OM::Pattern::CreateObjectOf<MountPointBuilder>();
+    try {
+        builder->InitFromObject(part, mountPoint);
+    } catch (...) {
+        OM_delete_object(builder);
+        throw;
+    }
+    return builder;
+}
+
+void MountPointBuilder::InitFromObject(PART_part* part, MountPoint* mountPoint)
+{
+    init_object(part);
+    SetObject(mountPoint);
+    SetMountedGeometryCache(new GeometryCache);
+    SetUnmountedGeometryCache(new GeometryCache);
+    ++TheMap().openBuilders;
+    m_open = true;
+    if (mountPoint == nullptr)
+        return;
+    for (tag_t const body : mountPoint->GetAssociatedGeometry(false)) {
+        TheMap().mountPointOfBody[body] = mountPoint->GetOMTag();
+        m_mountedGeometryCache->insert(body);
+    }
+}
+
+MountPointBuilder::~MountPointBuilder()
+{
+    // A fresh session drops its objects without their cascade_destroy: close the builder here then,
+    // without logging anything for an object that is already out of the session.
+    delete m_mountedGeometryCache;
+    delete m_unmountedGeometryCache;
+    Close();
+}
+
+void MountPointBuilder::implement_destroy()
+{
+    delete m_mountedGeometryCache;
+    delete m_unmountedGeometryCache;
+    SetMountedGeometryCache(nullptr);
+    SetUnmountedGeometryCache(nullptr);
+    Close();
+}
+
+void MountPointBuilder::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    SharedMountMap& map = TheMap();
+    if (--map.openBuilders < 1) {
+        map.openBuilders = 0;
+        map.mountPointOfBody.clear();
+    }
+}
+
+void MountPointBuilder::cascade_destroy()
+{
+    implement_destroy();
+    KRX_BUILDER::cascade_destroy();
+}
+
+char* MountPointBuilder::ask_journal_class_name() const
+{
+    return SM_string_copy("VornOpen.Tarvic.MountPointBuilder");
+}
+
+int MountPointBuilder::validate_nothrow()
+{
+    return 0;
+}
+
+MountPoint* MountPointBuilder::GetMountPoint() const
+{
+    return OM::Pattern::GetReference<MountPoint>(GetObject());
+}
+
+UString MountPointBuilder::GetMountPointName() const
+{
+    MountPoint const* mountPoint = GetMountPoint();
+    return mountPoint ? mountPoint->GetDisplayName() : UString();
+}
+
+UString MountPointBuilder::GetLineComponentName() const
+{
+    MountPoint const* mountPoint = GetMountPoint();
+    Operation const* operation = mountPoint ? mountPoint->AskOperation() : nullptr;
+    return operation ? operation->GetDisplayName() : UString();
+}
+
+bool MountPointBuilder::IsMountedHere(tag_t body) const
+{
+    MountPoint const* mountPoint = GetMountPoint();
+    return mountPoint != nullptr && MountPointTagOf(body) == mountPoint->GetOMTag();
+}
+
+std::vector<tag_t> MountPointBuilder::GetMountedGeometry()
+{
+    std::vector<tag_t> mounted;
+    if (m_mountedGeometryCache == nullptr)
+        return mounted;
+    for (auto body = m_mountedGeometryCache->begin(); body != m_mountedGeometryCache->end();) {
+        if (IsMountedHere(*body)) {
+            mounted.push_back(*body);
+            ++body;
+        } else {
+            body = m_mountedGeometryCache->erase(body);
+        }
+    }
+    return mounted;
+}
+
+bool MountPointBuilder::IsGeometryMountable(tag_t body) const
+{
+    QV_KIM_component* const root = Util::FindRootKimComp(ask_owning_part());
+    ERROR_CHECK(root != nullptr && "kinematicRootCmp");
+    QV_KIM_component* const holder = root ? root->FindComponentOfGeometry(body) : nullptr;
+    OM::Object const* const object = holder ? holder->GetTvcData() : nullptr;
+    return object == nullptr || !IsFixedMachineObject(object);
+}
+
+bool MountPointBuilder::MountGeometry(tag_t body)
+{
+    MountPoint const* mountPoint = GetMountPoint();
+    if (mountPoint == nullptr || m_mountedGeometryCache == nullptr || !IsGeometryMountable(body))
+        return false;
+    switch (m_geometrySelectionFilter) {
+    case OnlyUnmounted:
+        if (MountMap::Lookup(body) != nullptr)
+            return false;
+        break;
+    case All: break;
+    default: return false;
+    }
+    TheMap().mountPointOfBody[body] = mountPoint->GetOMTag();
+    m_mountedGeometryCache->insert(body);
+    m_unmountedGeometryCache->erase(body);
+    return true;
+}
+
+bool MountPointBuilder::UnMountGeometry(tag_t body)
+{
+    if (m_mountedGeometryCache == nullptr || !IsMountedHere(body))
+        return false;
+    TheMap().mountPointOfBody.erase(body);
+    m_mountedGeometryCache->erase(body);
+    m_unmountedGeometryCache->insert(body);
+    return true;
+}
+
+tag_t MountPointBuilder::commit()
+{
+    PART_part* const jobPart = ask_owning_part();
+    if (ERROR_NEVER(nullptr == jobPart))
+        return 0;
+    SimulationSetup* const setup = SimulationSetup::GetInstance(*jobPart);
+    MountPoint* const mountPoint = GetMountPoint();
+    KinematicComponent* const currentKinematicComponent = mountPoint ? mountPoint->GetKinematicComponent() : nullptr;
+    if (ERROR_NEVER(nullptr == currentKinematicComponent))
+        return 0;
+    KinematicModel* const model = setup->GetKinematicModel();
+    if (ERROR_NEVER(nullptr == model))
+        return 0;
+
+    // Copies: the loops below may not change what they walk, and a cache is null only after destroy.
+    GeometryCache const mounted = m_mountedGeometryCache ? *m_mountedGeometryCache : GeometryCache{};
+    GeometryCache const unmounted = m_unmountedGeometryCache ? *m_unmountedGeometryCache : GeometryCache{};
+    for (tag_t const body : mounted) {
+        if (!IsMountedHere(body))
+            continue;
+        KinematicComponent* holder = nullptr;
+        model->TraverseOnly([&](KinematicComponent* component) {
+            if (component != currentKinematicComponent && component->HasDirectlyMountedGeometry(body))
+                holder = component;
+            return holder != nullptr;
+        });
+        if (holder != nullptr) {
+            if (!holder->RemoveGeometry(body)) {
+                // The bodies moved so far stay moved; the next update must still see those changes.
+                UPDATE_log_object_to_update(holder);
+                UPDATE_log_object_to_update(model);
+                UPDATE_log_object_to_update(currentKinematicComponent);
+                VELK_RAISE(TVC_MOUNT_CANNOT_REMOVE_GEOMETRY);
+            }
+            UPDATE_log_object_to_update(holder);
+        }
+        currentKinematicComponent->AddGeometry(body);
+    }
+    for (tag_t const body : unmounted)
+        currentKinematicComponent->RemoveGeometry(body);
+
+    UPDATE_log_object_to_update(model);
+    UPDATE_log_object_to_update(currentKinematicComponent);
+    UPDATE_do_update();
+    return 0;
+}
+
+}  // namespace Velk::Tarvic
