@@ -3,6 +3,7 @@
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_InterfaceObject.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_MotionData.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 
 #include "kinematics/Velk_Kinematics.hpp"
@@ -223,10 +224,10 @@ void TVCData::RemoveAndDelete()
         if (slave != nullptr && !guard.Seen(slave->GetOMTag()))
             slaveTags.push_back(slave->GetOMTag());
     }
-    // NOT YET WIRED: the motions below the host component are to be marked out of date here
-    // (MotionData::SetDescendentMotionsOutOfDate); the motion classes are not part of this build, so no
-    // motion can hang below it yet. The host's unnamed call on the component's owner is left out: nothing
-    // depends on it.
+    // The motions below the object lose what moved them (or what their cams were probed against): their
+    // curves must be computed again. The host's unnamed call on the component's owner is left out:
+    // nothing depends on it.
+    MotionData::SetDescendentMotionsOutOfDate(GetKimComp());
     for (tag_t tag : slaveTags) {
         if (auto* slave = static_cast<TVCData*>(OM::TagToTypedPointer(tag, TVCDataClassId)))
             slave->RemoveAndDelete();
