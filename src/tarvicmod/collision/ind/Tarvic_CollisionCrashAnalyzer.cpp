@@ -434,7 +434,10 @@ void CollisionCrashAnalyzer::Execute(ErrorTracker* errorTracker)
 
 void CollisionCrashAnalyzer::cascade_destroy()
 {
-    Reset();
+    // The bodies go; the attributes are left as they are, the object leaving the session.
+    std::vector<int> const bodies = m_intersectionBodies.values();
+    if (!bodies.empty())
+        SR_ENTITY_delete(static_cast<int>(bodies.size()), bodies.data());
     OM::TaggedObject::cascade_destroy();
 }
 
