@@ -45,10 +45,11 @@ namespace {
 // The tables that managers hold now. The table pointer is a plain member, which an undo of a deletion
 // brings back as it was, after cascade_destroy freed the table: only a pointer found here is used or
 // freed.
+// Never destroyed: managers of the last session may be freed after static destruction began.
 std::set<DefaultCollisionManager::CollisionDefinitions*>& LiveTables()
 {
-    static std::set<DefaultCollisionManager::CollisionDefinitions*> tables;
-    return tables;
+    static auto* tables = new std::set<DefaultCollisionManager::CollisionDefinitions*>;
+    return *tables;
 }
 
 void FreeTable(DefaultCollisionManager::CollisionDefinitions*& table)
