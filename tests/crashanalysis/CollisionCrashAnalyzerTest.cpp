@@ -337,3 +337,22 @@ TEST_F(SmallPart, OccurrenceTransformComesBeforeTheElementPlacement)
     EXPECT_TRUE(tracker.IsEmpty());
     EXPECT_NEAR(analyzer->GetIntersectionVolume(), 50.0 * 100.0 * 100.0, 0.5);
 }
+
+// A crash placement whose last row is no placement's is refused before anything reaches the kernel;
+// nothing is left behind.
+TEST_F(SampleLine, PlacementWithoutAffineLastRowIsRefused)
+{
+    CollisionCrash* crash = CollisionCrashFactory::CreateFromPair(*pair, 0.0);
+    Math::TransformMatrix broken = Math::TransformMatrix::Identity();
+    broken.values[15] = 0.0;
+    crash->SetTransformMatrices(broken, Math::TransformMatrix::Identity(), true);
+    CollisionCrashAnalyzer* analyzer = CollisionCrashAnalyzerFactory::CreateFromCrash(*crash);
+    std::size_t const liveBefore = Solid::AskLiveKernelBodyCount();
+    try {
+        analyzer->Execute(nullptr);
+        FAIL() << "no error";
+    } catch (Error::Exception const& error) {
+        EXPECT_EQ(error.askCode(), 80000350);
+    }
+    EXPECT_EQ(Solid::AskLiveKernelBodyCount(), liveBefore);
+}
