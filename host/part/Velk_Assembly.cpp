@@ -1,4 +1,5 @@
 #include "part/Velk_Assembly.hpp"
+#include "solid/Velk_Kernel.hpp"
 
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
@@ -499,15 +500,17 @@ tag_t OCC_ask_prototype_of_occ(tag_t occurrence)
 
 int OCC_ask_kq_transform_of_occ(tag_t occurrence, Math::TransformMatrix& transform)
 {
-    if (auto* part = static_cast<OCC_part_occurrence*>(OM::TagToTypedPointer(occurrence, OCC_part_occurrenceClassId))) {
+    if (auto* part = static_cast<OCC_part_occurrence*>(OM::TagToTypedPointer(occurrence, OCC_part_occurrenceClassId)))
         transform = part->GetTransform();
-        return 0;
-    }
-    if (auto* entity = static_cast<OCC_entity_occurrence*>(OM::TagToTypedPointer(occurrence, OCC_entity_occurrenceClassId))) {
+    else if (auto* entity = static_cast<OCC_entity_occurrence*>(OM::TagToTypedPointer(occurrence, OCC_entity_occurrenceClassId)))
         transform = entity->GetTransform();
-        return 0;
-    }
-    return OM::OM_INVALID_TAG;
+    else
+        return OM::OM_INVALID_TAG;
+    // The kernel's transform: its translation in kernel units.
+    double const partToKernel = Solid::AskKernelScale().partToKernel;
+    for (int row = 0; row < 3; ++row)
+        transform.values[static_cast<std::size_t>(row * 4 + 3)] *= partToKernel;
+    return 0;
 }
 
 tag_t OCC_ask_instance_of_part_occ(tag_t occurrence)

@@ -259,7 +259,8 @@ bool OCC_is_entity_occurrence(Velk::tag_t tag);
 /// The prototype of an occurrence: the part of a part occurrence, the body of an entity occurrence; 0
 /// for anything else (and while the prototype part is not loaded).
 Velk::tag_t OCC_ask_prototype_of_occ(Velk::tag_t occurrence);
-/// The transform of a part or entity occurrence into the holding part; 0, or 68 for another tag.
+/// The transform of a part or entity occurrence into the holding part, its translation in kernel units
+/// (times the kernel scale record's part-to-kernel factor); 0, or 68 for another tag.
 int OCC_ask_kq_transform_of_occ(Velk::tag_t occurrence, Velk::Math::TransformMatrix& transform);
 /// The instance of a part occurrence; 0 for another tag.
 Velk::tag_t OCC_ask_instance_of_part_occ(Velk::tag_t occurrence);

@@ -21,6 +21,7 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
@@ -449,6 +450,19 @@ Body Body::Transformed(Math::TransformMatrix const& placement) const
         // A location on the shared geometry: exact (the geometry is not recomputed) and cheap. The
         // kernel refuses locations that scale; MTX4_fixup has made the rotation orthonormal.
         return BodyAccess::Make(m_impl->shape.Moved(TopLoc_Location(transformation)));
+    });
+}
+
+Body Body::Scaled(double factor) const
+{
+    RequirePositive("scale a body", "factor", factor);
+    if (factor == 1.0 || m_impl->shape.IsNull())
+        return *this;
+    return Guarded("scale a body", [&] {
+        gp_Trsf scaling;
+        scaling.SetScale(gp_Pnt(0.0, 0.0, 0.0), factor);
+        BRepBuilderAPI_Transform transform(m_impl->shape, scaling, true);
+        return BodyAccess::Make(transform.Shape());
     });
 }
 

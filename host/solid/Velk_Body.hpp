@@ -112,6 +112,11 @@ public:
     /// unusable (not finite, not 0 0 0 1 below, or not a proper rotation).
     Body Transformed(Math::TransformMatrix const& placement) const;
 
+    /// This body scaled about the origin by factor (new geometry, not a location: the kernel refuses
+    /// scaling locations). Used to carry bodies between part and kernel units; factor 1 gives the body.
+    /// @throws Velk::Error::Exception Message::InvalidArgument when factor is not positive and finite.
+    Body Scaled(double factor) const;
+
     MassProperties GetMassProperties() const;
 
     /// The smallest axis-aligned box around the exact geometry (not enlarged by tolerances).
