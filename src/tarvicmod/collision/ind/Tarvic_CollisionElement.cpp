@@ -1,4 +1,5 @@
 #include "tarvicmod/collision/ind/Tarvic_CollisionElement.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionTracker.hpp"
 
 #include "tarvicmod/signal/ind/Tarvic_ManagedObjects.hpp"
 
@@ -58,8 +59,10 @@ void CollisionElement::RemoveObserver(ICollisionElementObserver const* observer)
 
 void CollisionElement::OnGeometryChanged()
 {
-    // No collision tracker exists in this build (see the header); the pairs themselves follow the
-    // geometry at the collision manager's next update.
+    // The faceted copy is stale: the next engine reset faces it again. The pairs themselves follow
+    // the geometry at the collision manager's next update.
+    if (CollisionTracker* tracker = CollisionElementFacets::FindCollisionTracker(*this))
+        tracker->Invalidate();
 }
 
 void CollisionElement::OnPropertyChanged()

@@ -42,9 +42,9 @@ public:
     void RemoveObserver(ICollisionElementObserver const* observer);
     std::vector<OM::Object*> GetObservers() const { return OM::Pattern::List<OM::Object>(m_observers); }
 
-    /// The element's geometry changed. The faceted copy of it (the collision tracker) belongs to the
-    /// collision engine, which is not part of this build: until it is, there is nothing to invalidate,
-    /// and the attribute m_collisionTracker stays unset.
+    /// The element's geometry changed: its faceted copy (the collision tracker, when there is one) is
+    /// invalidated. The tracker is made and faceted through CollisionElementFacets
+    /// (Tarvic_CollisionTracker.hpp).
     void OnGeometryChanged() override;
 
 protected:

@@ -1,0 +1,375 @@
+#include "tarvicmod/collision/ind/Tarvic_CollisionEngine.hpp"
+
+#include "tarvicmod/collision/ind/Tarvic_CollisionCrash.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionElement.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionObjectCreation.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionPair.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/signal/ind/Tarvic_ManagedObjects.hpp"
+
+#include "om/Velk_ObjectManager.hpp"
+#include "system/Velk_Error.hpp"
+
+#include <algorithm>
+#include <exception>
+
+namespace Velk::Tarvic {
+
+VELK_OM_REGISTER(CollisionEngine, "Velk::Tarvic::CollisionEngine", 0x80000006, 0x1000, "Velk::OM::TaggedObject",
+                 "Velk::Tarvic::CollisionEngine", 0, VELK_OM_SIZE(CollisionEngine), 0,
+                 VELK_OM_ATT(CollisionEngine, m_facetingTolerance, 0x80000000, 0x1, 0x6, 0x0, nullptr, nullptr),
+                 VELK_OM_ATT(CollisionEngine, m_collisionPairs, 0x80000001, 0x204001, 0x12, 0x10000,
+                             "Velk::Tarvic::CollisionPair", nullptr),
+                 VELK_OM_ATT(CollisionEngine, m_trackerToElementMap, 0x80000002, 0x804001, 0x4, 0x10000,
+                             "Velk::OM_object_map", nullptr),
+                 VELK_OM_ATT(CollisionEngine, m_kinematicComponentToTrackerMap, 0x80000003, 0x804001, 0x4, 0x10000,
+                             "Velk::OM_object_map", nullptr),
+                 VELK_OM_ATT(CollisionEngine, m_handleIDToTrackerMap, 0x80000004, 0x804001, 0x4, 0x10000,
+                             "Velk::OM_int_object_map", nullptr),
+                 VELK_OM_SYSTEM_ATT(CollisionEngine, "m_mireCollisionModelHandle", 0x80000005, 0x1, 0x13, 0x0, nullptr),
+                 VELK_OM_NON_UNDOABLE_BLOCK(CollisionEngine, om_non_undoable_atts, 0xC1000006));
+
+namespace {
+
+// The toolkit's move is process-wide and has no model argument: whatever leaves a step, the move is
+// closed again, or every later step of every engine would run inside a move left open.
+class MoveBracket {
+public:
+    MoveBracket() { MIRE_StartMove(); }
+    ~MoveBracket()
+    {
+        if (m_open)
+            try {
+                MIRE_EndMove();
+            } catch (...) {  // only raised when no move is open: nothing to close then
+            }
+    }
+    void End()
+    {
+        m_open = false;
+        MIRE_EndMove();
+    }
+    MoveBracket(MoveBracket const&) = delete;
+    MoveBracket& operator=(MoveBracket const&) = delete;
+
+private:
+    bool m_open = true;
+};
+
+std::pair<tag_t, tag_t> ElementKey(CollisionElement const* a, CollisionElement const* b)
+{
+    return std::minmax(a->GetTag(), b->GetTag());
+}
+
+OM_object_map* ObjectMap(OM::Object* map)
+{
+    return static_cast<OM_object_map*>(map);
+}
+
+OM_int_object_map* IntObjectMap(OM::Object* map)
+{
+    return static_cast<OM_int_object_map*>(map);
+}
+
+}  // namespace
+
+CollisionEngine* CollisionEngineFactory::Create(OM::Object* owner, double facetingTolerance)
+{
+    auto* engine = Detail::CreateTaggedInOwnerPart<CollisionEngine>(owner, [&](CollisionEngine& made) {
+        made.m_facetingTolerance = facetingTolerance;
+        OM::SetReferencedObject(&made, CollisionEngine::m_trackerToElementMapAttId, OM_object_mapFactory::create(&made));
+        OM::SetReferencedObject(&made, CollisionEngine::m_kinematicComponentToTrackerMapAttId,
+                                OM_object_mapFactory::create(&made));
+        OM::SetReferencedObject(&made, CollisionEngine::m_handleIDToTrackerMapAttId,
+                                OM_int_object_mapFactory::create(&made));
+    });
+    MIRE_InitLib();
+    return engine;
+}
+
+bool CollisionEngine::AddCollisionPair(CollisionPair* pair)
+{
+    if (pair == nullptr || !OM::Pattern::AddLink(this, m_collisionPairsAttId, pair))
+        return false;
+    IndexPair(*pair);
+    return true;
+}
+
+std::vector<CollisionPair*> CollisionEngine::GetCollisionPairs() const
+{
+    return OM::Pattern::List<CollisionPair>(m_collisionPairs);
+}
+
+void CollisionEngine::Initialize()
+{
+    om_non_undoable_atts.m_mireCollisionModelHandle = MakeMireHandle(MIRE_CreateCollModel());
+}
+
+void CollisionEngine::Clear()
+{
+    CollisionEngine_NU& state = om_non_undoable_atts;
+    state.m_mireCollisionModelHandle.reset();
+    for (tag_t tag : state.m_observedElements)
+        if (auto* element = dynamic_cast<CollisionElement*>(OM::TagToPointer(tag)))
+            element->RemoveObserver(this);
+    state.m_observedElements.clear();
+    state.m_trackersOfComponent.clear();
+    state.m_pairedGenerations.clear();
+    state.m_firstPairOfElements.clear();
+    state.m_unfacetedElements.clear();
+    if (OM_object_map* map = ObjectMap(m_trackerToElementMap))
+        map->remove_all();
+    if (OM_object_map* map = ObjectMap(m_kinematicComponentToTrackerMap))
+        map->remove_all();
+    if (OM_int_object_map* map = IntObjectMap(m_handleIDToTrackerMap))
+        map->remove_all();
+}
+
+std::set<CollisionElement*> CollisionEngine::GetCollisionElements() const
+{
+    std::set<CollisionElement*> elements;
+    for (CollisionPair* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs)) {
+        elements.insert(pair->GetFirstElement());
+        elements.insert(pair->GetSecondElement());
+    }
+    return elements;
+}
+
+void CollisionEngine::ResetFacetModel()
+{
+    Clear();
+    Initialize();
+
+    // By tag, not by address, so that faceting and the maps are filled in the same order on every run.
+    std::set<CollisionElement*> const found = GetCollisionElements();
+    std::vector<CollisionElement*> elements(found.begin(), found.end());
+    std::sort(elements.begin(), elements.end(), [](CollisionElement const* a, CollisionElement const* b) {
+        return (a ? a->GetTag() : 0) < (b ? b->GetTag() : 0);
+    });
+    for (CollisionElement* collisionElement : elements) {
+        if (ERROR_NEVER(collisionElement == nullptr))
+            continue;
+        if (!CollisionElementFacets::IsFacetRepresentationUpToDate(*collisionElement, m_facetingTolerance)) {
+            // A body the faceting cannot handle must not stop the checking of everything else.
+            try {
+                CollisionElementFacets::RecalculateFacetRepresentation(*collisionElement, m_facetingTolerance);
+            } catch (std::exception const& caught) {
+                auto const* hostError = dynamic_cast<Error::Exception const*>(&caught);
+                Error::Exception error = hostError ? *hostError : Error::Severe::Convert(caught);
+                int const code = error.askCode();
+                VELK_NOTE("Failed to facet %s: %s (%d). Component ignored for collision.",
+                          collisionElement->GetDisplayName().utf8().c_str(), ERROR_decode(code).c_str(), code);
+                om_non_undoable_atts.m_unfacetedElements.insert(collisionElement->GetTag());
+                continue;
+            }
+        }
+        AddCollisionElement(*collisionElement);
+    }
+    AddToolkitPairs();
+}
+
+MIRE_Handle_t CollisionEngine::AddCollisionElement(CollisionElement& element)
+{
+    CollisionTracker* tracker = CollisionElementFacets::FindCollisionTracker(element);
+    MIRE_Handle_t const component = tracker ? tracker->GetFacetObjectHandle() : nullptr;
+    if (component == nullptr)
+        return nullptr;
+    ObjectMap(m_trackerToElementMap)->set_value(tracker, &element);
+    IntObjectMap(m_handleIDToTrackerMap)->set_value(tracker->GetHandleID(), tracker);
+    element.AddObserver(this);
+    om_non_undoable_atts.m_observedElements.push_back(element.GetTag());
+    om_non_undoable_atts.m_pairedGenerations[tracker->GetTag()] = tracker->GetGeneration();
+    if (KinematicComponent* kinematicComponent = element.GetKinematicComponent()) {
+        ObjectMap(m_kinematicComponentToTrackerMap)->insert(kinematicComponent, tracker);
+        om_non_undoable_atts.m_trackersOfComponent[kinematicComponent->GetTag()].push_back(tracker->GetTag());
+    }
+    return component;
+}
+
+MIRE_Handle_t CollisionEngine::GetCollisionElementHandle(CollisionElement const* element) const
+{
+    CollisionTracker const* tracker = element ? CollisionElementFacets::FindCollisionTracker(*element) : nullptr;
+    return tracker ? tracker->GetFacetObjectHandle() : nullptr;
+}
+
+void CollisionEngine::IndexPair(CollisionPair const& pair)
+{
+    CollisionElement const* first = pair.GetFirstElement();
+    CollisionElement const* second = pair.GetSecondElement();
+    if (first != nullptr && second != nullptr)
+        om_non_undoable_atts.m_firstPairOfElements.emplace(ElementKey(first, second), pair.GetTag());
+}
+
+void CollisionEngine::AddToolkitPairs()
+{
+    MIRE_Handle_t const model = GetMireCollisionModelHandle();
+    std::set<tag_t> const& unfaceted = om_non_undoable_atts.m_unfacetedElements;
+    for (CollisionPair* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs)) {
+        CollisionElement const* firstElement = pair->GetFirstElement();
+        CollisionElement const* secondElement = pair->GetSecondElement();
+        if (ERROR_NEVER(firstElement == nullptr || secondElement == nullptr))
+            continue;
+        IndexPair(*pair);
+        if (unfaceted.count(firstElement->GetTag()) || unfaceted.count(secondElement->GetTag()))
+            continue;  // noted at the faceting
+        MIRE_Handle_t const componentFacetsHandle1 = GetCollisionElementHandle(firstElement);
+        MIRE_Handle_t const componentFacetsHandle2 = GetCollisionElementHandle(secondElement);
+        if (ERROR_NEVER(componentFacetsHandle1 == nullptr || componentFacetsHandle2 == nullptr))
+            continue;
+        MIRE_AddCollisionPair(model, componentFacetsHandle1, componentFacetsHandle2, pair->GetClearance());
+    }
+}
+
+void CollisionEngine::RepairStaleComponents()
+{
+    CollisionEngine_NU& state = om_non_undoable_atts;
+    bool const stale = std::any_of(state.m_pairedGenerations.begin(), state.m_pairedGenerations.end(), [](auto const& entry) {
+        auto const* tracker = dynamic_cast<CollisionTracker const*>(OM::TagToPointer(entry.first));
+        return tracker == nullptr || tracker->GetGeneration() != entry.second;
+    });
+    if (!stale)
+        return;
+    // Another engine faced a shared tracker again and its old component left this model with all its
+    // pairs. Pair the current components without facing anything here (that would take the tracker
+    // back to this engine's tolerance and make the two engines face each other's elements at every
+    // step). Pairs with a switched-off element stay out, as element property changes left them.
+    MIRE_Handle_t const model = (state.m_mireCollisionModelHandle = MakeMireHandle(MIRE_CreateCollModel())).get();
+    for (auto& [trackerTag, generation] : state.m_pairedGenerations)
+        if (auto const* tracker = dynamic_cast<CollisionTracker const*>(OM::TagToPointer(trackerTag)))
+            generation = tracker->GetGeneration();
+    for (CollisionPair* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs)) {
+        CollisionElement const* first = pair->GetFirstElement();
+        CollisionElement const* second = pair->GetSecondElement();
+        if (first == nullptr || second == nullptr || !first->IsSystemEnabled() || !second->IsSystemEnabled())
+            continue;
+        if (state.m_unfacetedElements.count(first->GetTag()) || state.m_unfacetedElements.count(second->GetTag()))
+            continue;
+        MIRE_Handle_t const handle1 = GetCollisionElementHandle(first);
+        MIRE_Handle_t const handle2 = GetCollisionElementHandle(second);
+        if (handle1 != nullptr && handle2 != nullptr)
+            MIRE_AddCollisionPair(model, handle1, handle2, pair->GetClearance());
+    }
+}
+
+std::vector<CollisionCrash*> CollisionEngine::ComputeCrashes(KinematicModel const& model)
+{
+    if (GetMireCollisionModelHandle() == nullptr)
+        return {};
+    RepairStaleComponents();
+    MoveBracket move;
+    auto const& trackersOfComponent = om_non_undoable_atts.m_trackersOfComponent;
+    model.Traverse([&](KinematicComponent* component, Math::TransformMatrix* transform) {
+        if (component == nullptr || transform == nullptr)
+            return;
+        auto const found = trackersOfComponent.find(component->GetTag());
+        if (found == trackersOfComponent.end())
+            return;
+        for (tag_t trackerTag : found->second)
+            if (auto* tracker = dynamic_cast<CollisionTracker*>(OM::TagToPointer(trackerTag)))
+                tracker->MoveFacetObject(*transform);
+    });
+    MIRE_Update();
+    std::vector<CollisionCrash*> crashes = CreateCrashesList();
+    move.End();
+    return crashes;
+}
+
+std::vector<CollisionCrash*> CollisionEngine::CreateCrashesList()
+{
+    MIRE_Handle_t const model = GetMireCollisionModelHandle();
+    int const count = MIRE_GetCollisionCount(model);
+    std::vector<CollisionCrash*> crashes;
+    crashes.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 1; i <= count; ++i) {
+        int a = 0;
+        int b = 0;
+        double const distance = MIRE_GetCollision(model, i, &a, &b);
+        if (CollisionCrash* crash = CreateCrashFromFacetHandleIDs(a, b, distance))
+            crashes.push_back(crash);
+    }
+    return crashes;
+}
+
+CollisionTracker* CollisionEngine::FindTrackerOfHandleID(int id) const
+{
+    OM_int_object_map const* map = IntObjectMap(m_handleIDToTrackerMap);
+    return map ? static_cast<CollisionTracker*>(map->find_value(id)) : nullptr;
+}
+
+CollisionTracker* CollisionEngine::FindTrackerOfKinematicComponent(KinematicComponent const* component) const
+{
+    OM_object_map const* map = ObjectMap(m_kinematicComponentToTrackerMap);
+    return map && component ? static_cast<CollisionTracker*>(map->find_value(component)) : nullptr;
+}
+
+CollisionElement* CollisionEngine::FindCollisionElementOfTracker(CollisionTracker const* tracker) const
+{
+    OM_object_map const* map = ObjectMap(m_trackerToElementMap);
+    return map && tracker ? static_cast<CollisionElement*>(map->find_value(tracker)) : nullptr;
+}
+
+CollisionPair* CollisionEngine::FindCollisionPairOfElements(CollisionElement const* a, CollisionElement const* b) const
+{
+    auto const& index = om_non_undoable_atts.m_firstPairOfElements;
+    auto const found = index.find(ElementKey(a, b));
+    if (found != index.end())
+        if (auto* pair = dynamic_cast<CollisionPair*>(OM::TagToPointer(found->second)); pair && pair->IsEqual(a, b))
+            return pair;
+    // The indexed pair is gone (deleted since): the first one left in link order.
+    for (CollisionPair* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs))
+        if (pair->IsEqual(a, b))
+            return pair;
+    return nullptr;
+}
+
+CollisionCrash* CollisionEngine::CreateCrashFromFacetHandleIDs(int a, int b, double distance)
+{
+    CollisionTracker const* trackerA = FindTrackerOfHandleID(a);
+    CollisionTracker const* trackerB = FindTrackerOfHandleID(b);
+    CollisionElement const* elementA = FindCollisionElementOfTracker(trackerA);
+    CollisionElement const* elementB = FindCollisionElementOfTracker(trackerB);
+    if (elementA == nullptr || elementB == nullptr)
+        return nullptr;
+    CollisionPair* pair = FindCollisionPairOfElements(elementA, elementB);
+    if (pair == nullptr)
+        return nullptr;
+    bool const sameOrder = pair->GetFirstElement() == elementA;
+    CollisionCrash* crash = CollisionCrashFactory::CreateFromPair(*pair, distance);
+    crash->SetTransformMatrices(trackerA->GetTransformMatrix(), trackerB->GetTransformMatrix(), sameOrder);
+    return crash;
+}
+
+void CollisionEngine::CollisionElementPropertyChanged(CollisionElement& element)
+{
+    MIRE_Handle_t const model = GetMireCollisionModelHandle();
+    if (model == nullptr)
+        return;  // not reset yet: the first reset pairs everything
+    for (CollisionPair* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs)) {
+        CollisionElement const* first = pair->GetFirstElement();
+        CollisionElement const* second = pair->GetSecondElement();
+        if (first == nullptr || second == nullptr || (first != &element && second != &element))
+            continue;
+        std::set<tag_t> const& unfaceted = om_non_undoable_atts.m_unfacetedElements;
+        if (unfaceted.count(first->GetTag()) || unfaceted.count(second->GetTag()))
+            continue;
+        MIRE_Handle_t const componentFacetsHandle1 = GetCollisionElementHandle(first);
+        MIRE_Handle_t const componentFacetsHandle2 = GetCollisionElementHandle(second);
+        if (ERROR_NEVER(componentFacetsHandle1 == nullptr || componentFacetsHandle2 == nullptr))
+            continue;
+        // Removing first keeps one toolkit pair per collision pair however often the state is told.
+        // Both elements must be on: a pair with a switched-off partner stays out.
+        MIRE_RemoveCollisionPair(model, componentFacetsHandle1, componentFacetsHandle2);
+        if (first->IsSystemEnabled() && second->IsSystemEnabled())
+            MIRE_AddCollisionPair(model, componentFacetsHandle1, componentFacetsHandle2, pair->GetClearance());
+    }
+}
+
+void CollisionEngine::cascade_destroy()
+{
+    Clear();
+    MIRE_CloseLib();
+    OM::TaggedObject::cascade_destroy();
+}
+
+}  // namespace Velk::Tarvic

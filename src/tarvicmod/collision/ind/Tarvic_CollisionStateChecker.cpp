@@ -1,0 +1,205 @@
+#include "tarvicmod/collision/ind/Tarvic_CollisionStateChecker.hpp"
+
+#include "tarvicmod/collision/ind/Tarvic_CollisionCrash.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionEngine.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionModel.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionObjectCreation.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionPair.hpp"
+#include "tarvicmod/signal/ind/Tarvic_ManagedObjects.hpp"
+
+#include "om/Velk_ObjectManager.hpp"
+#include "system/Velk_Error.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+
+namespace Velk::Tarvic {
+
+VELK_OM_REGISTER(CollisionStateChecker, "Velk::Tarvic::CollisionStateChecker", 0x80000006, 0x1000,
+                 "Velk::OM::TaggedObject", "Velk::Tarvic::CollisionStateChecker", 0,
+                 VELK_OM_SIZE(CollisionStateChecker), 0,
+                 VELK_OM_ATT(CollisionStateChecker, m_collisionEngine, 0x80000000, 0x804001, 0x4, 0x10000,
+                             "Velk::Tarvic::CollisionEngine", nullptr),
+                 VELK_OM_ATT(CollisionStateChecker, m_collisionCrashes, 0x80000001, 0x804001, 0x12, 0x10000,
+                             "Velk::Tarvic::CollisionCrash", nullptr),
+                 VELK_OM_ATT(CollisionStateChecker, m_oldCollisionCrashes, 0x80000002, 0x804001, 0x12, 0x10000,
+                             "Velk::Tarvic::CollisionCrash", nullptr),
+                 VELK_OM_ATT(CollisionStateChecker, m_collisionCrashesChanged, 0x80000003, 0x1, 0x0, 0x0, nullptr,
+                             nullptr),
+                 VELK_OM_ATT(CollisionStateChecker, m_observers, 0x80000004, 0x404001, 0x12, 0x10000,
+                             "Velk::OM::Object", nullptr));
+
+namespace {
+
+std::set<tag_t> PairTags(std::vector<CollisionCrash*> const& crashes)
+{
+    std::set<tag_t> tags;
+    for (CollisionCrash const* crash : crashes)
+        if (CollisionPair const* pair = crash->GetCollisionPair())
+            tags.insert(pair->GetTag());
+    return tags;
+}
+
+std::vector<tag_t> GeometryOfPairs(std::set<tag_t> const& pairTags)
+{
+    std::set<tag_t> geometry;
+    for (tag_t tag : pairTags)
+        if (auto const* pair = dynamic_cast<CollisionPair const*>(OM::TagToPointer(tag)))
+            for (tag_t body : pair->GetGeometry())
+                geometry.insert(body);
+    return {geometry.begin(), geometry.end()};
+}
+
+template <class Owner>
+CollisionStateChecker* CreateChecker(Owner& owner, double facetingTolerance, std::vector<CollisionPair*> const& pairs)
+{
+    CollisionStateChecker* checker = Detail::CreateTaggedInOwnerPart<CollisionStateChecker>(&owner);
+    CollisionEngine* engine = CollisionEngineFactory::Create(&owner, facetingTolerance);
+    OM::SetReferencedObject(checker, CollisionStateChecker::m_collisionEngineAttId, engine);
+    for (CollisionPair* pair : pairs)
+        engine->AddCollisionPair(pair);
+    checker->Reset();
+    return checker;
+}
+
+}  // namespace
+
+CollisionStateChecker* CollisionStateCheckerFactory::CreateFromCollisionModel(CollisionModel& model, double facetingTolerance)
+{
+    std::vector<CollisionPair*> enabled;
+    for (CollisionPair* pair : model.GetCollisionPairsRange())
+        if (pair->IsEnabled())
+            enabled.push_back(pair);
+    return CreateChecker(model, facetingTolerance, enabled);
+}
+
+CollisionStateChecker* CollisionStateCheckerFactory::CreateFromCollisionPair(CollisionPair& pair, double facetingTolerance)
+{
+    return CreateChecker(pair, facetingTolerance, {&pair});
+}
+
+CollisionEngine* CollisionStateChecker::GetCollisionEngine() const
+{
+    return OM::Pattern::GetReference<CollisionEngine>(m_collisionEngine);
+}
+
+void CollisionStateChecker::Reset()
+{
+    ClearCollisionCrashes();
+    ClearOldCollisionCrashes();
+    m_collisionCrashesChanged = false;
+    CollisionEngine* engine = GetCollisionEngine();
+    if (ERROR_NEVER(nullptr == engine))
+        return;
+    engine->ResetFacetModel();
+}
+
+void CollisionStateChecker::DropCrashes(std::vector<CollisionCrash*> const& crashes)
+{
+    // Crashes are records of one step that nobody else keeps, unless an analyzer refers to one.
+    std::vector<tag_t> tags;
+    for (CollisionCrash const* crash : crashes)
+        tags.push_back(crash->GetTag());
+    for (tag_t tag : tags) {
+        auto* crash = dynamic_cast<CollisionCrash*>(OM::TagToPointer(tag));
+        if (crash != nullptr && OM::AskReferencingObjects(crash).empty())
+            OM_delete_object(crash);
+    }
+}
+
+void CollisionStateChecker::ClearCollisionCrashes()
+{
+    std::vector<CollisionCrash*> const crashes = GetCollisionCrashes();
+    for (CollisionCrash* crash : crashes)
+        OM_remove_link(this, m_collisionCrashesAttId, crash);
+    DropCrashes(crashes);
+}
+
+void CollisionStateChecker::ClearOldCollisionCrashes()
+{
+    std::vector<CollisionCrash*> const crashes = GetOldCollisionCrashes();
+    for (CollisionCrash* crash : crashes)
+        OM_remove_link(this, m_oldCollisionCrashesAttId, crash);
+    DropCrashes(crashes);
+}
+
+void CollisionStateChecker::UpdateCrashes(KinematicModel const& model)
+{
+    CollisionEngine* engine = GetCollisionEngine();
+    if (ERROR_NEVER(engine == nullptr))
+        return;
+    ClearOldCollisionCrashes();
+    std::vector<CollisionCrash*> const old = GetCollisionCrashes();
+    for (CollisionCrash* crash : old) {
+        OM_remove_link(this, m_collisionCrashesAttId, crash);
+        OM_add_link(this, m_oldCollisionCrashesAttId, crash);
+    }
+    std::vector<CollisionCrash*> const crashes = engine->ComputeCrashes(model);
+    for (CollisionCrash* crash : crashes)
+        OM_add_link(this, m_collisionCrashesAttId, crash);
+    // The flag is a step's state, not an edit: written without undo, like the crashes' matrices.
+    m_collisionCrashesChanged = PairTags(old) != PairTags(crashes);
+
+    Detail::ForEachObserver<ICollisionStateCheckerObserver>(
+        m_observers, [&](ICollisionStateCheckerObserver& observer) { observer.OnCollisionStateCheckerUpdate(*this); });
+}
+
+void CollisionStateChecker::OnKinematicModelDriverUpdate(KinematicModel const& model, SimulationController const&)
+{
+    UpdateCrashes(model);
+}
+
+std::vector<CollisionCrash*> CollisionStateChecker::GetCollisionCrashes() const
+{
+    return OM::Pattern::List<CollisionCrash>(m_collisionCrashes);
+}
+
+OM::LinkSetIterator<CollisionCrash> CollisionStateChecker::GetCollisionCrashesRange() const
+{
+    return OM::Pattern::Range<CollisionCrash>(m_collisionCrashes);
+}
+
+std::vector<CollisionCrash*> CollisionStateChecker::GetOldCollisionCrashes() const
+{
+    return OM::Pattern::List<CollisionCrash>(m_oldCollisionCrashes);
+}
+
+OM::LinkSetIterator<CollisionCrash> CollisionStateChecker::GetOldCollisionCrashesRange() const
+{
+    return OM::Pattern::Range<CollisionCrash>(m_oldCollisionCrashes);
+}
+
+CollisionCrash* CollisionStateChecker::FindCollisionByCrashID(tag_t crashID) const
+{
+    for (CollisionCrash* crash : GetCollisionCrashesRange())
+        if (crash->GetCrashID() == crashID)
+            return crash;
+    return nullptr;
+}
+
+std::vector<tag_t> CollisionStateChecker::GetCurrentCrashGeometry() const
+{
+    return GeometryOfPairs(PairTags(GetCollisionCrashes()));
+}
+
+std::vector<tag_t> CollisionStateChecker::GetStoppedCrashGeometry() const
+{
+    std::set<tag_t> const current = PairTags(GetCollisionCrashes());
+    std::set<tag_t> const old = PairTags(GetOldCollisionCrashes());
+    std::set<tag_t> stopped;
+    std::set_difference(old.begin(), old.end(), current.begin(), current.end(), std::inserter(stopped, stopped.end()));
+    return GeometryOfPairs(stopped);
+}
+
+void CollisionStateChecker::AddObserver(ICollisionStateCheckerObserver const* observer)
+{
+    Detail::AddObserverLink(this, m_observersAttId, observer);
+}
+
+void CollisionStateChecker::RemoveObserver(ICollisionStateCheckerObserver const* observer)
+{
+    Detail::RemoveObserverLink(this, m_observersAttId, observer);
+}
+
+}  // namespace Velk::Tarvic

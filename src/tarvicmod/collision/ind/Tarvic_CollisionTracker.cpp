@@ -1,0 +1,142 @@
+#include "tarvicmod/collision/ind/Tarvic_CollisionTracker.hpp"
+
+#include "tarvicmod/collision/ind/Tarvic_CollisionElement.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionObjectCreation.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_KinematicGeometry.hpp"
+
+#include "geometry/Velk_Tolerance.hpp"
+#include "om/Velk_ObjectManager.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace Velk::Tarvic {
+
+VELK_OM_REGISTER(CollisionTracker, "Velk::Tarvic::CollisionTracker", 0x80000007, 0x1000, "Velk::OM::TaggedObject",
+                 "Velk::Tarvic::CollisionTracker", 0, VELK_OM_SIZE(CollisionTracker), 0,
+                 VELK_OM_ATT(CollisionTracker, m_handleID, 0x80000000, 0x1, 0x3, 0x0, nullptr, nullptr),
+                 VELK_OM_ATT(CollisionTracker, m_facetingTolerance, 0x80000001, 0x1, 0x6, 0x0, nullptr, nullptr),
+                 VELK_OM_SYSTEM_ATT(CollisionTracker, "m_facetObjectHandle", 0x80000002, 0x1, 0x13, 0x0, nullptr),
+                 VELK_OM_SYSTEM_ATT(CollisionTracker, "m_facetGeometryHandles", 0x80000003, 0x1, 0x13, 0x0, nullptr),
+                 VELK_OM_SYSTEM_ATT(CollisionTracker, "m_geometryObjectHandles", 0x80000004, 0x1, 0x13, 0x0, nullptr),
+                 VELK_OM_ATT(CollisionTracker, m_transformMatrix, 0x80000005, 0x1, 0x100006, 0x0, nullptr, nullptr),
+                 VELK_OM_ATT(CollisionTracker, m_valid, 0x80000006, 0x1, 0x0, 0x0, nullptr, nullptr),
+                 VELK_OM_NON_UNDOABLE_BLOCK(CollisionTracker, om_non_undoable_atts, 0xC1000007));
+
+namespace {
+// Process-wide: ids must stay unique across every engine and part while the process runs, since the
+// toolkit reports nothing else back.
+std::int32_t g_nextTrackerId = 0;
+}  // namespace
+
+MireHandle MakeMireHandle(MIRE_Handle_t handle)
+{
+    return MireHandle(handle, [](MIRE_Handle_t object) { MIRE_DeleteObject(object); });
+}
+
+int CollisionTracker::GenerateUniqueId()
+{
+    return g_nextTrackerId++;
+}
+
+CollisionTracker* CollisionTrackerFactory::Create(OM::Object* owner)
+{
+    auto* tracker = Detail::CreateTaggedInOwnerPart<CollisionTracker>(owner, [](CollisionTracker& made) {
+        made.m_handleID = CollisionTracker::GenerateUniqueId();
+    });
+    MIRE_InitLib();
+    return tracker;
+}
+
+void CollisionTracker::Reset(std::vector<tag_t> const& geometry, double tolerance)
+{
+    // Everything new is built aside first, so that a faceting failure leaves the tracker as it was.
+    MireHandle component = MakeMireHandle(MIRE_CreateComp());
+    MIRE_SetCompID(component.get(), m_handleID);
+    std::vector<FacetHolder> holders = Util::FacetGeometryForMire(geometry, tolerance);
+    std::vector<MireHandle> geometries;
+    geometries.reserve(holders.size());
+    for (FacetHolder const& holder : holders) {
+        MireHandle made = MakeMireHandle(MIRE_CreateGeom());
+        MIRE_SetFacets(made.get(), holder.GetFacets());
+        MIRE_SetGeomType(made.get(), holder.GetGeometryType());
+        MIRE_AddCompGeom(component.get(), made.get());
+        geometries.push_back(std::move(made));
+    }
+
+    // Transient: the tracker's state is a cache of the element's geometry, written without undo.
+    m_facetingTolerance = tolerance;
+    m_transformMatrix = Math::TransformMatrix::Identity().values;
+    CollisionTracker_NU& handles = om_non_undoable_atts;
+    std::swap(handles.m_facetObjectHandle, component);
+    std::swap(handles.m_facetGeometryHandles, holders);
+    std::swap(handles.m_geometryObjectHandles, geometries);
+    ++handles.m_generation;
+    // The old ones go in the order component, facet lists, geometries.
+    component.reset();
+    holders.clear();
+    geometries.clear();
+    m_valid = true;
+}
+
+void CollisionTracker::MoveFacetObject(Math::TransformMatrix matrix)
+{
+    m_transformMatrix = matrix.values;
+    if (MIRE_Handle_t component = GetFacetObjectHandle())
+        MIRE_MoveLinearAbs(component, matrix);
+}
+
+void CollisionTracker::SetTransformMatrix(Math::TransformMatrix const& matrix)
+{
+    m_transformMatrix = matrix.values;
+}
+
+void CollisionTracker::Release() noexcept
+{
+    CollisionTracker_NU& handles = om_non_undoable_atts;
+    handles.m_facetObjectHandle.reset();
+    handles.m_facetGeometryHandles.clear();
+    handles.m_geometryObjectHandles.clear();
+}
+
+void CollisionTracker::cascade_destroy()
+{
+    Release();
+    MIRE_CloseLib();
+    OM::TaggedObject::cascade_destroy();
+}
+
+namespace CollisionElementFacets {
+
+CollisionTracker* FindCollisionTracker(CollisionElement const& element)
+{
+    return static_cast<CollisionTracker*>(OM::AskReferencedObject(&element, CollisionElement::m_collisionTrackerAttId));
+}
+
+CollisionTracker* GetCollisionTracker(CollisionElement& element)
+{
+    if (CollisionTracker* tracker = FindCollisionTracker(element))
+        return tracker;
+    CollisionTracker* tracker = CollisionTrackerFactory::Create(&element);
+    OM::SetReferencedObject(&element, CollisionElement::m_collisionTrackerAttId, tracker);
+    return tracker;
+}
+
+bool IsFacetRepresentationUpToDate(CollisionElement const& element, double tolerance)
+{
+    CollisionTracker const* tracker = FindCollisionTracker(element);
+    if (tracker == nullptr || !tracker->IsValid())
+        return false;
+    double const faceted = tracker->GetFacetingTolerance();
+    return std::fabs(tolerance - faceted) <= Math::GetULPTolerance(tolerance, faceted);
+}
+
+void RecalculateFacetRepresentation(CollisionElement& element, double tolerance)
+{
+    GetCollisionTracker(element)->Reset(element.GetGeometry(), tolerance);
+}
+
+}  // namespace CollisionElementFacets
+
+}  // namespace Velk::Tarvic

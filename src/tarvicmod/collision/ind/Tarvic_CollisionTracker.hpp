@@ -1,0 +1,100 @@
+// The faceted toolkit copy of one collision element: a toolkit component with one geometry per facet
+// list, the tolerance it was faceted with, its last placement and a process-wide id that the toolkit
+// reports back in its collision lists.
+//
+// A tracker is transient and shared by every collision engine that checks its element. The toolkit
+// handles live in the non-undoable block: they take no part in undo and are never saved.
+#pragma once
+
+#include "collision/Velk_Mire.hpp"
+#include "geometry/Velk_Math.hpp"
+#include "om/Velk_PersistentClass.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_FacetHolder.hpp"
+
+#include <memory>
+#include <vector>
+
+namespace Velk::Tarvic {
+
+class CollisionElement;
+
+/// A toolkit object; the last holder releases it with MIRE_DeleteObject. Shared because a model's
+/// handle and a component's handle are held both by the tracker or engine and, for the length of a
+/// call, by code that must not see them released underneath it (a reset of another engine).
+using MireHandle = std::shared_ptr<MIRE_Object_s>;
+MireHandle MakeMireHandle(MIRE_Handle_t handle);
+
+VELK_OM_CLASS_ID(CollisionTracker);
+
+class CollisionTracker : public OM::TaggedObject {
+    VELK_OM_CLASS(CollisionTracker, OM::TaggedObject)
+public:
+    VELK_OM_ATTRIBUTE_ID(m_handleID);
+    VELK_OM_ATTRIBUTE_ID(m_facetingTolerance);
+    VELK_OM_ATTRIBUTE_ID(m_transformMatrix);
+    VELK_OM_ATTRIBUTE_ID(m_valid);
+
+    struct CollisionTracker_NU : OM::NonUndoableAttributesBase {
+        MireHandle m_facetObjectHandle;
+        std::vector<FacetHolder> m_facetGeometryHandles;
+        std::vector<MireHandle> m_geometryObjectHandles;
+        /// Counts the components this tracker has made: an engine that paired an older one knows that
+        /// its toolkit pairs are gone.
+        unsigned m_generation = 0;
+    };
+
+    /// Faces the geometry afresh at the tolerance: a new component with this tracker's id, at the
+    /// identity, with one toolkit geometry per non-empty facet list; then the old component, lists and
+    /// geometries are released in that order and the tracker is valid.
+    /// @throws whatever the faceting raises; the tracker then keeps what it had.
+    void Reset(std::vector<tag_t> const& geometry, double tolerance);
+    /// The element's geometry changed: the next engine reset faces it again.
+    void Invalidate() { m_valid = false; }
+    bool IsValid() const { return m_valid; }
+    /// Places the component (within an open toolkit move); without a component only the matrix is kept.
+    void MoveFacetObject(Math::TransformMatrix matrix);
+
+    int GetHandleID() const { return m_handleID; }
+    double GetFacetingTolerance() const { return m_facetingTolerance; }
+    MIRE_Handle_t GetFacetObjectHandle() const { return om_non_undoable_atts.m_facetObjectHandle.get(); }
+    unsigned GetGeneration() const { return om_non_undoable_atts.m_generation; }
+    std::size_t GetGeometryCount() const { return om_non_undoable_atts.m_geometryObjectHandles.size(); }
+    Math::TransformMatrix GetTransformMatrix() const { return Math::TransformMatrix{m_transformMatrix}; }
+    void SetTransformMatrix(Math::TransformMatrix const& matrix);
+
+    void cascade_destroy() override;
+
+    /// The next tracker id of the process: 0, 1, 2, ... never reused while the process runs.
+    static int GenerateUniqueId();
+
+private:
+    friend class CollisionTrackerFactory;
+    void Release() noexcept;
+
+    int m_handleID = 0;
+    double m_facetingTolerance = 0.0;
+    OM::FixedArray<double, 16> m_transformMatrix = Math::TransformMatrix::Identity().values;
+    bool m_valid = false;
+    CollisionTracker_NU om_non_undoable_atts;
+};
+
+class CollisionTrackerFactory {
+public:
+    /// A tracker in the owner's part with the next id, not faceted yet (invalid).
+    static CollisionTracker* Create(OM::Object* owner);
+};
+
+// The facet state of a collision element, kept in its transient tracker reference.
+namespace CollisionElementFacets {
+/// The element's tracker, made on first use.
+CollisionTracker* GetCollisionTracker(CollisionElement& element);
+/// The tracker when there is one; makes none.
+CollisionTracker* FindCollisionTracker(CollisionElement const& element);
+/// True when a tracker exists, is valid and was faceted with this tolerance (to the unit-in-the-last-
+/// place tolerance of the two values).
+bool IsFacetRepresentationUpToDate(CollisionElement const& element, double tolerance);
+/// Resets the element's tracker (made if needed) with the element's geometry at the tolerance.
+void RecalculateFacetRepresentation(CollisionElement& element, double tolerance);
+}  // namespace CollisionElementFacets
+
+}  // namespace Velk::Tarvic

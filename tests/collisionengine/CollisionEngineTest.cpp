@@ -1,0 +1,204 @@
+// The collision engine and its trackers on the cloned sample press line: faceting only what is out
+// of date, trackers shared by engines of different tolerances, crashes named after the pair whatever
+// order the toolkit lists the bodies in, elements switched off and on, elements that cannot be
+// faceted, and what an engine leaves behind when it goes.
+#include "collisionengine/CollisionTestLine.hpp"
+
+#include "collision/Velk_Mire.hpp"
+#include "kinematics/Velk_Faceting.hpp"
+#include "om/Velk_ObjectManager.hpp"
+#include "system/Velk_Log.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionCrash.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionEngine.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionPair.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionStateChecker.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionTracker.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace CollisionTest {
+
+namespace {
+
+class CollisionEngineTest : public CollisionTestLine {
+protected:
+    void TearDown() override { SIM_KIM_clear_facet_failure(); }
+
+    /// The crashes of one engine step at the angle (the driver moves the model, nothing observes it).
+    std::vector<CollisionCrash*> CrashesAt(CollisionEngine& engine, double angle)
+    {
+        driver->SetCurrentAngle(angle);
+        return engine.ComputeCrashes(*model);
+    }
+
+    static std::vector<CollisionPair*> PairsOf(std::vector<CollisionCrash*> const& crashes)
+    {
+        std::vector<CollisionPair*> pairs;
+        for (CollisionCrash const* crash : crashes)
+            pairs.push_back(crash->GetCollisionPair());
+        return pairs;
+    }
+
+    CollisionEngine* EngineOf(std::vector<CollisionPair*> const& pairs, double tolerance)
+    {
+        CollisionEngine* engine = CollisionEngineFactory::Create(collisionModel, tolerance);
+        for (CollisionPair* pair : pairs)
+            EXPECT_TRUE(engine->AddCollisionPair(pair));
+        engine->ResetFacetModel();
+        return engine;
+    }
+};
+
+// A reset faces only what is out of date: nothing again at the same tolerance, every element at another
+// one, only the changed element after a geometry change.
+TEST_F(CollisionEngineTest, ResetFacetsOnlyWhatIsOutOfDate)
+{
+    SIM_KIM_reset_facet_statistics();
+    CollisionEngine* engine = EngineOf({die10, slide20Pair}, 0.5);
+    EXPECT_EQ(SIM_KIM_ask_facet_statistics().calls, 4);
+    CollisionTracker const* dieTracker = CollisionElementFacets::FindCollisionTracker(*upperDie);
+    ASSERT_NE(dieTracker, nullptr);
+    EXPECT_TRUE(CollisionElementFacets::IsFacetRepresentationUpToDate(*upperDie, 0.5));
+    EXPECT_FALSE(CollisionElementFacets::IsFacetRepresentationUpToDate(*upperDie, 0.25));
+    EXPECT_EQ(dieTracker->GetGeometryCount(), 1u);
+
+    SIM_KIM_reset_facet_statistics();
+    engine->ResetFacetModel();
+    EXPECT_EQ(SIM_KIM_ask_facet_statistics().calls, 0);
+
+    upperDie->OnGeometryChanged();
+    EXPECT_FALSE(CollisionElementFacets::IsFacetRepresentationUpToDate(*upperDie, 0.5));
+    engine->ResetFacetModel();
+    EXPECT_EQ(SIM_KIM_ask_facet_statistics().calls, 1);
+    EXPECT_EQ(SIM_KIM_ask_facet_statistics().tagsPassed, 1);
+
+    SIM_KIM_reset_facet_statistics();
+    CollisionEngine* fine = EngineOf({die10, slide20Pair}, 0.25);
+    EXPECT_EQ(SIM_KIM_ask_facet_statistics().calls, 4);
+    EXPECT_EQ(fine->GetFacetingTolerance(), 0.25);
+    // Each tracker keeps its id through every faceting.
+    EXPECT_EQ(engine->FindTrackerOfHandleID(dieTracker->GetHandleID()), dieTracker);
+    EXPECT_EQ(engine->FindTrackerOfKinematicComponent(Component("OP10_UD")), dieTracker);
+    EXPECT_EQ(engine->FindCollisionElementOfTracker(dieTracker), upperDie);
+}
+
+// Trackers are shared: when an engine of another tolerance faces them again, the first engine's toolkit
+// pairs would be gone with the old components; both engines still see every crash after each reset.
+TEST_F(CollisionEngineTest, EnginesOfTwoTolerancesShareTrackersAndBothSeeTheCrashes)
+{
+    System::LogCapture log;
+    CollisionEngine* coarse = EngineOf({die10, slide20Pair}, 0.5);
+    CollisionEngine* fine = EngineOf({die10, slide20Pair}, 0.25);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(PairsOf(CrashesAt(*coarse, 210.0)), (std::vector<CollisionPair*>{die10, slide20Pair}));
+        EXPECT_EQ(PairsOf(CrashesAt(*fine, 210.0)), (std::vector<CollisionPair*>{die10, slide20Pair}));
+        EXPECT_TRUE(CrashesAt(*coarse, 90.0).empty());
+        EXPECT_TRUE(CrashesAt(*fine, 90.0).empty());
+        coarse->ResetFacetModel();
+    }
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+// Two pairs over the same elements, the second in the other order: the toolkit lists both, the second
+// with the bodies the other way round; both crashes name the first pair, with its first element's
+// placement first.
+TEST_F(CollisionEngineTest, CrashesNameTheFirstPairOverTheirElementsInItsOrder)
+{
+    CollisionPair* reversed = CollisionPairFactory::PairFromTwoElements(bolster10, upperDie);
+    CollisionEngine* engine = EngineOf({die10, reversed}, 0.5);
+    std::vector<CollisionCrash*> const crashes = CrashesAt(*engine, 180.0);
+    ASSERT_EQ(PairsOf(crashes), (std::vector<CollisionPair*>{die10, die10}));
+    for (CollisionCrash const* crash : crashes) {
+        Math::TransformMatrix first;
+        Math::TransformMatrix second;
+        crash->GetFirstElementMatrix(first);
+        crash->GetSecondElementMatrix(second);
+        EXPECT_DOUBLE_EQ(first(2, 3), -1500.0);  // the die, moved with the slide
+        EXPECT_EQ(second, Math::TransformMatrix::Identity());
+        EXPECT_EQ(crash->GetCrashID(), die10->GetTag());
+    }
+
+    // Through a checker the two crashes are one pair: no change on the next step with both again.
+    CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionPair(*reversed, 0.5);
+    checker->GetCollisionEngine()->AddCollisionPair(die10);
+    checker->Reset();
+    driver->AddObserver(checker);
+    driver->SetCurrentAngle(180.0);
+    EXPECT_EQ(checker->GetCollisionCrashes().size(), 2u);
+    EXPECT_TRUE(checker->HasCollisionCrashesChanged());
+    driver->SetCurrentAngle(180.0);
+    EXPECT_FALSE(checker->HasCollisionCrashesChanged());
+}
+
+// An element switched off takes its pairs out; switching one element on brings a pair back only when
+// its partner is on too.
+TEST_F(CollisionEngineTest, SwitchedOffElementsTakeTheirPairsOut)
+{
+    CollisionEngine* engine = EngineOf({die10, slide20Pair}, 0.5);
+    auto const at210 = [&] { return PairsOf(CrashesAt(*engine, 210.0)); };
+    ASSERT_EQ(at210(), (std::vector<CollisionPair*>{die10, slide20Pair}));
+    bolster10->SetSystemEnabled(false);
+    EXPECT_EQ(at210(), std::vector<CollisionPair*>{slide20Pair});
+    upperDie->SetSystemEnabled(false);
+    upperDie->SetSystemEnabled(true);  // the bolster is still off
+    EXPECT_EQ(at210(), std::vector<CollisionPair*>{slide20Pair});
+    bolster10->SetSystemEnabled(true);
+    bolster10->SetSystemEnabled(true);  // told twice: still one toolkit pair
+    std::vector<CollisionPair*> const back = at210();
+    EXPECT_EQ(std::count(back.begin(), back.end(), die10), 1);
+    EXPECT_EQ(back.size(), 2u);
+}
+
+// Two elements on one component both move with it.
+TEST_F(CollisionEngineTest, ElementsSharingAComponentBothMove)
+{
+    TVCDataCollisionElementAdapter* secondDie = Element("OP10_UD");
+    ASSERT_TRUE(collisionModel->AddCollisionPair(secondDie, bolster10));
+    CollisionPair* second = PairOf(secondDie, bolster10);
+    CollisionEngine* engine = EngineOf({die10, second}, 0.5);
+    EXPECT_EQ(PairsOf(CrashesAt(*engine, 180.0)), (std::vector<CollisionPair*>{die10, second}));
+    EXPECT_TRUE(CrashesAt(*engine, 0.0).empty());
+}
+
+// A body that cannot be faceted leaves its element out of collision checking with a note; everything
+// else is checked as before, and the next reset tries again.
+TEST_F(CollisionEngineTest, ElementThatCannotBeFacetedIsLeftOutWithANote)
+{
+    System::LogCapture log;
+    SIM_KIM_set_facet_failure(671003, bolster10->GetGeometry().front());
+    CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionModel(*collisionModel, 0.5);
+    EXPECT_TRUE(log.Contains("Failed to facet OP10_BOLSTER: "));
+    EXPECT_TRUE(log.Contains("Component ignored for collision."));
+    EXPECT_FALSE(log.Contains("Never condition true"));
+    driver->AddObserver(checker);
+    driver->SetCurrentAngle(210.0);
+    EXPECT_EQ(checker->GetCollisionCrashes().size(), 1u);
+    EXPECT_EQ(checker->GetCollisionCrashes().at(0)->GetCollisionPair(), slide20Pair);
+
+    SIM_KIM_clear_facet_failure();
+    checker->Reset();
+    driver->SetCurrentAngle(210.0);
+    EXPECT_EQ(checker->GetCollisionCrashes().size(), 2u);
+}
+
+// An engine that goes releases its toolkit model and stops observing its elements; the trackers stay
+// with their elements for the next engine.
+TEST_F(CollisionEngineTest, DeletedEngineLeavesNoToolkitModelNorObserverLinks)
+{
+    long const before = MIRE_AskStatistics().liveObjects;
+    CollisionEngine* engine = EngineOf({die10, slide20Pair}, 0.5);
+    long const withTrackers = MIRE_AskStatistics().liveObjects;
+    EXPECT_GT(withTrackers, before);
+    EXPECT_EQ(upperDie->GetObservers(), std::vector<OM::Object*>{engine});
+    OM_delete_object(engine);
+    EXPECT_TRUE(upperDie->GetObservers().empty());
+    EXPECT_EQ(MIRE_AskStatistics().liveObjects, withTrackers - 1);  // the model
+    OM_delete_object(upperDie);
+    EXPECT_EQ(MIRE_AskStatistics().liveObjects, withTrackers - 3);  // its component and geometry
+}
+
+}  // namespace
+
+}  // namespace CollisionTest
