@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -317,6 +318,15 @@ protected:
             return path;
         if (kind == "not_a_part")
             return directory.Write(kind + ".vprt", "this is no part file");
+        if (kind == "name_clash") {
+            // A copy of the sample in another folder, while the sample itself is open under the same name.
+            std::filesystem::path const copy = directory.Path() / "other" / "press_line.vprt";
+            std::filesystem::create_directories(copy.parent_path());
+            std::filesystem::copy_file(pressModelPath, copy);
+            Part::LoadPart(pressModelPath);
+            Part::Context::SetWorkPart(owner->GetOMTag());
+            return copy.string();
+        }
         PART_part* part = Part::CreatePart(kind);
         if (kind != "no_kinematics") {
             SIM_KIM_main* main = SIM_KIM_mainFactory::object(part->GetTag(), false);
@@ -355,6 +365,7 @@ TEST_P(SetPressModelBuilderValidation, RefusesAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Parts, SetPressModelBuilderValidation,
                          ::testing::Values(RefusedPart{"missing", 1020001}, RefusedPart{"controller_missing", 80000133},
                                            RefusedPart{"curves_missing", 80000134},
+                                           RefusedPart{"name_clash", 80000104},
                                            RefusedPart{"not_a_part", Part::PART_FILE_NOT_A_PART},
                                            RefusedPart{"no_kinematics", 80000106},
                                            RefusedPart{"no_model", 80000119}, RefusedPart{"no_root", 80000120}),
