@@ -245,8 +245,18 @@ int OM_object_map::IndexOf(Object const* key) const
 {
     if (key == nullptr)
         return -1;
+    if (auto cached = m_keyIndex.find(key); cached != m_keyIndex.end()) {
+        int const index = cached->second;
+        if (index < m_keys.GetLength() && m_keys[static_cast<std::size_t>(index)] == key)
+            return index;
+    }
     auto at = std::find(m_keys.begin(), m_keys.end(), key);
-    return at == m_keys.end() ? -1 : static_cast<int>(at - m_keys.begin());
+    if (at == m_keys.end())
+        return -1;
+    m_keyIndex.clear();
+    for (int i = 0; i < m_keys.GetLength(); ++i)
+        m_keyIndex.emplace(m_keys[static_cast<std::size_t>(i)], i);
+    return static_cast<int>(at - m_keys.begin());
 }
 
 Object* OM_object_map::find_value(Object const* key) const

@@ -8,6 +8,7 @@
 
 #include "om/Velk_HelperObject.hpp"
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,9 @@ private:
 
     OM::PointerVla m_keys;    // keys and values are parallel: entry i is (m_keys[i], m_values[i])
     OM::PointerVla m_values;
+    // Where each key stood when last looked up: a cache over m_keys, which undo and loading restore
+    // without this class, so every hit is checked against m_keys and a miss falls back to the scan.
+    mutable std::unordered_map<OM::Object const*, int> m_keyIndex;
 };
 
 class OM_object_mapFactory {

@@ -127,6 +127,32 @@ TEST_F(HelperObject, MapEntriesOfDeletedObjectsDisappearAndUndoBringsThemBack)
     EXPECT_EQ(Entries(map), "a=b b=c c=d d=b ");
 }
 
+// Look-ups stay right when entries move under the map: a removal shifts the later entries, and undo
+// puts removed entries back in their old places.
+TEST_F(HelperObject, MapLookupsFollowEntriesThatMove)
+{
+    std::vector<Gadget*> keys;
+    for (int i = 0; i < 6; ++i)
+        keys.push_back(Named(("k" + std::to_string(i)).c_str()));
+    Gadget* value = Named("v");
+    OM_object_map* map = OM_object_mapFactory::create(part);
+    for (Gadget* key : keys)
+        map->set_value(key, key == keys[5] ? value : keys[0]);
+    for (Gadget* key : keys)
+        ASSERT_NE(map->find_value(key), nullptr);  // every key looked up once
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Remove\"");
+    EXPECT_TRUE(map->remove_key(keys[1]));
+    EXPECT_EQ(map->find_value(keys[5]), value);
+    EXPECT_FALSE(map->has_key(keys[1]));
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Remove\""), 0);
+    UNDO_HM_delete_mark(mark, "\"Remove\"");
+    EXPECT_EQ(map->find_value(keys[1]), keys[0]);
+    EXPECT_EQ(map->find_value(keys[5]), value);
+    map->set_value(keys[1], value);
+    EXPECT_EQ(Entries(map), "k0=k0 k1=v k2=k0 k3=k0 k4=k0 k5=v ");
+}
+
 TEST_F(HelperObject, HelpersAreDeletedWithTheirOwner)
 {
     Gadget* owner = Named("owner");
