@@ -1,6 +1,6 @@
 // The hydraulic lifter's ram curve: scaled plunger travel, capped, then shifted by its span; and a
 // lifter on the cloned sample press line whose recalculation probes the plunger and installs the ram
-// curve on its ram motion (a stand-in motion of the default unit here).
+// curve on its ram motion.
 #include "fixtures/PressLineFixture.hpp"
 
 #include "part/Velk_Part.hpp"
@@ -11,33 +11,9 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_CamDrive.hpp"
+#include "tarvicmod/usermotion/ind/Tarvic_UserMotion.hpp"
 
 #include <gtest/gtest.h>
-
-namespace Velk::Test {
-
-VELK_OM_CLASS_ID(RamMotion);
-
-/// A motion of the default unit, as the ram (a user motion) is.
-class RamMotion : public Tarvic::Motion {
-    VELK_OM_CLASS(RamMotion, Tarvic::Motion)
-public:
-    VELK_OM_FACTORY_METHOD(RamMotion, Create, InitCreate)
-    UString AskObjectTypeName() const override { return "Ram"; }
-    void RecalculateMotion(Tarvic::ErrorTracker*) override { SetOutOfDate(false); }
-
-private:
-    Tarvic::ControllerNode* GetControlUnit() const override
-    {
-        PART_part const* part = PART_ask_part_of_object_p(this);
-        return Tarvic::SimulationSetup::GetInstance(*part)->GetSimulationController()->GetDefaultControllerUnit();
-    }
-};
-
-VELK_OM_REGISTER(RamMotion, "Velk::Test::RamMotion", 1000, 0x0, "Velk::Tarvic::Motion", "Velk::Test::RamMotion", 1,
-                 VELK_OM_SIZE(RamMotion), 46947589u);
-
-}  // namespace Velk::Test
 
 namespace {
 
@@ -87,7 +63,7 @@ protected:
         lifter->SetDrive(drive);
         lifter->SetBackStopOffset(40.0);
         lifter->SetRamToPlungerRatio(2.0);
-        ram = Velk::Test::RamMotion::Create(owner->GetTag());
+        ram = UserMotionFactory::Create(owner->GetTag());
         ram->SetKinematicComponent(model->CreateKinematicComponent());
         // The two curves are told apart by their axis names.
         double const limits[2] = {-40.0, 0.0};
@@ -100,7 +76,7 @@ protected:
 
     CamProbe previous;
     HydraulicLifter* lifter = nullptr;
-    Motion* ram = nullptr;
+    UserMotion* ram = nullptr;
 };
 
 TEST_F(HydraulicLifters, RecalculationInstallsPlungerAndRamCurves)

@@ -4,6 +4,7 @@
 #include "system/Velk_L10N.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlData.hpp"
+#include "tarvicmod/usermotion/ind/Tarvic_UserMotion.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,17 +16,26 @@ constexpr double kZero[] = {0.0};
 constexpr double kTolerance = 1e-10;
 }  // namespace
 
-// The ram is referenced as a motion: it is a user motion, whose class belongs to the user motion code.
 VELK_OM_REGISTER(HydraulicLifter, "Velk::Tarvic::HydraulicLifter", 1000, 0x0, "Velk::Tarvic::LinearCam",
                  "Velk::Tarvic::HydraulicLifter", 1, VELK_OM_SIZE(HydraulicLifter), 2555605508u,
                  VELK_OM_ATT(HydraulicLifter, m_ramMaxLift, 1001, 0x0, 0x6, 0x0, nullptr, kZero),
                  VELK_OM_ATT(HydraulicLifter, m_ramToPlungerRatio, 1002, 0x0, 0x6, 0x0, nullptr, kZero),
-                 VELK_OM_ATT(HydraulicLifter, m_slaveUserMotion, 1003, 0x404000, 0x4, 0x10000, "Velk::Tarvic::Motion",
+                 VELK_OM_ATT(HydraulicLifter, m_slaveUserMotion, 1003, 0x404000, 0x4, 0x10000, "Velk::Tarvic::UserMotion",
                              nullptr));
 
 char* HydraulicLifter::ask_journal_class_name() const
 {
     return SM_string_copy("VornOpen.Tarvic.HydraulicLifter");
+}
+
+UserMotion* HydraulicLifter::GetSlaveUserMotion() const
+{
+    return OM::Pattern::GetReference<UserMotion>(m_slaveUserMotion);
+}
+
+void HydraulicLifter::SetSlaveUserMotion(UserMotion* ram)
+{
+    OM::Pattern::SetReference(this, m_slaveUserMotionAttId, ram);
 }
 
 UString HydraulicLifter::AskObjectTypeName() const
@@ -37,7 +47,7 @@ UString HydraulicLifter::AskObjectTypeName() const
 void HydraulicLifter::AskSlavesCascade(std::vector<TVCData*>& slaves) const
 {
     LinearCam::AskSlavesCascade(slaves);
-    if (Motion* const ram = GetSlaveUserMotion())
+    if (UserMotion* const ram = GetSlaveUserMotion())
         slaves.push_back(ram);
 }
 
@@ -45,7 +55,7 @@ void HydraulicLifter::AskSlavesCascade(std::vector<TVCData*>& slaves) const
 std::vector<TVCData*> HydraulicLifter::GetChildren() const
 {
     std::vector<TVCData*> children = LinearCam::GetChildren();
-    Motion* const ram = GetSlaveUserMotion();
+    UserMotion* const ram = GetSlaveUserMotion();
     if (ram != nullptr && std::find(children.begin(), children.end(), ram) == children.end())
         children.push_back(ram);
     return children;
@@ -87,7 +97,7 @@ std::vector<double> HydraulicLifter::RamValues(std::vector<double> const& plunge
 
 void HydraulicLifter::SetRamControlCurve()
 {
-    Motion* const ram = GetSlaveUserMotion();
+    UserMotion* const ram = GetSlaveUserMotion();
     // A lifter without ram (not yet committed by its builder) has no ram curve to make.
     if (ram == nullptr)
         return;

@@ -7,6 +7,8 @@
 
 namespace Velk::Tarvic {
 
+class UserMotion;
+
 VELK_OM_CLASS_ID(HydraulicLifter);
 
 class HydraulicLifter : public LinearCam {
@@ -39,8 +41,8 @@ public:
         OM::Pattern::SetValue(this, m_ramToPlungerRatioAttId, m_ramToPlungerRatio, ratio);
     }
     /// The ram motion; null when none.
-    Motion* GetSlaveUserMotion() const { return OM::Pattern::GetReference<Motion>(m_slaveUserMotion); }
-    void SetSlaveUserMotion(Motion* ram) { OM::Pattern::SetReference(this, m_slaveUserMotionAttId, ram); }
+    UserMotion* GetSlaveUserMotion() const;
+    void SetSlaveUserMotion(UserMotion* ram);
 
     /// The ram values for the plunger values: r = -(p - backstop) x ratio, exactly 0 within 1e-10 of the
     /// backstop, capped at maxLift when that is 1e-10 or more; then every value less (max - min), so that

@@ -9,9 +9,14 @@
 #include "tarvicmod/utilities/ind/Tarvic_DatumCoordinateSystemAdapter.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_QVKimJunctionCoordinateSystemAdapter.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
+#include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifter.hpp"
+#include "tarvicmod/linearcam/ind/Tarvic_LinearCam.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
+#include "tarvicmod/rotarycam/ind/Tarvic_RotaryCam.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressGeometry.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
+#include "tarvicmod/usermotion/ind/Tarvic_UserMotion.hpp"
 
 #include <algorithm>
 
@@ -99,6 +104,54 @@ std::vector<MachineAdjustment*> FindMachineAdjustments(PART_part const* part)
 {
     PressModelRoot const* root = FindPressModelRoot(part);
     return root ? root->GetMachineAdjustments() : std::vector<MachineAdjustment*>{};
+}
+
+namespace {
+
+template <class T>
+void WalkMotions(IMotionParent const& parent, int classId, Predicate<T> const& predicate, std::vector<T*>& found)
+{
+    for (Motion* motion : parent.GetChildMotionsRange()) {
+        if (motion == nullptr)
+            continue;
+        if (motion->IsOfClass(classId)) {
+            T* const candidate = static_cast<T*>(motion);
+            if (!predicate || predicate(candidate))
+                found.push_back(candidate);
+        }
+        WalkMotions(*motion, classId, predicate, found);
+    }
+}
+
+template <class T>
+std::vector<T*> FindMotions(PART_part const* part, int classId, Predicate<T> const& predicate)
+{
+    std::vector<T*> found;
+    for (MountPoint const* mountPoint : FindMountPoints(part, Predicate<MountPoint>{}))
+        WalkMotions(*mountPoint, classId, predicate, found);
+    return found;
+}
+
+}  // namespace
+
+std::vector<LinearCam*> FindLinearCams(PART_part const* part, Predicate<LinearCam> const& predicate)
+{
+    return FindMotions(part, LinearCamClassId, predicate);
+}
+
+std::vector<RotaryCam*> FindRotaryCams(PART_part const* part, Predicate<RotaryCam> const& predicate)
+{
+    return FindMotions(part, RotaryCamClassId, predicate);
+}
+
+std::vector<HydraulicLifter*> FindHydraulicLifters(PART_part const* part, Predicate<HydraulicLifter> const& predicate)
+{
+    return FindMotions(part, HydraulicLifterClassId, predicate);
+}
+
+std::vector<UserMotion*> FindUserMotions(PART_part const* part, Predicate<UserMotion> const& predicate)
+{
+    return FindMotions(part, UserMotionClassId, predicate);
 }
 
 std::set<TVCData*> CollectAllTVCData(TVCData* root)

@@ -30,6 +30,10 @@ class MachineAdjustment;
 class KinematicModel;
 class KinematicComponent;
 class ICoordinateSystem;
+class LinearCam;
+class RotaryCam;
+class HydraulicLifter;
+class UserMotion;
 }  // namespace Velk::Tarvic
 
 namespace Velk::Tarvic::Util {
@@ -62,6 +66,13 @@ std::vector<CushionControl*> FindCushionControls(PART_part const* part);
 /// press model), in its order, without duplicate removal.
 std::vector<MachineAdjustment*> FindMachineAdjustments(PART_part const* part);
 
+/// The motions of the class (or a subclass: a hydraulic lifter is a linear cam) for which the predicate
+/// holds (an empty predicate takes all), from the motion trees below the part's mount points: mount point
+/// by mount point, depth first, a motion before the motions below it. No duplicate removal.
+std::vector<LinearCam*> FindLinearCams(PART_part const* part, Predicate<LinearCam> const& predicate);
+std::vector<RotaryCam*> FindRotaryCams(PART_part const* part, Predicate<RotaryCam> const& predicate);
+std::vector<HydraulicLifter*> FindHydraulicLifters(PART_part const* part, Predicate<HydraulicLifter> const& predicate);
+std::vector<UserMotion*> FindUserMotions(PART_part const* part, Predicate<UserMotion> const& predicate);
 /// Every object TVCData::Traverse visits from root, root included.
 std::set<TVCData*> CollectAllTVCData(TVCData* root);
 /// The object whose IsGeometryAssociated(geometry, resolved) holds, searching from root without looking
