@@ -143,14 +143,8 @@ private:
     template <class... Args>                                                        \
     static Class* Name(Args&&... args)                                              \
     {                                                                               \
-        Class* object = ::Velk::OM::Pattern::CreateObjectOf<Class>();               \
-        try {                                                                       \
-            object->Init(std::forward<Args>(args)...);                              \
-        } catch (...) {                                                             \
-            OM_delete_object(object);                                               \
-            throw;                                                                  \
-        }                                                                           \
-        return object;                                                              \
+        return ::Velk::OM::Pattern::CreateInitialized<Class>(                       \
+            [&](Class& object) { object.Init(std::forward<Args>(args)...); });      \
     }
 
 namespace Velk::OM::Pattern {
@@ -159,6 +153,21 @@ template <class T>
 T* CreateObjectOf()
 {
     return static_cast<T*>(ObjectFactory::CreateObject(T::ThisClassId, 1, nullptr));
+}
+
+/// A new object of class T on which init (T&) has run; when init raises, the object is deleted again and
+/// the error passes on.
+template <class T, class Init>
+T* CreateInitialized(Init&& init)
+{
+    T* object = CreateObjectOf<T>();
+    try {
+        init(*object);
+    } catch (...) {
+        OM_delete_object(object);
+        throw;
+    }
+    return object;
 }
 
 inline void LogUnlessFlagged(Object* self)

@@ -83,28 +83,18 @@ VELK_OM_REGISTER(HydraulicLifterBuilder, "Velk::Tarvic::HydraulicLifterBuilder",
 HydraulicLifterBuilder* HydraulicLifterBuilderFactory::Create(PART_part& part, KinematicModel& model,
                                                               PressModelRoot& root, HydraulicLifter* lifter)
 {
-    auto* builder = OM::Pattern::CreateObjectOf<HydraulicLifterBuilder>();
-    try {
-        builder->InitCreate(part, model, root, lifter);
-    } catch (...) {
-        OM_delete_object(builder);
-        throw;
-    }
-    return builder;
+    return OM::Pattern::CreateInitialized<HydraulicLifterBuilder>([&](HydraulicLifterBuilder& builder) {
+        builder.InitCreate(part, model, root, lifter);
+    });
 }
 
 HydraulicLifterBuilder* HydraulicLifterBuilderFactory::Create(PART_part* part, HydraulicLifter* lifter)
 {
     if (part == nullptr)
         VELK_RAISE(TVC_MOTION_BUILDER_NO_PART);
-    auto* builder = OM::Pattern::CreateObjectOf<HydraulicLifterBuilder>();
-    try {
-        builder->InitCreate(part, lifter);
-    } catch (...) {
-        OM_delete_object(builder);
-        throw;
-    }
-    return builder;
+    return OM::Pattern::CreateInitialized<HydraulicLifterBuilder>([&](HydraulicLifterBuilder& builder) {
+        builder.InitCreate(part, lifter);
+    });
 }
 
 void HydraulicLifterBuilder::InitCreate(PART_part& part, KinematicModel& model, PressModelRoot& root,

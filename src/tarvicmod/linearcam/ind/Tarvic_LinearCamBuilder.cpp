@@ -33,26 +33,16 @@ VELK_OM_REGISTER(LinearCamBuilder, "Velk::Tarvic::LinearCamBuilder", 0x80000002,
 LinearCamBuilder* LinearCamBuilderFactory::Create(PART_part& part, KinematicModel& model, PressModelRoot& root,
                                                   LinearCam* cam)
 {
-    auto* builder = OM::Pattern::CreateObjectOf<LinearCamBuilder>();
-    try {
-        builder->UserCamBuilder::InitCreate(part, model, root, cam);
-    } catch (...) {
-        OM_delete_object(builder);
-        throw;
-    }
-    return builder;
+    return OM::Pattern::CreateInitialized<LinearCamBuilder>([&](LinearCamBuilder& builder) {
+        builder.UserCamBuilder::InitCreate(part, model, root, cam);
+    });
 }
 
 LinearCamBuilder* LinearCamBuilderFactory::Create(PART_part* part, LinearCam* cam)
 {
-    auto* builder = OM::Pattern::CreateObjectOf<LinearCamBuilder>();
-    try {
-        builder->UserCamBuilder::InitCreate(part, cam);
-    } catch (...) {
-        OM_delete_object(builder);
-        throw;
-    }
-    return builder;
+    return OM::Pattern::CreateInitialized<LinearCamBuilder>([&](LinearCamBuilder& builder) {
+        builder.UserCamBuilder::InitCreate(part, cam);
+    });
 }
 
 char* LinearCamBuilder::ask_journal_class_name() const

@@ -33,26 +33,16 @@ VELK_OM_REGISTER(RotaryCamBuilder, "Velk::Tarvic::RotaryCamBuilder", 0x80000002,
 RotaryCamBuilder* RotaryCamBuilderFactory::Create(PART_part& part, KinematicModel& model, PressModelRoot& root,
                                                   RotaryCam* cam)
 {
-    auto* builder = OM::Pattern::CreateObjectOf<RotaryCamBuilder>();
-    try {
-        builder->UserCamBuilder::InitCreate(part, model, root, cam);
-    } catch (...) {
-        OM_delete_object(builder);
-        throw;
-    }
-    return builder;
+    return OM::Pattern::CreateInitialized<RotaryCamBuilder>([&](RotaryCamBuilder& builder) {
+        builder.UserCamBuilder::InitCreate(part, model, root, cam);
+    });
 }
 
 RotaryCamBuilder* RotaryCamBuilderFactory::Create(PART_part* part, RotaryCam* cam)
 {
-    auto* builder = OM::Pattern::CreateObjectOf<RotaryCamBuilder>();
-    try {
-        builder->UserCamBuilder::InitCreate(part, cam);
-    } catch (...) {
-        OM_delete_object(builder);
-        throw;
-    }
-    return builder;
+    return OM::Pattern::CreateInitialized<RotaryCamBuilder>([&](RotaryCamBuilder& builder) {
+        builder.UserCamBuilder::InitCreate(part, cam);
+    });
 }
 
 char* RotaryCamBuilder::ask_journal_class_name() const
