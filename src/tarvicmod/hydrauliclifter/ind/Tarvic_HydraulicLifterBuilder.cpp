@@ -131,22 +131,12 @@ EXP_expression* HydraulicLifterBuilder::GetRamMaxLift() const
 
 void HydraulicLifterBuilder::SetBackStopOffset(EXP_expression* expression)
 {
-    EXP_expression* const old = GetBackStopOffset();
-    if (old == expression)
-        return;
-    OM::SetReferencedObject(this, m_backStopOffsetAttId, expression);
-    if (old != nullptr)
-        OM_delete_object(old);
+    ReplaceOwnedExpression(this, m_backStopOffsetAttId, GetBackStopOffset(), expression);
 }
 
 void HydraulicLifterBuilder::SetRamMaxLift(EXP_expression* expression)
 {
-    EXP_expression* const old = GetRamMaxLift();
-    if (old == expression)
-        return;
-    OM::SetReferencedObject(this, m_ramMaxLiftAttId, expression);
-    if (old != nullptr)
-        OM_delete_object(old);
+    ReplaceOwnedExpression(this, m_ramMaxLiftAttId, GetRamMaxLift(), expression);
 }
 
 SELECT_OBJECT_list* HydraulicLifterBuilder::GetRamBodies() const

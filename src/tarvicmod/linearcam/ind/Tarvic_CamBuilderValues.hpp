@@ -2,8 +2,9 @@
 // builder's part, and the validation rules of a probed cam.
 #pragma once
 
-#include "system/Velk_UString.hpp"
+#include "kinematics/Velk_Kinematics.hpp"
 #include "om/Velk_Object.hpp"
+#include "system/Velk_UString.hpp"
 
 namespace Velk {
 class EXP_expression;
@@ -32,5 +33,38 @@ EXP_expression* NewSystemExpression(PART_part& part, UString const& formula, int
 /// The expression holding value: existing edited, or a new one in part (with the default unit of
 /// measureType) when there is none.
 EXP_expression* ExpressionWithValue(PART_part& part, EXP_expression* existing, double value, int measureType);
+
+/// Stores expression in the builder's owned expression attribute and deletes the one it replaces.
+void ReplaceOwnedExpression(OM::Object* builder, OM::AttributeId attribute, EXP_expression* current,
+                            EXP_expression* expression);
+
+class Motion;
+
+/// How a probed cam moves: along a direction (linear cam, the junction's x axis) or about an axis
+/// (rotary cam, the junction's z axis), and the host entity that holds that direction for the builder.
+struct CamMotionKind {
+    QV_KIM_degof_types_t degreeOfFreedom;
+    QV_KIM_degof_direction_t junctionAxis;
+    int matrixRow;  // the junction's row that points along the motion: 0 (x) or 2 (z)
+    int measure;    // the unit of the backstop offset
+    int (*createEntity)(tag_t part, double const point[3], double const direction[3], int updateOption,
+                        tag_t* made);
+    int (*askDirection)(tag_t entity, double direction[3]);
+    int (*askPoint)(tag_t entity, double point[3]);
+    bool (*initMatrix)(Math::Vector3 along, Math::Matrix3& matrix);
+    const char* entityNoun;  // "direction" or "axis", for messages
+};
+
+extern CamMotionKind const LinearCamMotion;
+extern CamMotionKind const RotaryCamMotion;
+
+/// A new entity of the kind through the cam's origin along its junction's motion row.
+/// @throws the host's code when the entity cannot be made
+tag_t MakeCamMotionEntity(PART_part& part, Motion const& cam, CamMotionKind const& kind);
+
+/// Gives the cam's component its degree of freedom with the limits {-backstop, 0} and turns the junction
+/// so that its motion axis lies along the entity, through the entity's point.
+/// @throws the host's code when entity is no entity of the kind
+void ConfigureCamMotion(Motion& cam, CamMotionKind const& kind, tag_t entity, double backstop);
 
 }  // namespace Velk::Tarvic

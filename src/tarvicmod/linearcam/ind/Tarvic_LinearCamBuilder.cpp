@@ -1,8 +1,6 @@
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
 
 #include "expressions/Velk_Expression.hpp"
-#include "features/Velk_Direction.hpp"
-#include "geometry/Velk_Math.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_CamBuilderValues.hpp"
@@ -12,9 +10,6 @@
 namespace Velk::Tarvic {
 
 namespace {
-
-// The direction objects the builder makes follow nothing (update option 2).
-constexpr int kDirectionUpdateOption = 2;
 
 LinearCam* AsLinearCam(OM::Object* object)
 {
@@ -57,12 +52,7 @@ EXP_expression* LinearCamBuilder::GetBackStopOffset() const
 
 void LinearCamBuilder::SetBackStopOffset(EXP_expression* expression)
 {
-    EXP_expression* const old = GetBackStopOffset();
-    if (old == expression)
-        return;
-    OM::SetReferencedObject(this, m_backStopOffsetAttId, expression);
-    if (old != nullptr)
-        OM_delete_object(old);
+    ReplaceOwnedExpression(this, m_backStopOffsetAttId, GetBackStopOffset(), expression);
 }
 
 LinearCam* LinearCamBuilder::GetObject() const
@@ -106,15 +96,7 @@ void LinearCamBuilder::ImplementInitializeFromObject()
         SetBackStopOffset(NewSystemExpression(*contextPart, UString("0"), UNIT_measure_length));
         return;
     }
-    Math::Matrix3 matrix;
-    Math::Point3 origin;
-    cam->AskMatrixAndOrigin(matrix, origin);
-    double const point[3] = {origin.x, origin.y, origin.z};
-    double const xAxis[3] = {matrix[0], matrix[1], matrix[2]};
-    tag_t direction = 0;
-    if (int const failure = DIRR_create_doubles(contextPart->GetTag(), point, xAxis, kDirectionUpdateOption, &direction))
-        VELK_RAISE(failure, "The direction of the linear cam could not be made.");
-    SetCamDir(direction);
+    SetCamDir(MakeCamMotionEntity(*contextPart, *cam, LinearCamMotion));
     SetBackStopOffset(ExpressionWithValue(*contextPart, GetBackStopOffset(), cam->GetBackStopOffset(), UNIT_measure_length));
 }
 
@@ -124,17 +106,7 @@ void LinearCamBuilder::ImplementConfigureObjectDetails()
     if (ERROR_NEVER(obj == nullptr))
         return;
     double const backstop = ExpressionValue(GetBackStopOffset());
-    double const limits[2] = {-backstop, 0.0};
-    obj->CreateEditKimAxisAndNames(QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_X, obj->GetKinematicComponentName(), true, limits);
-
-    double direction[3] = {1.0, 0.0, 0.0};
-    double point[3] = {0.0, 0.0, 0.0};
-    if (int const failure = DIRR_ask_direction(GetCamDir(), direction))
-        VELK_RAISE(failure, "Tag %u is no direction.", GetCamDir());
-    DIRR_ask_point(GetCamDir(), point);
-    Math::Matrix3 matrix;
-    MTX3_init_x(Math::Vector3{direction[0], direction[1], direction[2]}, matrix);
-    obj->SetMatrixAndOrigin(matrix, Math::Point3{point[0], point[1], point[2]});
+    ConfigureCamMotion(*obj, LinearCamMotion, GetCamDir(), backstop);
     obj->SetBackStopOffset(backstop);
 }
 

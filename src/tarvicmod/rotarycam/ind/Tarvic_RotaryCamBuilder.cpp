@@ -1,8 +1,6 @@
 #include "tarvicmod/rotarycam/ind/Tarvic_RotaryCamBuilder.hpp"
 
 #include "expressions/Velk_Expression.hpp"
-#include "features/Velk_Direction.hpp"
-#include "geometry/Velk_Math.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_CamBuilderValues.hpp"
@@ -12,9 +10,6 @@
 namespace Velk::Tarvic {
 
 namespace {
-
-// The axis objects the builder makes follow nothing (update option 2).
-constexpr int kAxisUpdateOption = 2;
 
 RotaryCam* AsRotaryCam(OM::Object* object)
 {
@@ -57,12 +52,7 @@ EXP_expression* RotaryCamBuilder::GetBackStopOffset() const
 
 void RotaryCamBuilder::SetBackStopOffset(EXP_expression* expression)
 {
-    EXP_expression* const old = GetBackStopOffset();
-    if (old == expression)
-        return;
-    OM::SetReferencedObject(this, m_backStopOffsetAttId, expression);
-    if (old != nullptr)
-        OM_delete_object(old);
+    ReplaceOwnedExpression(this, m_backStopOffsetAttId, GetBackStopOffset(), expression);
 }
 
 RotaryCam* RotaryCamBuilder::GetObject() const
@@ -106,15 +96,7 @@ void RotaryCamBuilder::ImplementInitializeFromObject()
         SetBackStopOffset(NewSystemExpression(*contextPart, UString("0"), UNIT_measure_angle));
         return;
     }
-    Math::Matrix3 matrix;
-    Math::Point3 origin;
-    cam->AskMatrixAndOrigin(matrix, origin);
-    double const point[3] = {origin.x, origin.y, origin.z};
-    double const zAxis[3] = {matrix[6], matrix[7], matrix[8]};
-    tag_t axis = 0;
-    if (int const failure = AXIS_create_doubles(contextPart->GetTag(), point, zAxis, kAxisUpdateOption, &axis))
-        VELK_RAISE(failure, "The axis of the rotary cam could not be made.");
-    SetCamAxis(axis);
+    SetCamAxis(MakeCamMotionEntity(*contextPart, *cam, RotaryCamMotion));
     SetBackStopOffset(ExpressionWithValue(*contextPart, GetBackStopOffset(), cam->GetBackStopOffset(), UNIT_measure_angle));
 }
 
@@ -124,18 +106,7 @@ void RotaryCamBuilder::ImplementConfigureObjectDetails()
     if (ERROR_NEVER(obj == nullptr))
         return;
     double const backstop = ExpressionValue(GetBackStopOffset());
-    double const limits[2] = {-backstop, 0.0};
-    // In degrees: CreateEditKimAxisAndNames stores rotary limits in radians.
-    obj->CreateEditKimAxisAndNames(QV_KIM_DEGOF_ROTARY, QV_KIM_DIRECTION_Z, obj->GetKinematicComponentName(), true, limits);
-
-    double direction[3] = {0.0, 0.0, 1.0};
-    double point[3] = {0.0, 0.0, 0.0};
-    if (int const failure = AXIS_ask_direction(GetCamAxis(), direction))
-        VELK_RAISE(failure, "Tag %u is no axis.", GetCamAxis());
-    AXIS_ask_point(GetCamAxis(), point);
-    Math::Matrix3 matrix;
-    MTX3_init_z(Math::Vector3{direction[0], direction[1], direction[2]}, matrix);
-    obj->SetMatrixAndOrigin(matrix, Math::Point3{point[0], point[1], point[2]});
+    ConfigureCamMotion(*obj, RotaryCamMotion, GetCamAxis(), backstop);
     obj->SetBackStopOffset(backstop);
 }
 
