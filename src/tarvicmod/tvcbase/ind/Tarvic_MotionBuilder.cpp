@@ -1,6 +1,10 @@
 // The commit sequence of every motion builder.
 #include "tarvicmod/tvcbase/ind/Tarvic_MotionBuilder.hpp"
 
+#include "update/Velk_BuilderList.hpp"
+
+#include "om/Velk_TagSet.hpp"
+
 #include "kinematics/Velk_Kinematics.hpp"
 #include "system/Velk_Error.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
@@ -344,6 +348,38 @@ void MotionBuilder::ConfigureParentChildRelationship()
     if (oldParent != nullptr)
         oldParent->RemoveChildMotion(obj);
     parent->AddChildMotion(obj);
+}
+
+void CommitMotionListEntries(UICOMPKR_list const& list, OM::TagSet& committed, tag_t part)
+{
+    committed.Clear();
+    // By tag: each entry's commit runs a host update, which may delete objects.
+    std::vector<tag_t> entries;
+    for (KRX_BASE_BUILDER* builder : list.GetBuilders())
+        entries.push_back(builder != nullptr ? builder->GetOMTag() : 0);
+    for (tag_t const tag : entries) {
+        auto* const builder = static_cast<KRX_BASE_BUILDER*>(OM::TagToTypedPointer(tag, KRX_BASE_BUILDERClassId));
+        if (builder == nullptr)
+            continue;
+        auto* const motionBuilder =
+            builder->IsOfClass(MotionBuilderClassId) ? static_cast<MotionBuilder*>(builder) : nullptr;
+        Motion const* const motion = motionBuilder != nullptr ? motionBuilder->GetObject() : nullptr;
+        if (motion != nullptr && !motion->IsOutOfDate())
+            continue;
+        builder->validate();
+        builder->commit();
+        if (motionBuilder != nullptr) {
+            std::set<tag_t> geometry;
+            motionBuilder->GetCommittedGeometry(geometry);
+            for (tag_t body : geometry)
+                committed.AddTag(body);
+        }
+    }
+    if (committed.GetCount() > 0) {
+        // The motions of this builder's part: the root part's are not necessarily the ones committed.
+        Motion::RecalculateAllMotions(true, nullptr, part);
+        UPDATE_do_update();
+    }
 }
 
 }  // namespace Velk::Tarvic

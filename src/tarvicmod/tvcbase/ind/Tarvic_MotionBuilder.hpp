@@ -14,6 +14,13 @@
 #include <set>
 #include <vector>
 
+namespace Velk {
+class UICOMPKR_list;
+}  // namespace Velk
+namespace Velk::OM {
+class TagSet;
+}  // namespace Velk::OM
+
 namespace Velk::Tarvic {
 
 class IMotionParent;
@@ -124,5 +131,12 @@ private:
     OM::Utf8String m_camDisplayName;
     OM::Object* m_motionParent = nullptr;
 };
+
+/// The commit of the motion list builders: validates and commits every entry of list whose motion is
+/// new or out of date (in list order, by tag, since each commit runs a host update), gathers the bodies
+/// the entries committed into committed (cleared first), and when there are any recalculates the
+/// out-of-date motions of part and runs one host update.
+/// @throws what an entry's validate or commit raises (the entries before it stay committed)
+void CommitMotionListEntries(UICOMPKR_list const& list, OM::TagSet& committed, tag_t part);
 
 }  // namespace Velk::Tarvic

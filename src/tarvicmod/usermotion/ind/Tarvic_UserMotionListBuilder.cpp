@@ -93,30 +93,7 @@ tag_t UserMotionListBuilder::commit()
     UICOMPKR_list const* const list = GetCamList();
     if (ERROR_NEVER(committed == nullptr || list == nullptr))
         return 0;
-    committed->Clear();
-    // By tag: each entry's commit runs a host update, which may delete objects.
-    std::vector<tag_t> entries;
-    for (KRX_BASE_BUILDER* builder : list->GetBuilders())
-        entries.push_back(builder != nullptr ? builder->GetOMTag() : 0);
-    for (tag_t const tag : entries) {
-        auto* const builder = static_cast<UserMotionBuilder*>(OM::TagToTypedPointer(tag, UserMotionBuilderClassId));
-        if (builder == nullptr)
-            continue;
-        Motion const* const motion = builder->GetObject();
-        if (motion != nullptr && !motion->IsOutOfDate())
-            continue;
-        builder->validate();
-        builder->commit();
-        std::set<tag_t> geometry;
-        builder->GetCommittedGeometry(geometry);
-        for (tag_t body : geometry)
-            committed->AddTag(body);
-    }
-    if (committed->GetCount() > 0) {
-        // The motions of this builder's part: the root part's are not necessarily the ones committed.
-        Motion::RecalculateAllMotions(true, nullptr, GetOMPartTag());
-        UPDATE_do_update();
-    }
+    CommitMotionListEntries(*list, *committed, GetOMPartTag());
     return 0;
 }
 
