@@ -1,9 +1,8 @@
 #include "collisionengine/CollisionTestLine.hpp"
 
-#include "../../tools/PressModelBuilder.hpp"
+#include "fixtures/SamplePressLine.hpp"
 
-#include "kinematics/Velk_Kinematics.hpp"
-#include "part/Velk_Assembly.hpp"
+
 #include "part/Velk_PartFile.hpp"
 #include "update/Velk_Update.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionPair.hpp"
@@ -14,21 +13,11 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationControllerBuilder.hpp"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace CollisionTest {
 
 namespace {
-
-std::string ReadFile(std::string const& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<double> SlideCurve(double amplitude)
 {
@@ -42,26 +31,10 @@ std::vector<double> SlideCurve(double amplitude)
 
 void CollisionTestLine::SetUp()
 {
-    OM::ResetSession();
-    std::string const path = (directory.Path() / "press_line.vprt").string();
-    {
-        PART_part* built = Part::CreatePart("press_line");
-        Tools::BuildPressModel(*built, ReadFile(std::string(TARVIC_SOURCE_ROOT) + "/examples/press_models/press_line.kin"));
-        Part::SavePart(*built, path);
-    }
-    OM::ResetSession();
-    line = Part::CreatePart("line");
-    PART_part* pressModel = Part::LoadPart(path);
-    SIM_KIM_main* source = SIM_KIM_ask_main_of_part(pressModel->GetTag());
-    ASSERT_NE(source, nullptr);
-    OCC::InstanceCreationData* data = OCC::InstanceCreationDataFactory::NewInstance(
-        PART_ask_occ_part_of_part(line->GetTag()), PART_ask_occ_part_of_part(pressModel->GetTag()),
-        Math::TransformMatrix{}, "", "press_line", -1, true);
-    ASSERT_EQ(ASSY_add_part_to_assembly(data, true), 0);
-    tag_t const instance = data->GetCreatedInstanceTag();
-    OM_delete_object(data);
-    model = QVKimModelFactory::CloneFromSIMKIM(line, *source, instance);
-    ASSERT_NE(model, nullptr);
+    Velk::Test::ClonedPressModel const cloned =
+        Velk::Test::ClonePressModel(directory, Velk::Test::SamplePressLineDescription());
+    line = cloned.owner;
+    model = cloned.model;
 
     items = ControlItemManagerFactory::Create(line);
     SimulationControllerBuilder* builder = SimulationControllerBuilderFactory::CreateFromObject(*line, items, nullptr);

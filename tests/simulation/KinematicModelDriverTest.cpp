@@ -1,14 +1,12 @@
 // The kinematic model driver: every move is controller, then model, then observers, once each; the
 // sweep over the domain; and a driver over a cloned sample press model and a controller read from the
 // example definition file.
+#include "fixtures/SamplePressLine.hpp"
 #include "fixtures/SignalTestClasses.hpp"
 #include "fixtures/TempDirectory.hpp"
 #include "simulationcontroller/ControllerTestSupport.hpp"
 
-#include "../../tools/PressModelBuilder.hpp"
 
-#include "kinematics/Velk_Kinematics.hpp"
-#include "part/Velk_Assembly.hpp"
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
@@ -26,8 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -264,41 +260,16 @@ TEST_F(KinematicModelDriverTest, SweepCoversTheDomainEvenly)
 
 // ---- the sample press model ----------------------------------------------------------------------------
 
-std::string ReadFile(std::string const& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_FALSE(text.str().empty()) << path;
-    return text.str();
-}
-
 // The sample press model built, saved, loaded as a component of a line part and cloned; the line's
 // controller read from the example definition, with ramps standing in for the controller curves.
 class SamplePressLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OM::ResetSession();
-        std::string const path = (directory.Path() / "press_line.vprt").string();
-        {
-            PART_part* built = Part::CreatePart("press_line");
-            Tools::BuildPressModel(*built, ReadFile(std::string(TARVIC_SOURCE_ROOT) + "/examples/press_models/press_line.kin"));
-            Part::SavePart(*built, path);
-        }
-        OM::ResetSession();
-        line = Part::CreatePart("line");
-        PART_part* pressModel = Part::LoadPart(path);
-        SIM_KIM_main* source = SIM_KIM_ask_main_of_part(pressModel->GetTag());
-        ASSERT_NE(source, nullptr);
-        OCC::InstanceCreationData* data = OCC::InstanceCreationDataFactory::NewInstance(
-            PART_ask_occ_part_of_part(line->GetTag()), PART_ask_occ_part_of_part(pressModel->GetTag()),
-            Math::TransformMatrix{}, "", "press_line", -1, true);
-        ASSERT_EQ(ASSY_add_part_to_assembly(data, true), 0);
-        tag_t const instance = data->GetCreatedInstanceTag();
-        OM_delete_object(data);
-        model = QVKimModelFactory::CloneFromSIMKIM(line, *source, instance);
-        ASSERT_NE(model, nullptr);
+        Velk::Test::ClonedPressModel const cloned =
+            Velk::Test::ClonePressModel(directory, Velk::Test::SamplePressLineDescription());
+        line = cloned.owner;
+        model = cloned.model;
 
         items = ControlItemManagerFactory::Create(line);
         SimulationControllerBuilder* builder = SimulationControllerBuilderFactory::CreateFromObject(*line, items, nullptr);
