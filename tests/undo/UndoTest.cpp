@@ -161,3 +161,59 @@ TEST_F(UndoService, RefusedValueIsNotLogged)
     EXPECT_EQ(Velk::Undo::JournalSize(), 0u);
     UNDO_HM_delete_mark(mark, nullptr);
 }
+
+namespace {
+
+/// Sets the history bound for one test and puts the host's back afterwards.
+class ScopedMarkLimit {
+public:
+    explicit ScopedMarkLimit(std::size_t limit) : m_previous(Velk::Undo::MarkLimit()) { Velk::Undo::SetMarkLimit(limit); }
+    ~ScopedMarkLimit() { Velk::Undo::SetMarkLimit(m_previous); }
+    ScopedMarkLimit(ScopedMarkLimit const&) = delete;
+    ScopedMarkLimit& operator=(ScopedMarkLimit const&) = delete;
+
+private:
+    std::size_t m_previous;
+};
+
+}  // namespace
+
+// The history keeps the newest marks up to its limit: older marks are gone, the journal stops growing,
+// deletions behind the oldest kept mark become final, and undo to every kept mark still restores exactly.
+TEST_F(Undo, BoundedHistoryKeepsTheNewestMarks)
+{
+    BuildScene(part, root, a, b, watcher);
+    ScopedMarkLimit const limit(3);
+    std::vector<UNDO_HM_mark_t> marks;
+    std::vector<std::string> states;
+    std::vector<std::size_t> sizes;
+    for (int step = 0; step < 8; ++step) {
+        states.push_back(Snapshot());
+        marks.push_back(UNDO_HM_set_mark("step"));
+        sizes.push_back(Velk::Undo::JournalSize());
+        watcher->SetCount(100 + step);
+        watcher->SetName("step " + std::to_string(step));
+        Gadget* made = Gadget::Create(part->GetTag());
+        root->AddChild(made);
+        OM_delete_object(made);
+        if (step == 1)
+            OM_delete_object(b);  // its kept memory is freed once no mark can bring it back
+    }
+    EXPECT_EQ(Velk::Undo::OpenMarkCount(), 3);
+    EXPECT_EQ(sizes[7], sizes[6]);  // the journal holds the last marks' entries only
+    EXPECT_EQ(UNDO_HM_undo_to_mark(marks[4], "step"), 1);
+    EXPECT_EQ(UNDO_HM_delete_mark(marks[0], "step"), 1);
+
+    for (int step = 7; step >= 5; --step) {
+        ASSERT_EQ(UNDO_HM_undo_to_mark(marks[static_cast<std::size_t>(step)], "step"), 0) << step;
+        EXPECT_EQ(Snapshot(), states[static_cast<std::size_t>(step)]) << step;
+    }
+
+    // Lowering the limit drops marks at once; a limit of 0 is refused and changes nothing.
+    Velk::Undo::SetMarkLimit(1);
+    EXPECT_EQ(Velk::Undo::OpenMarkCount(), 1);
+    EXPECT_THROW(Velk::Undo::SetMarkLimit(0), Error::Exception);
+    EXPECT_EQ(Velk::Undo::MarkLimit(), 1u);
+    EXPECT_EQ(UNDO_HM_undo_to_mark(marks[5], "step"), 0);
+    EXPECT_EQ(Snapshot(), states[5]);
+}
