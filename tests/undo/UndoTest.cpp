@@ -180,7 +180,7 @@ private:
 
 // The history keeps the newest marks up to its limit: older marks are gone, the journal stops growing,
 // deletions behind the oldest kept mark become final, and undo to every kept mark still restores exactly.
-TEST_F(Undo, BoundedHistoryKeepsTheNewestMarks)
+TEST_F(UndoService, BoundedHistoryKeepsTheNewestMarks)
 {
     BuildScene(part, root, a, b, watcher);
     ScopedMarkLimit const limit(3);
