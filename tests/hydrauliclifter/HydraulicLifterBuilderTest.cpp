@@ -300,6 +300,33 @@ TEST_F(HydraulicLifterBuilders, ListBuilderCommitsNewOrOutOfDateLiftersAndRecalc
     EXPECT_EQ(ram->GetAxisControlData()->GetValueAt(BaseCycleAngle<360>(90.0)), -20.0);
 }
 
+// A new lifter committed as disabled stays disabled, its ram with it, once the list has computed their
+// curves; a builder made for it shows it disabled, and enabling it takes.
+TEST_F(HydraulicLifterBuilders, NewLifterCommittedDisabledStaysDisabled)
+{
+    RecordingProbe probe;
+    HydraulicLifterBuilder* builder = NewBuilder(40.0, 2.0, 0.0);
+    builder->SetDisabled(true);
+    HydraulicLifter* lifter = Commit(builder);
+    ASSERT_NE(lifter, nullptr);
+    HydraulicLifterListBuilder* list = HydraulicLifterListBuilderFactory::Create(owner->GetTag());
+    list->PopulateList();
+    list->commit();
+    UserMotion* ram = lifter->GetSlaveUserMotion();
+    ASSERT_NE(ram, nullptr);
+    for (Motion* motion : {static_cast<Motion*>(lifter), static_cast<Motion*>(ram)}) {
+        ASSERT_NE(motion->GetAxisControlData(), nullptr) << motion->GetDisplayName();
+        EXPECT_TRUE(motion->IsDisabled()) << motion->GetDisplayName();
+    }
+    EXPECT_TRUE(HydraulicLifterBuilderFactory::Create(owner, lifter)->GetDisabled());
+
+    HydraulicLifterBuilder* enabling = HydraulicLifterBuilderFactory::Create(owner, lifter);
+    enabling->SetDisabled(false);
+    enabling->commit();
+    EXPECT_FALSE(lifter->IsDisabled());
+    EXPECT_FALSE(ram->IsDisabled());
+}
+
 TEST_F(HydraulicLifterBuilders, DeleteCamDeletesRamThenLifter)
 {
     HydraulicLifter* lifter = Commit(NewBuilder(40.0, 2.0, 0.0));

@@ -300,6 +300,8 @@ void HydraulicLifterBuilder::CommitMotionSlave(UString& proposedSlaveName)
         ramBuilder->SetTypeOfMotion(USER_MOTION_LINEAR);
         ramBuilder->SetTypeOfCurve(USER_MOTION_CURVE_TABLE);
         ramBuilder->SetCamDisplayName(proposedSlaveName);
+        // The ram is a slave of the lifter: it is disabled with it.
+        ramBuilder->SetDisabled(GetDisabled());
 
         if (tag_t const vector = ramBuilder->GetMotionVector()) {
             DIRR_set_direction(vector, ramDirection);

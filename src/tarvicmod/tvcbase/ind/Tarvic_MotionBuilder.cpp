@@ -147,6 +147,10 @@ void MotionBuilder::ImplementConfigureObjectDetails()
         return;
     obj->SetUserDescription(GetDescription());
     obj->SetDisplayName(GetCamDisplayName());
+    // A new motion has no axis control data yet, so there is nothing to disable: a placeholder keeps the
+    // state, and the curve that replaces it keeps it too.
+    if (GetDisabled() && obj->GetAxisControlData() == nullptr)
+        obj->ResetAxisControlData();
     obj->SetDisabled(GetDisabled());
 }
 
