@@ -127,7 +127,8 @@ TEST(PressModelXmlParser, SampleDefinitionGivesItsTree)
     EXPECT_EQ(units.at(op10), "PRESS10");
 
     // Every kinematic reference of the sample names a component of the sample press model.
-    for (auto const& [object, text] : parser.GetTvcDataToKinematicReferenceMap()) {
+    for (auto const& entry : parser.GetTvcDataToKinematicReferenceMap()) {
+        auto const& text = entry.second;
         bool found = false;
         line.model->TraverseOnly([&](KinematicComponent* component) {
             found = component->GetIDString() == text;

@@ -1,8 +1,8 @@
 // The one place where the cams ask the cam collision probe for their curve. The probe (the cam collision
 // helper that the simulation setup makes) moves the press through its cycle and, at each angle, pushes
 // the cam out of the drive; the values are the cam's axis value at each degree of the control domain.
-// The default probe makes the helper through SimulationSetup::CreateCamCollisionHelper; tests that only
-// need the cam's side of the recalculation put a probe of their own in place with SetCamProbe.
+// The default probe makes the helper through SimulationSetup::CreateCamCollisionHelper; tests may put
+// another probe in place with SetCamProbe.
 #pragma once
 
 #include "tarvicmod/no/ind/Tarvic_BaseCycleDomain.hpp"
@@ -24,7 +24,8 @@ struct CamProbeRequest {
     /// The cam's own faceting tolerance; none keeps the helper's (the part's customer default).
     std::optional<double> facetingTolerance;
     double startValue = 0.0;
-    /// In the axis's unit: a length, or radians for a rotary axis.
+    /// As the cam stores it: a length for a linear axis, degrees for a rotary one (the probe converts
+    /// both the start and the backstop of a rotary axis into radians).
     double backstopValue = 0.0;
     BaseCycleDomain<360> domain;
 };
