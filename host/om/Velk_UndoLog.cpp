@@ -62,12 +62,20 @@ void LogCreated(Object* object)
     if (!Undo::Internal::Active())
         return;
     FlagLogged(object);
-    // Undone, the object leaves the session at once and is freed after the replay.
-    Undo::Internal::Log({[object] {
+    // Undone, the object leaves the session at once and is freed after the replay, unless an owner
+    // outside the object manager holds it: that owner frees it (ReleaseHeldOutside).
+    auto heldOutside = [object] { return (Access::Flags(object) & HeldOutsideFlag) != 0; };
+    Undo::Internal::Log({[object, heldOutside] {
                              UnlinkBackRefs(object);
                              Session::Get().Remove(object);
+                             if (heldOutside())
+                                 DropReferences(object);
                          },
-                         [object] { Destruct(object); }, {}});
+                         [object, heldOutside] {
+                             if (!heldOutside())
+                                 Destruct(object);
+                         },
+                         {}});
 }
 
 bool KeepDeleted(Object* object)
