@@ -306,3 +306,46 @@ TEST(TVCDataRegistration, ClassesAreRegisteredAsStored)
     }
     EXPECT_STREQ(OM_ask_class_name(OperationClassId), "Velk::Tarvic::Operation");
 }
+
+namespace {
+
+// create_object of every press-line container: a fresh object of the same class in the work part, in
+// the state its factory gives (the source's edits are not copied).
+template <class T>
+class PressLineCreateObject : public TVCDataFixture {};
+
+template <class T>
+struct Made;
+template <>
+struct Made<PressModelRoot> {
+    static PressModelRoot* Source(tag_t part) { return PressModelRootFactory::Create(part); }
+};
+template <>
+struct Made<Operation> {
+    static Operation* Source(tag_t part) { return OperationFactory::Create(part); }
+};
+template <>
+struct Made<PressGeometry> {
+    static PressGeometry* Source(tag_t part) { return PressGeometryFactory::Create(part); }
+};
+
+using Containers = ::testing::Types<PressModelRoot, Operation, PressGeometry>;
+TYPED_TEST_SUITE(PressLineCreateObject, Containers);
+
+}  // namespace
+
+TYPED_TEST(PressLineCreateObject, MakesAFreshObjectInTheWorkPart)
+{
+    PART_part* other = Part::CreatePart("other");
+    TypeParam* source = Made<TypeParam>::Source(other->GetTag());
+    source->SetClassificationBits(0x3);
+    Part::Context::SetWorkPart(this->part->GetTag());
+
+    TypeParam* made = source->create_object();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, source);
+    EXPECT_EQ(made->GetOMClassId(), TypeParam::ThisClassId);
+    EXPECT_EQ(made->GetOMPartTag(), this->part->GetTag());
+    EXPECT_EQ(made->GetClassificationBits(), made->GetDefaultClassifications());
+    EXPECT_EQ(source->GetClassificationBits(), 0x3u);
+}
