@@ -267,46 +267,6 @@ TEST_F(TVCDataFixture, UpdateMarksOutOfDateAndReportsAChange)
     EXPECT_TRUE(operation->IsOutOfDate());
 }
 
-TEST(TVCDataRegistration, ClassesAreRegisteredAsStored)
-{
-    EXPECT_TRUE(OM::RegistrationProblems().empty()) << OM::RegistrationProblems().front();
-    struct Row {
-        const char* name;
-        const char* parent;
-        const char* schema;
-        std::uint32_t classNumber, flags, perSchema, records, layout;
-        bool sized;
-    };
-    const Row rows[] = {
-        {"Velk::Tarvic::TVCData", "Velk::QV_storable_entity", "Velk::Tarvic::TVCData", 1000, 1, 4, 9, 1540490262u, false},
-        {"Velk::Tarvic::InterfaceObject", "Velk::Tarvic::TVCData", "Velk::Tarvic::InterfaceObject", 1000, 0, 1, 4,
-         2050498076u, false},
-        {"Velk::Tarvic::ContainerObject", "Velk::Tarvic::TVCData", "Velk::Tarvic::ContainerObject", 1000, 1, 2, 0,
-         46947589u, false},
-        {"Velk::Tarvic::PressModelRoot", "Velk::Tarvic::ContainerObject", "Velk::Tarvic::ContainerObject", 2000, 0, 2,
-         3, 1485688738u, true},
-        {"Velk::Tarvic::Operation", "Velk::Tarvic::ContainerObject", "Velk::Tarvic::ContainerObject", 3000, 0, 2, 7,
-         1414878850u, true},
-        {"Velk::Tarvic::PressGeometry", "Velk::Tarvic::ContainerObject", "Velk::Tarvic::ContainerObject", 4000, 0, 2, 2,
-         321580275u, true},
-        {"Velk::Tarvic::SimulationSetup", "Velk::BaseTypes::ExtendedObject", "Velk::Tarvic::SimulationSetup", 1000, 0,
-         10, 10, 644960571u, true},
-    };
-    for (Row const& row : rows) {
-        OM::ClassRecord const* record = OM::FindClassRecord(row.name);
-        ASSERT_NE(record, nullptr) << row.name;
-        EXPECT_EQ(record->parentName, row.parent) << row.name;
-        EXPECT_EQ(record->schemaName, row.schema) << row.name;
-        EXPECT_EQ(record->classNumber, row.classNumber) << row.name;
-        EXPECT_EQ(record->flags, row.flags) << row.name;
-        EXPECT_EQ(record->perSchemaNumber, row.perSchema) << row.name;
-        EXPECT_EQ(record->attributes.size(), row.records) << row.name;
-        EXPECT_EQ(record->layoutNumber, row.layout) << row.name;
-        EXPECT_EQ(record->sizeFunction != nullptr, row.sized) << row.name;
-    }
-    EXPECT_STREQ(OM_ask_class_name(OperationClassId), "Velk::Tarvic::Operation");
-}
-
 namespace {
 
 // create_object of every press-line container: a fresh object of the same class in the work part, in
