@@ -74,13 +74,15 @@ inline void ReportScaling(std::string const& what, std::vector<std::pair<long, d
     std::string sizes;
     double lowest = INFINITY;
     double highest = 0.0;
+    bool measured = !secondsPerElement.empty();
     for (auto const& [size, seconds] : secondsPerElement) {
+        measured = measured && std::isfinite(seconds) && seconds > 0.0;
         sizes += (sizes.empty() ? "" : ", ") + std::to_string(size) + ": " + Format("%.3g us", seconds * 1e6);
         lowest = std::min(lowest, seconds);
         highest = std::max(highest, seconds);
     }
     AppendRow(what + " per element (" + sizes + ")");
-    ReportGoal(what + ", largest over smallest cost per element", highest / lowest, spreadGoal);
+    ReportGoal(what + ", largest over smallest cost per element", measured ? highest / lowest : std::nan(""), spreadGoal);
 }
 
 // An absolute limit, for the few goals that are times rather than ratios.
