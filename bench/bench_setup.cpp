@@ -3,8 +3,11 @@
 // models and their pairs), and building a press model part of as many stations. Each station is a slide
 // on a linear axis with an upper die, a bolster with a lower die and a die cushion, as in the sample
 // line. The program prints each time and the cost per station; the goals are a cost per station that
-// stays flat within 1.5 and a 250-station set-up in under 5 seconds. TARVIC_BENCH_STATIONS (a list
-// such as "10,100") replaces the sizes.
+// stays flat within 1.5 and a 250-station set-up in under 5 seconds. Then, on a set-up line of one
+// station: a curve file of 100, 1,000 and 10,000 rows imported by the motion curves builder, and as
+// many bodies of the lower die mounted onto the upper die's mount point by one mount point builder, each
+// with its cost per row or body. TARVIC_BENCH_STATIONS, TARVIC_BENCH_ROWS and TARVIC_BENCH_BODIES (lists
+// such as "10,100") replace the sizes.
 #include "BenchReport.hpp"
 
 #include "../tools/PressModelBuilder.hpp"
@@ -13,6 +16,14 @@
 #include "part/Velk_Part.hpp"
 #include "part/Velk_PartFile.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/motioncurves/ind/Tarvic_MotionCurvesBuilder.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilder.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionModel.hpp"
 #include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilder.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
@@ -23,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +46,7 @@ namespace {
 
 using TarvicBench::SecondsSince;
 
-std::string Description(int stations)
+std::string Description(int stations, int extraSlideBodies = 0)
 {
     std::string text = "kinematics LINE_" + std::to_string(stations) + "\ncomponent LINE - TVC_SYS\n";
     for (int s = 0; s < stations; ++s) {
@@ -53,6 +65,9 @@ std::string Description(int stations)
         text += "component " + op + "_LD " + op + "_BOLSTER TVC_IFC,TVC_LD\n";
         text += "body " + op + "_LD " + op + "_LOWER_DIE box " + at(-300) + " -300 300 600 600 200\n";
     }
+    for (int b = 0; b < extraSlideBodies; ++b)
+        text += "body OP10_LD PAD" + std::to_string(b) + " box " + std::to_string(-450 + (b % 30) * 30) + " " +
+                std::to_string(-350 + (b / 30 % 30) * 20) + " 600 10 10 " + std::to_string(5 + b / 900) + "\n";
     return text;
 }
 
@@ -64,19 +79,24 @@ struct Result {
     std::size_t pairs = 0;
 };
 
-Result Measure(int stations)
+std::string TemporaryPath(std::string const& name, int size, char const* extension)
 {
-    Result result;
-    result.stations = stations;
-    std::string const path = (std::filesystem::temp_directory_path() /
-                              ("bench_line_" + std::to_string(stations) + "_" + std::to_string(::getpid()) + ".vprt"))
-                                 .string();
+    return (std::filesystem::temp_directory_path() /
+            ("bench_" + name + "_" + std::to_string(size) + "_" + std::to_string(::getpid()) + extension))
+        .string();
+}
+
+// A new session holding a line part set up from a press model part of that description; the press model
+// part's build time is written to buildSeconds and the set-up's to setupSeconds.
+PART_part* SetUpLine(std::string const& description, int size, double& buildSeconds, double& setupSeconds)
+{
+    std::string const path = TemporaryPath("line", size, ".vprt");
     OM::ResetSession();
     {
-        PART_part* part = Part::CreatePart("press_" + std::to_string(stations));
+        PART_part* part = Part::CreatePart("press_" + std::to_string(size));
         auto const start = std::chrono::steady_clock::now();
-        Tools::BuildPressModel(*part, Description(stations));
-        result.buildSeconds = SecondsSince(start);
+        Tools::BuildPressModel(*part, description);
+        buildSeconds = SecondsSince(start);
         Part::SavePart(*part, path);
     }
     OM::ResetSession();
@@ -86,20 +106,89 @@ Result Measure(int stations)
     builder->SetPressModelPartPath(UString(path));
     builder->commit();
     OM_delete_object(builder);
-    result.setupSeconds = SecondsSince(start);
+    setupSeconds = SecondsSince(start);
+    std::filesystem::remove(path);
+    return line;
+}
+
+Result Measure(int stations)
+{
+    Result result;
+    result.stations = stations;
+    PART_part* line = SetUpLine(Description(stations), stations, result.buildSeconds, result.setupSeconds);
     SimulationSetup* setup = SimulationSetup::GetInstance(*line);
     result.components = setup->GetPressModelRoot()->GetLineComponents().size();
     for (CollisionModel* model : setup->GetCollisionManager()->GetCollisionModels())
         result.pairs += model->GetCollisionPairs().size();
     OM::ResetSession();
-    std::filesystem::remove(path);
     return result;
 }
 
-std::vector<int> Sizes()
+// A curve file of rows rows for one new axis, imported into a set-up line of one station.
+double CurveImportSeconds(int rows)
 {
-    std::vector<int> sizes{10, 100, 250};
-    if (char const* list = std::getenv("TARVIC_BENCH_STATIONS"); list && *list) {
+    double build = 0.0, setupTime = 0.0;
+    PART_part* line = SetUpLine(Description(1), rows, build, setupTime);
+    SimulationSetup* setup = SimulationSetup::GetInstance(*line);
+    std::string const path = TemporaryPath("curves", rows, ".csv");
+    {
+        std::ofstream out(path);
+        out << "BENCH_LIFT\n";
+        for (int r = 0; r < rows; ++r)
+            out << 0.25 * (r % 400) << "\n";
+    }
+    auto const start = std::chrono::steady_clock::now();
+    MotionCurvesBuilder* builder = MotionCurvesBuilderFactory::Create(
+        line, setup->GetControlItemManager(), static_cast<IMotionCurveAxisController*>(setup->GetSimulationController()));
+    builder->SetCurveFile(path);
+    builder->commit();
+    OM_delete_object(builder);
+    double const seconds = SecondsSince(start);
+    std::filesystem::remove(path);
+    OM::ResetSession();
+    return seconds;
+}
+
+// bodies more bodies on the lower die of a one-station line, all of its bodies mounted onto the upper
+// die's mount point by one builder and committed.
+double MountSeconds(int bodies)
+{
+    double build = 0.0, setupTime = 0.0;
+    PART_part* line = SetUpLine(Description(1, bodies), bodies, build, setupTime);
+    SimulationSetup* setup = SimulationSetup::GetInstance(*line);
+    KinematicComponent* lowerDie = nullptr;
+    setup->GetKinematicModel()->Traverse([&](KinematicComponent* component, Math::TransformMatrix*) {
+        if (component->GetIDString() == UString("OP10_LD"))
+            lowerDie = component;
+    });
+    MountPoint* upperDie = nullptr;
+    for (Operation* operation : setup->GetPressModelRoot()->GetLineComponents())
+        for (MountPoint* mountPoint : operation->GetMountPoints())
+            if (KinematicComponent* component = mountPoint->GetKinematicComponent();
+                component && component->GetIDString() == UString("OP10_UD"))
+                upperDie = mountPoint;
+    if (!lowerDie || !upperDie) {
+        std::fprintf(stderr, "bench_setup: the one-station line has no lower die or no upper die mount point\n");
+        return std::nan("");
+    }
+    std::vector<tag_t> const geometry = lowerDie->GetGeometry(false);
+    auto const start = std::chrono::steady_clock::now();
+    MountPointBuilder* builder = MountPointBuilderFactory::FromObject(line, upperDie);
+    int mounted = 0;
+    for (tag_t body : geometry)
+        mounted += builder->MountGeometry(body);
+    builder->commit();
+    OM_delete_object(builder);
+    double const seconds = SecondsSince(start);
+    if (mounted < bodies)
+        std::fprintf(stderr, "bench_setup: %d of %d bodies mounted\n", mounted, bodies + 1);
+    OM::ResetSession();
+    return seconds;
+}
+
+std::vector<int> Sizes(char const* variable, std::vector<int> sizes)
+{
+    if (char const* list = std::getenv(variable); list && *list) {
         sizes.clear();
         std::stringstream in(list);
         for (std::string item; std::getline(in, item, ',');)
@@ -115,7 +204,7 @@ int main()
     std::vector<std::pair<long, double>> setup;
     std::vector<std::pair<long, double>> build;
     double largest = std::nan("");
-    for (int stations : Sizes()) {
+    for (int stations : Sizes("TARVIC_BENCH_STATIONS", {10, 100, 250})) {
         Result const r = Measure(stations);
         std::printf("%4d stations: press model part built in %.3f s, line set up in %.3f s (%zu line components, "
                     "%zu collision pairs)\n",
@@ -129,5 +218,23 @@ int main()
     TarvicBench::ReportScaling("press line set-up, 10 to 250 stations", setup);
     TarvicBench::ReportScaling("press model part build, 10 to 250 stations", build);
     TarvicBench::ReportTimeGoal("press line set-up of 250 stations", largest, 5.0);
+
+    std::vector<std::pair<long, double>> rows;
+    for (int count : Sizes("TARVIC_BENCH_ROWS", {100, 1000, 10000})) {
+        double const seconds = CurveImportSeconds(count);
+        std::printf("%6d curve rows imported in %.3f s\n", count, seconds);
+        std::fflush(stdout);
+        rows.emplace_back(count, seconds / count);
+    }
+    TarvicBench::ReportScaling("curve import, 100 to 10,000 rows", rows);
+
+    std::vector<std::pair<long, double>> mounted;
+    for (int count : Sizes("TARVIC_BENCH_BODIES", {100, 1000, 10000})) {
+        double const seconds = MountSeconds(count);
+        std::printf("%6d bodies mounted in %.3f s\n", count, seconds);
+        std::fflush(stdout);
+        mounted.emplace_back(count, seconds / count);
+    }
+    TarvicBench::ReportScaling("mounting, 100 to 10,000 bodies on one component", mounted);
     return 0;
 }
