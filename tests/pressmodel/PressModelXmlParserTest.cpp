@@ -10,7 +10,6 @@
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustment.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/setpressmodel/ind/Tarvic_PressModelXmlParser.hpp"
-#include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressGeometry.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
