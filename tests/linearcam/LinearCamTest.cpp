@@ -144,6 +144,10 @@ TEST_F(LinearCams, BuilderForExistingCamShowsItsValues)
     EXPECT_EQ(Commit(builder), cam);
     EXPECT_EQ(model->GetKinematicMain()->GetKim()->GetComponents().size(), components);
     EXPECT_EQ(cam->GetBackStopOffset(), 37.5);
+    // The direction the builder made for the cam goes with the builder.
+    tag_t const madeDirection = builder->GetCamDir();
+    OM_delete_object(builder);
+    EXPECT_EQ(OM::TagToPointer(madeDirection), nullptr);
 }
 
 TEST_F(LinearCams, ListBuilderProbesNewOrOutOfDateCamsOnce)

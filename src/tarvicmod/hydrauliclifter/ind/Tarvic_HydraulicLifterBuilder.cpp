@@ -227,6 +227,7 @@ void HydraulicLifterBuilder::ImplementInitializeFromObject()
         return;
     }
     SetCamDir(DirectionOf(*lifter, contextPart->GetTag()));
+    NoteMadeEntity(GetCamDir());
     SetBackStopOffset(
         ExpressionWithValue(*contextPart, GetBackStopOffset(), lifter->GetBackStopOffset(), UNIT_measure_length));
 
@@ -238,6 +239,7 @@ void HydraulicLifterBuilder::ImplementInitializeFromObject()
     // ride on the ram, and the next commit would pull them onto the ram's component.
     SetRamBodies(userMotion->GetMotionGeometry(false));
     SetRamDirection(DirectionOf(*userMotion, contextPart->GetTag()));
+    NoteMadeEntity(GetRamDirection());
     SetRamMaxLift(ExpressionWithValue(*contextPart, GetRamMaxLift(), lifter->GetRamMaxLift(), UNIT_measure_length));
     SetRamToPlungerRatio(lifter->GetRamToPlungerRatio());
 }
@@ -311,6 +313,7 @@ void HydraulicLifterBuilder::CommitMotionSlave(UString& proposedSlaveName)
             if (int const failure = DIRR_create_doubles(part->GetTag(), rampoint, ramDirection, kDirectionUpdateOption, &made))
                 VELK_RAISE(failure, "The ram direction could not be made.");
             ramBuilder->SetMotionVector(made);
+            ramBuilder->NoteMadeEntity(made);
         }
         auto* const origin = static_cast<POINT*>(OM::TagToTypedPointer(ramBuilder->GetMotionOrigin(), POINTClassId));
         if (origin != nullptr) {
@@ -320,6 +323,7 @@ void HydraulicLifterBuilder::CommitMotionSlave(UString& proposedSlaveName)
             if (int const failure = ES_create_point_in_part(part->GetTag(), rampoint, &made))
                 VELK_RAISE(failure, "The ram origin could not be made.");
             ramBuilder->SetMotionOrigin(made);
+            ramBuilder->NoteMadeEntity(made);
         }
         for (int i = 0; i < UserMotionTableSize; ++i)
             ramBuilder->SetMotionCurve(i, 0.0);

@@ -97,6 +97,7 @@ void LinearCamBuilder::ImplementInitializeFromObject()
         return;
     }
     SetCamDir(MakeCamMotionEntity(*contextPart, *cam, LinearCamMotion));
+    NoteMadeEntity(GetCamDir());
     SetBackStopOffset(ExpressionWithValue(*contextPart, GetBackStopOffset(), cam->GetBackStopOffset(), UNIT_measure_length));
 }
 

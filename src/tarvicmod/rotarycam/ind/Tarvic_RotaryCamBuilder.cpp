@@ -97,6 +97,7 @@ void RotaryCamBuilder::ImplementInitializeFromObject()
         return;
     }
     SetCamAxis(MakeCamMotionEntity(*contextPart, *cam, RotaryCamMotion));
+    NoteMadeEntity(GetCamAxis());
     SetBackStopOffset(ExpressionWithValue(*contextPart, GetBackStopOffset(), cam->GetBackStopOffset(), UNIT_measure_angle));
 }
 

@@ -3,6 +3,7 @@
 
 #include "update/Velk_BuilderList.hpp"
 
+#include "om/Velk_SessionHooks.hpp"
 #include "om/Velk_TagSet.hpp"
 
 #include "kinematics/Velk_Kinematics.hpp"
@@ -16,7 +17,9 @@
 #include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
 #include "update/Velk_Update.hpp"
 
+#include <map>
 #include <typeinfo>
+#include <vector>
 
 namespace Velk::Tarvic {
 
@@ -170,6 +173,40 @@ void MotionBuilder::DeleteCam()
 }
 
 void MotionBuilder::GetCommittedGeometry(std::set<tag_t>&) const {}
+
+namespace {
+
+// The entities each live builder made, by builder tag. Builders are transient, so this is session
+// state: a fresh session forgets it with everything else.
+std::map<tag_t, std::vector<tag_t>>& MadeEntities()
+{
+    static std::map<tag_t, std::vector<tag_t>> made;
+    return made;
+}
+OM::Internal::SessionResetHook s_forgetMadeEntities([] { MadeEntities().clear(); });
+
+}  // namespace
+
+void MotionBuilder::NoteMadeEntity(tag_t entity) const
+{
+    if (entity != 0)
+        MadeEntities()[GetOMTag()].push_back(entity);
+}
+
+void MotionBuilder::cascade_destroy()
+{
+    auto const found = MadeEntities().find(GetOMTag());
+    if (found != MadeEntities().end()) {
+        std::vector<tag_t> const made = std::move(found->second);
+        MadeEntities().erase(found);
+        for (tag_t const entity : made) {
+            OM::Object* const object = OM::TagToPointer(entity);
+            if (object != nullptr && OM::AskReferencingObjects(object).empty())
+                OM_delete_object(object);
+        }
+    }
+    KRX_BUILDER::cascade_destroy();
+}
 
 Motion* MotionBuilder::CreateNewMotionObject(tag_t) const
 {

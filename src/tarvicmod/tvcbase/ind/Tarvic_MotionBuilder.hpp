@@ -68,6 +68,13 @@ public:
     /// Adds the bodies the last commit placed. The base adds nothing.
     virtual void GetCommittedGeometry(std::set<tag_t>& geometry) const;
 
+    /// Records that the builder made entity (a direction, axis or point it offers for the motion): when the
+    /// builder is deleted, the entity goes with it unless something else refers to it. Entities a caller
+    /// made and handed to the builder are never recorded.
+    void NoteMadeEntity(tag_t entity) const;
+    /// Deletes the entities the builder made that nothing refers to.
+    void cascade_destroy() override;
+
     /// 80000159 without kinematic model, else 80000157 without press model root, else 0.
     int validate_nothrow() override;
     /// Creates the motion when there is none, places its component and bodies, links it to its parent,

@@ -161,6 +161,8 @@ void UserMotionBuilder::ImplementInitializeFromObject()
     ERROR_CHECK(directionMade == 0 && pointMade == 0);
     SetMotionVector(direction);
     SetMotionOrigin(originPoint);
+    NoteMadeEntity(direction);
+    NoteMadeEntity(originPoint);
 
     SetTypeOfMotion(motion->GetMotionType());
     SetTypeOfCurve(motion->GetCurveFromType());
