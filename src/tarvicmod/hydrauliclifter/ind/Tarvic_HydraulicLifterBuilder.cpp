@@ -428,4 +428,23 @@ CamDrive* HydraulicLifterBuilder::CreateNewDriveObject(tag_t part) const
     return drive;
 }
 
+MotionBuilder* HydraulicLifterBuilder::CreateBuilderForSameMotion() const
+{
+    return HydraulicLifterBuilderFactory::Create(ask_owning_part(), GetObject());
+}
+
+bool HydraulicLifterBuilder::HasSameValues(MotionBuilder const& other) const
+{
+    auto const& lifter = static_cast<HydraulicLifterBuilder const&>(other);
+    auto ram = [](HydraulicLifterBuilder const& builder) {
+        SELECT_OBJECT_list const* const list = builder.GetRamBodies();
+        return list != nullptr ? list->GetObjects() : std::vector<tag_t>{};
+    };
+    return UserCamBuilder::HasSameValues(other) &&
+           ExpressionValue(GetBackStopOffset()) == ExpressionValue(lifter.GetBackStopOffset()) &&
+           ExpressionValue(GetRamMaxLift()) == ExpressionValue(lifter.GetRamMaxLift()) &&
+           m_ramToPlungerRatio == lifter.m_ramToPlungerRatio && SameEntity(m_camDir, lifter.m_camDir) &&
+           SameEntity(m_ramDirection, lifter.m_ramDirection) && ram(*this) == ram(lifter);
+}
+
 }  // namespace Velk::Tarvic

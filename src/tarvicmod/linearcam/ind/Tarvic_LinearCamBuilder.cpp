@@ -123,4 +123,17 @@ CamDrive* LinearCamBuilder::CreateNewDriveObject(tag_t part) const
     return drive;
 }
 
+MotionBuilder* LinearCamBuilder::CreateBuilderForSameMotion() const
+{
+    return LinearCamBuilderFactory::Create(ask_owning_part(), GetObject());
+}
+
+bool LinearCamBuilder::HasSameValues(MotionBuilder const& other) const
+{
+    auto const& cam = static_cast<LinearCamBuilder const&>(other);
+    return UserCamBuilder::HasSameValues(other) &&
+           ExpressionValue(GetBackStopOffset()) == ExpressionValue(cam.GetBackStopOffset()) &&
+           SameEntity(m_camDir, cam.m_camDir);
+}
+
 }  // namespace Velk::Tarvic

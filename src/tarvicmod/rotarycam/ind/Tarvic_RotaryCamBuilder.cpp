@@ -123,4 +123,17 @@ CamDrive* RotaryCamBuilder::CreateNewDriveObject(tag_t part) const
     return drive;
 }
 
+MotionBuilder* RotaryCamBuilder::CreateBuilderForSameMotion() const
+{
+    return RotaryCamBuilderFactory::Create(ask_owning_part(), GetObject());
+}
+
+bool RotaryCamBuilder::HasSameValues(MotionBuilder const& other) const
+{
+    auto const& cam = static_cast<RotaryCamBuilder const&>(other);
+    return UserCamBuilder::HasSameValues(other) &&
+           ExpressionValue(GetBackStopOffset()) == ExpressionValue(cam.GetBackStopOffset()) &&
+           SameEntity(m_camAxis, cam.m_camAxis);
+}
+
 }  // namespace Velk::Tarvic
