@@ -106,6 +106,7 @@ TEST(ReadXmlCycleAngle, RefusesAnglesThatAreNoNumber)
     }
 }
 
+// Numbers are read by the host's number rule: the whole text is the number, or it is none (NaN, 0).
 TEST(XmlUtils, ReadsTextAndNumbers)
 {
     XmlUtilsDocument document({"abc", "<X/>tail", "", " 2.5x", "1e400", "0x10", "12ab", "letters", "99999999999",
@@ -118,21 +119,22 @@ TEST(XmlUtils, ReadsTextAndNumbers)
 
     EXPECT_EQ(XU::ReadXmlDouble(document[1]), 0.0);
     EXPECT_EQ(XU::ReadXmlDouble(document[2]), 0.0);
-    EXPECT_EQ(XU::ReadXmlDouble(document[3]), 2.5);
+    EXPECT_TRUE(std::isnan(XU::ReadXmlDouble(document[3])));
     EXPECT_TRUE(std::isnan(XU::ReadXmlDouble(document[4])));
-    EXPECT_EQ(XU::ReadXmlDouble(document[5]), 16.0);
-    EXPECT_EQ(XU::ReadXmlDouble(document[6]), 12.0);
+    EXPECT_TRUE(std::isnan(XU::ReadXmlDouble(document[5])));
+    EXPECT_TRUE(std::isnan(XU::ReadXmlDouble(document[6])));
+    EXPECT_EQ(XU::ReadXmlDouble(document[10]), 7.0);
     EXPECT_TRUE(std::isnan(XU::ReadXmlDouble(document[7])));
     EXPECT_TRUE(std::isnan(XU::ReadXmlDouble(document[12])));
 
     EXPECT_EQ(XU::ReadXmlInt(document[1]), 0);
     EXPECT_EQ(XU::ReadXmlInt(document[2]), 0);
-    EXPECT_EQ(XU::ReadXmlInt(document[6]), 12);
+    EXPECT_EQ(XU::ReadXmlInt(document[6]), 0);
     EXPECT_EQ(XU::ReadXmlInt(document[7]), 0);
     EXPECT_EQ(XU::ReadXmlInt(document[8]), 0);
     EXPECT_EQ(XU::ReadXmlInt(document[9]), INT_MIN);
     EXPECT_EQ(XU::ReadXmlInt(document[10]), 7);
-    EXPECT_EQ(XU::ReadXmlInt(document[11]), 1);
+    EXPECT_EQ(XU::ReadXmlInt(document[11]), 0);
 }
 
 // Any XML white space separates list entries; nothing else does.

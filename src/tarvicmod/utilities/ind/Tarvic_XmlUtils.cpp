@@ -7,8 +7,6 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -95,12 +93,7 @@ double ReadXmlDouble(HMXML_node_t element)
     std::string text;
     if (!FirstChildText(element, text))
         return 0.0;
-    char* end = nullptr;
-    errno = 0;
-    double value = Velk::System::StringToDoubleC(text.c_str(), &end);
-    if (end == text.c_str() || errno == ERANGE)
-        return std::numeric_limits<double>::quiet_NaN();
-    return value;
+    return Velk::System::ParseDouble(text).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 int ReadXmlInt(HMXML_node_t element)
@@ -108,12 +101,7 @@ int ReadXmlInt(HMXML_node_t element)
     std::string text;
     if (!FirstChildText(element, text))
         return 0;
-    char* end = nullptr;
-    errno = 0;
-    long value = Velk::System::StringToLongC(text.c_str(), &end, 10);
-    if (end == text.c_str() || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-        return 0;
-    return static_cast<int>(value);
+    return Velk::System::ParseInt(text).value_or(0);
 }
 
 std::vector<Velk::UString> ReadXmlStringList(HMXML_node_t element)

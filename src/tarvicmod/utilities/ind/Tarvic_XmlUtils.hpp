@@ -44,12 +44,12 @@ Velk::UString GetXmlNodeValue(HMXML_node_t node);
 
 /// The text of the element's first child when that child is a text node; else empty.
 Velk::UString ReadXmlText(HMXML_node_t element);
-/// 0.0 without a text child; else the text as a decimal double read like std::stod in the "C"
-/// locale (leading white space skipped, the longest leading number taken). Text that is no number, or
-/// out of the double range, gives a quiet NaN.
+/// 0.0 without a text child; else the text as a double by the host's number rule (System::ParseDouble:
+/// blanks around and a leading sign allowed, nothing after the number). Text that is no number by that
+/// rule, or out of the double range, gives a quiet NaN.
 double ReadXmlDouble(HMXML_node_t element);
-/// 0 without a text child; else the text as a base-10 int read like std::stoi (the leading integer).
-/// Text that is no number, or out of the int range, gives 0.
+/// 0 without a text child; else the text as an int by the host's number rule (System::ParseInt).
+/// Text that is no integer by that rule, or out of the int range, gives 0.
 int ReadXmlInt(HMXML_node_t element);
 /// Empty without a text child; else the text split at XML white space (blank, tab, carriage return, line
 /// feed), empty pieces dropped, in text order.
