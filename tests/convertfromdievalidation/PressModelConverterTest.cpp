@@ -29,7 +29,7 @@
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_Assembly.hpp"
 #include "part/Velk_Layers.hpp"
-#include "part/Velk_LinkedBody.hpp"
+#include "solid/Velk_LinkedBody.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
 #include "update/Velk_Update.hpp"
