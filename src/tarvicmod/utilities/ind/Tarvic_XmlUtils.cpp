@@ -111,7 +111,9 @@ std::vector<Velk::UString> ReadXmlStringList(HMXML_node_t element)
     if (!FirstChildText(element, text))
         return list;
     std::vector<std::string> pieces;
-    boost::algorithm::split(pieces, text, boost::algorithm::is_any_of(" \n"));
+    // Any XML white space separates entries: a list written with tabs or carriage returns must not become
+    // one entry that names nothing.
+    boost::algorithm::split(pieces, text, boost::algorithm::is_any_of(" \t\r\n"));
     for (std::string& piece : pieces)
         if (!piece.empty())
             list.emplace_back(std::move(piece));
@@ -139,12 +141,17 @@ BaseCycleAngle<360> ReadXmlCycleAngle(HMXML_node_t element)
         angle = cycle * 360.0 + remainder;
     } else if (absoluteAngle != nullptr) {
         angle = ReadXmlDouble(absoluteAngle);
+    } else if (baseAngle != nullptr) {
+        // A base angle without its cycle is an angle of cycle 0, not no angle at all.
+        angle = std::fmod(ReadXmlDouble(baseAngle), 360.0);
     }
     if (!std::isfinite(angle))
         ERROR_raise(__FILE__, __LINE__, CYCLE_not_finite,
                     "The cycle angle in \"%s\" is not a finite number: \"%s\".",
                     GetNodeName(element).utf8_str(),
-                    ReadXmlText(baseAngle != nullptr && cycleIdent != nullptr ? baseAngle : absoluteAngle).utf8_str());
+                    ReadXmlText(absoluteAngle != nullptr && (baseAngle == nullptr || cycleIdent == nullptr) ? absoluteAngle
+                                                                                                           : baseAngle)
+                        .utf8_str());
     return angle;
 }
 
