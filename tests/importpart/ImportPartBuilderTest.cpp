@@ -16,6 +16,7 @@
 #include "part/Velk_Assembly.hpp"
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
+#include "system/Velk_Log.hpp"
 #include "system/Velk_Memory.hpp"
 #include "update/Velk_Update.hpp"
 
@@ -187,6 +188,16 @@ TEST_F(ImportPartBuilderTest, PlacementCarriesTheReferenceOntoTheMount)
     EXPECT_STREQ(name, "VornOpen.Tarvic.ImportPartBuilder");
     SM_free(name);
     OM_delete_object(fresh);
+    // With checks on, a builder made for no part says so.
+    int const level = MACH__checking_level;
+    MACH__checking_level = 1;
+    {
+        System::LogCapture log;
+        ImportPartBuilder* unbound = ImportPartBuilderFactory::Create(static_cast<PART_part*>(nullptr));
+        EXPECT_TRUE(log.Contains("part != nullptr"));
+        OM_delete_object(unbound);
+    }
+    MACH__checking_level = level;
 }
 
 struct ValidationCase {

@@ -185,10 +185,11 @@ tag_t ImportPartBuilder::AddImportPartToAssembly(PART_part& owningPart, PART_par
 
 void ImportPartBuilder::MountPartOccurrence(PART_part& owningPart, MountPoint& mountPoint, tag_t occurrence) const
 {
-    tag_t const importPartOccurrence = occurrence;
+    // Named so, each broken condition reads as what it checks.
+    OM::Object const* importPartOccurrence = OM::TagToPointer(occurrence);
     MountPoint const* targetMountPoint = &mountPoint;
     PART_part const* jobPart = &owningPart;
-    ERROR_CHECK(importPartOccurrence != 0);
+    ERROR_CHECK(importPartOccurrence != nullptr);
     ERROR_CHECK(targetMountPoint != nullptr);
     ERROR_CHECK(jobPart != nullptr);
 
