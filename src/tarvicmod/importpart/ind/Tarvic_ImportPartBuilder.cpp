@@ -1,5 +1,7 @@
 #include "tarvicmod/importpart/ind/Tarvic_ImportPartBuilder.hpp"
 
+#include "journal/Velk_HostAutomation.hpp"
+#include "journal/Velk_Korr.hpp"
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_Assembly.hpp"
 #include "part/Velk_Part.hpp"
@@ -190,20 +192,29 @@ void ImportPartBuilder::MountPartOccurrence(PART_part& owningPart, MountPoint& m
     ERROR_CHECK(targetMountPoint != nullptr);
     ERROR_CHECK(jobPart != nullptr);
 
+    // Committed and destroyed through the builder's journalled interface, so that a recorded journal of
+    // the import holds these calls as if a script had made them.
+    auto const* builders = Korr::ClassInitializer::GetJournalled<Korr::IBuilderInterface>("VornOpen.Builder");
+    if (builders == nullptr)
+        VELK_SEVERE(68, "The automation class \"VornOpen.Builder\" is not registered");
+
     Notify(Step::CreateMountPointBuilder);
-    MountPointBuilder* builder = MountPointBuilderFactory::FromObject(&owningPart, &mountPoint);
+    tag_t const builder = MountPointBuilderFactory::FromObject(&owningPart, &mountPoint)->GetTag();
     try {
         Notify(Step::MountGeometry);
-        if (!builder->MountGeometry(occurrence))
+        auto* mountPointBuilder = static_cast<MountPointBuilder*>(OM::TagToPointer(builder));
+        if (!mountPointBuilder->MountGeometry(occurrence))
             VELK_RAISE(IMPORT_PART_not_mounted);
         Notify(Step::CommitMountPointBuilder);
-        builder->validate();
-        builder->commit();
+        tag_t made = 0;
+        if (int const result = builders->Commit(builder, &made))
+            RaiseWithDecodedText(result);
     } catch (...) {
-        builder->destroy();
+        builders->Destroy(builder);
         throw;
     }
-    builder->destroy();
+    if (int const result = builders->Destroy(builder))
+        RaiseWithDecodedText(result);
 }
 
 }  // namespace Velk::Tarvic
