@@ -14,6 +14,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Velk;
 using namespace Velk::Test;
 namespace fs = std::filesystem;
@@ -298,6 +301,77 @@ TEST_F(PartFile, EditedFilesAreRefusedAsDamaged)
         EXPECT_EQ(Snapshot(), before);
         EXPECT_EQ(OM::LiveObjectCount(), objects);
     }
+}
+
+// A save through a link writes the link's target and keeps the link; a save over a file that another
+// connection is writing is refused and that writer's commit stands; a load tells a locked and an
+// unreadable file from a damaged one; a save clears the temporaries of saves whose process died.
+TEST_F(PartFile, SavesRespectLinksLocksAndDeadTemporaries)
+{
+    Populate(part);
+    std::string const real = File("real.vprt");
+    Part::SavePart(*part, real);
+    std::string const link = File("link.vprt");
+    fs::create_symlink("real.vprt", link);
+    std::string const countQuery = "SELECT SUM(object_count) FROM velk_classes";
+    std::string const countBefore = Query(real, countQuery);
+    Gadget::Create(part->GetTag());
+    Part::SavePart(*part, link);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(std::stoi(Query(real, countQuery)), std::stoi(countBefore) + 1);
+    EXPECT_EQ(part->GetFileName(), link);
+
+    // Another writer holds the file: the save is refused, its later commit is kept.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(real.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO velk_part_file VALUES ('note', 'kept')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    Gadget::Create(part->GetTag());
+    try {
+        Part::SavePart(*part, link);
+        ADD_FAILURE() << "saved over a file another connection is writing";
+    } catch (Error::Exception const& e) {
+        EXPECT_EQ(e.askCode(), Part::PART_FILE_LOCKED);
+        EXPECT_NE(e.askText().find("another process is writing"), std::string::npos) << e.askText();
+    }
+    EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(Query(real, "SELECT value FROM velk_part_file WHERE key = 'note'"), "kept");
+
+    // A load while a writer commits is refused as locked, not as damaged.
+    std::string const copy = File("copy.vprt");
+    fs::copy_file(real, copy);
+    sqlite3* committer = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &committer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(committer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string const before = Snapshot();
+    for (auto const& [file, code] : {std::pair<std::string, int>{copy, Part::PART_FILE_LOCKED},
+                                     std::pair<std::string, int>{"/proc/self/mem", Part::PART_FILE_UNREADABLE}}) {
+        try {
+            Part::LoadPart(file);
+            ADD_FAILURE() << file << " loaded";
+        } catch (Error::Exception const& e) {
+            EXPECT_EQ(e.askCode(), code) << e.askText();
+        }
+        EXPECT_EQ(Snapshot(), before);
+    }
+    sqlite3_exec(committer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(committer);
+    sqlite3_close(writer);
+
+    // The temporary of a save whose process died goes with the next save; a running one's stays.
+    pid_t const child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    std::string const dead = real + ".saving." + std::to_string(child);
+    std::string const running = real + ".saving." + std::to_string(::getppid());
+    std::ofstream(dead) << "left by a killed save";
+    std::ofstream(running) << "a save in progress";
+    Part::SavePart(*part, link);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(running));
 }
 
 // A stored class whose layout number differs from its registration is refused.
