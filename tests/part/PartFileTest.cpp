@@ -1,4 +1,5 @@
 #include "fixtures/OMSnapshot.hpp"
+#include "fixtures/InputMutator.hpp"
 #include "fixtures/OMTestClasses.hpp"
 
 #include "part/Velk_PartFile.hpp"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -372,6 +374,62 @@ TEST_F(PartFile, SavesRespectLinksLocksAndDeadTemporaries)
     Part::SavePart(*part, link);
     EXPECT_FALSE(fs::exists(dead));
     EXPECT_TRUE(fs::exists(running));
+}
+
+// A bounded fuzzing run over the loader: files with mutated bytes, and files whose cells an editor set
+// to hostile values, are loaded or refused with a part file error; a refusal changes nothing open.
+TEST_F(PartFile, MutatedFilesAreLoadedOrRefusedCleanly)
+{
+    Populate(part);
+    std::string const good = File("good.vprt");
+    Part::SavePart(*part, good);
+    std::string const bytes = Bytes(good);
+    std::vector<std::string> tables;
+    for (int i = 1;; ++i) {
+        std::string const name = Query(good, "SELECT name FROM sqlite_master WHERE type = 'table' LIMIT 1 OFFSET " +
+                                                 std::to_string(i - 1));
+        if (name.empty())
+            break;
+        tables.push_back(name);
+    }
+    ASSERT_GE(tables.size(), 3u);
+    std::vector<std::string> const cells = {"NULL", "0", "-1", "1", "2", "9223372036854775807", "-9223372036854775808",
+                                            "4294967296", "1e308", "'text'", "''", "x''", "x'01'", "x'0102030405'",
+                                            "x'ffffffffffffffff'", "(SELECT MAX(tag) FROM o1)"};
+    Velk::Test::InputMutator mutator(640202);
+    std::mt19937 random(7);
+    for (int i = 0; i < 250; ++i) {
+        // What a refusal must leave: the state before this load (earlier loads stay open).
+        std::string const before = Snapshot();
+        std::size_t const objects = OM::LiveObjectCount();
+        std::string const path = File("mutated" + std::to_string(i) + ".vprt");
+        if (i % 2 == 0) {
+            std::ofstream(path, std::ios::binary) << mutator.Mutate(bytes);
+        } else {
+            fs::copy_file(good, path);
+            std::string const table = tables[random() % tables.size()];
+            int const columns = std::stoi(Query(path, "SELECT COUNT(*) FROM pragma_table_info('" + table + "')"));
+            std::string const column =
+                Query(path, "SELECT name FROM pragma_table_info('" + table + "') LIMIT 1 OFFSET " +
+                                std::to_string(random() % static_cast<unsigned>(columns)));
+            Edit(path, "UPDATE " + table + " SET " + column + " = " + cells[random() % cells.size()] +
+                           " WHERE rowid IN (SELECT rowid FROM " + table + " LIMIT 1 OFFSET " +
+                           std::to_string(random() % 3) + ")");
+        }
+        try {
+            ASSERT_NE(Part::LoadPart(path), part);
+            Part::Context::SetWorkPart(part->GetTag());
+        } catch (Error::Exception const& e) {
+            ASSERT_TRUE(e.askCode() >= Part::PART_FILE_NOT_A_PART && e.askCode() <= Part::PART_FILE_UNREADABLE &&
+                        e.askCode() != Part::PART_FILE_INJECTED_FAILURE)
+                << "input " << i << ": " << e.askText();
+            ASSERT_EQ(Snapshot(), before) << "input " << i;
+            ASSERT_EQ(OM::LiveObjectCount(), objects) << "input " << i;
+        } catch (std::exception const& e) {
+            FAIL() << "input " << i << ": " << e.what();
+        }
+        fs::remove(path);
+    }
 }
 
 // A stored class whose layout number differs from its registration is refused.
