@@ -195,6 +195,42 @@ TEST_F(CollisionStateCheckerTest, UndoneStepsLeaveTheEarlierCrashes)
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }
 
+// Undo puts objects back, not what they held in the collision toolkit: an element whose deletion is
+// undone, and a checker whose own deletion is undone, are checked again at the next step, with the
+// crashes the restored line has.
+TEST_F(CollisionStateCheckerTest, UndoneDeletionsAreCheckedAgain)
+{
+    System::LogCapture log;
+    std::vector<tag_t> const both = {die10->GetTag(), slide20Pair->GetTag()};
+    CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionModel(*collisionModel, 0.5);
+    driver->AddObserver(checker);
+    driver->SetCurrentAngle(210.0);
+    ASSERT_EQ(PairTagsOf(checker->GetCollisionCrashes()), both);
+
+    UNDO_HM_mark_t mark = UNDO_HM_set_mark("\"Delete Element\"");
+    OM_delete_object(slide20);
+    driver->SetCurrentAngle(210.0);
+    EXPECT_EQ(PairTagsOf(checker->GetCollisionCrashes()), std::vector<tag_t>{die10->GetTag()});
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Delete Element\""), 0);
+    ASSERT_EQ(UNDO_HM_delete_mark(mark, "\"Delete Element\""), 0);
+    driver->SetCurrentAngle(210.0);
+    EXPECT_EQ(PairTagsOf(checker->GetCollisionCrashes()), both);
+
+    tag_t const checkerTag = checker->GetTag();
+    mark = UNDO_HM_set_mark("\"Delete Checker\"");
+    OM_delete_object(checker);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Delete Checker\""), 0);
+    ASSERT_EQ(UNDO_HM_delete_mark(mark, "\"Delete Checker\""), 0);
+    checker = static_cast<CollisionStateChecker*>(OM::TagToPointer(checkerTag));
+    ASSERT_NE(checker, nullptr);
+    checker->UpdateCrashes(*model);
+    EXPECT_EQ(PairTagsOf(checker->GetCollisionCrashes()), both);
+    driver->SetCurrentAngle(90.0);
+    checker->UpdateCrashes(*model);
+    EXPECT_TRUE(checker->GetCollisionCrashes().empty());
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
 // A step where one pair stops and another goes on: the stopped geometry is the stopped pair's, the
 // current geometry the other's; the step's crashes are the old ones of the next step.
 TEST_F(CollisionStateCheckerTest, StoppedGeometryIsThatOfPairsNoLongerColliding)
