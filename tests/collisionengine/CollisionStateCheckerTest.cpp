@@ -5,6 +5,7 @@
 
 #include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_ObjectMap.hpp"
+#include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
 #include "undo/Velk_Undo.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionCrash.hpp"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -229,6 +231,37 @@ TEST_F(CollisionStateCheckerTest, UndoneDeletionsAreCheckedAgain)
     checker->UpdateCrashes(*model);
     EXPECT_TRUE(checker->GetCollisionCrashes().empty());
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+// A pair refuses an infinite clearance, which the toolkit cannot measure. A checker whose creation fails
+// (over a pair that holds one anyway, as a part written elsewhere may) leaves nothing in the part.
+TEST_F(CollisionStateCheckerTest, InfiniteClearanceIsRefusedAndAFailedCreationLeavesNothing)
+{
+    double const infinite = std::numeric_limits<double>::infinity();
+    double const clearance = die10->GetClearance();
+    for (double refused : {infinite, -infinite}) {
+        try {
+            die10->SetClearance(refused);
+            ADD_FAILURE() << refused << " accepted";
+        } catch (Error::Exception const& error) {
+            EXPECT_EQ(error.askCode(), OM::OM_ATTRIBUTE_OUT_OF_RANGE);
+        }
+        EXPECT_EQ(die10->GetClearance(), clearance);
+        EXPECT_THROW(collisionModel->AddCollisionPair(upperDie, bolster20, refused), Error::Exception);
+        EXPECT_FALSE(collisionModel->HasCollisionPair(upperDie, bolster20));
+    }
+
+    OM::SetScalarValue(die10, CollisionPair::m_clearanceAttId, infinite);
+    auto made = [&] {
+        std::size_t count = 0;
+        for (int classId : {CollisionStateCheckerClassId, CollisionEngineClassId, OM_object_mapClassId,
+                            OM_int_object_mapClassId})
+            count += OM::ObjectsOfClass(line->GetTag(), classId).size();
+        return count;
+    };
+    std::size_t const before = made();
+    EXPECT_THROW(CollisionStateCheckerFactory::CreateFromCollisionModel(*collisionModel, 0.5), Error::Exception);
+    EXPECT_EQ(made(), before);
 }
 
 // A step where one pair stops and another goes on: the stopped geometry is the stopped pair's, the
