@@ -12,6 +12,7 @@
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustment.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/rotarycam/ind/Tarvic_RotaryCam.hpp"
+#include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilder.hpp"
 #include "tarvicmod/simulation/ind/Tarvic_KinematicModelDriver.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControllerNode.hpp"
@@ -29,6 +30,7 @@
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_Assembly.hpp"
 #include "part/Velk_Layers.hpp"
+#include "part/Velk_PartFile.hpp"
 #include "solid/Velk_LinkedBody.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
@@ -244,6 +246,16 @@ TEST_F(PressModelConverterTest, ConvertsTheSampleIntoTheRootPart)
 // Junction frames come into the root part's coordinates: the older part sits 500 along y.
 TEST_F(PressModelConverterTest, JunctionsAndTheirCoordinateSystemsComeIntoRootCoordinates)
 {
+    // One older junction without a name: its new coordinate system gets the default name.
+    SIM_KIM_main* oldMain = SIM_KIM_ask_main_of_part(oldModelPart->GetTag());
+    QV_KIM_junction* unnamed = nullptr;
+    oldMain->GetKim()->AskRootComponent(0)->ForEach([&](QV_KIM_component* component) {
+        if (component->GetNameUtf8() == "CAM20")
+            unnamed = component->AskJunction(0);
+        return unnamed != nullptr;
+    });
+    ASSERT_NE(unnamed, nullptr);
+    unnamed->SetName(UString());
     PressModelConverter converter;
     ConvertSample(converter);
     QV_KIM_junction const* junction = NewComponent("OP10_SLIDE")->GetDegof()->GetJunction();
@@ -263,6 +275,9 @@ TEST_F(PressModelConverterTest, JunctionsAndTheirCoordinateSystemsComeIntoRootCo
     auto const* referenceSet = dynamic_cast<REFSET_reference_set const*>(OM::TagToPointer(oldModelReferenceSet));
     EXPECT_TRUE(referenceSet->HasMember(oldSlideJunctionCsys));
     EXPECT_EQ(junction->GetNameUtf8(), "OP10_SLIDE_AXIS_JUNC");
+    QV_KIM_junction const* camJunction = NewComponent("CAM20")->GetDegof()->GetJunction();
+    EXPECT_EQ(camJunction->GetNameUtf8(), "");
+    EXPECT_EQ(dynamic_cast<RM_entity const*>(OM::TagToPointer(camJunction->GetCsys()))->GetName().utf8(), "JUNCTION_CSYS");
 }
 
 // The converted line is set up for collision checking and stepped: the slide follows the older curve
@@ -311,6 +326,35 @@ TEST_F(PressModelConverterTest, ConvertedLineStepsWithACollisionStateChecker)
     EXPECT_EQ(crashes[2], "");
     OM_delete_object(driver);
     OM_delete_object(checker);
+}
+
+// The converted assembly, saved, is a press model part like any other: the press line set-up builds a
+// line from it, whose tree comes from the classifications the conversion wrote.
+TEST_F(PressModelConverterTest, ConvertedAssemblySetsUpAsAPressModelPart)
+{
+    PressModelConverter converter;
+    ConvertSample(converter);
+    auto* pressModel = static_cast<PART_part*>(OM::TagToPointer(converter.GetNewPressModelPart()));
+    Part::SavePart(*pressModel, (directory.Path() / "converted_press.vprt").string());
+    std::string const path = (directory.Path() / "assembly.vprt").string();
+    Part::SavePart(*assembly, path);
+
+    PART_part* line = Part::CreatePart("line");
+    Part::Context::SetWorkPart(line->GetTag());
+    SetPressModelBuilder* builder = SetPressModelBuilderFactory::Create(line);
+    builder->SetPressModelPartPath(UString(path));
+    ASSERT_EQ(builder->validate_nothrow(), 0);
+    builder->commit();
+    OM_delete_object(builder);
+    SimulationSetup* setup = SimulationSetup::GetInstance(*line);
+    PressModelRoot* root = setup->GetPressModelRoot();
+    ASSERT_NE(root, nullptr);
+    std::vector<Operation*> const operations = root->GetLineComponents();
+    ASSERT_EQ(operations.size(), 2u);
+    std::vector<std::string> mountPoints;
+    for (MountPoint const* mountPoint : operations[0]->GetMountPoints())
+        mountPoints.push_back(mountPoint->GetDisplayName().utf8() + ":" + std::to_string(static_cast<int>(mountPoint->GetMountType())));
+    EXPECT_EQ(mountPoints, (std::vector<std::string>{"OP10_UD:2", "OP10_LD:1", "OP10_LC:4"}));
 }
 
 // With a kinematics part name the kinematics live in a new component of the root part, which holds the
