@@ -224,6 +224,7 @@ class Tables:
     pointer_types: dict
     spelled_out: dict
     sources: list[Path]
+    root: Path
 
     def classes(self) -> list[AutomationClass]:
         return [c for m in self.modules for c in m.classes]
@@ -480,7 +481,7 @@ def read(root: Path) -> Tables:
         modules.append(Module(name, classes, list(data.get("owners", [])), list(data.get("registrations", [])),
                               data.get("first")))
     tables = Tables(top["library"], top["factory"], modules, top["totals"], top["creator_order"],
-                    top.get("pointer_types", {}), top.get("spelled_out", {}), sources)
+                    top.get("pointer_types", {}), top.get("spelled_out", {}), sources, root)
     check(tables)
     return tables
 
