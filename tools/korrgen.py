@@ -183,6 +183,7 @@ class Generator:
                 self.outputs[owner + ".hpp"] = self.owner_header(cls)
                 self.outputs[owner + ".cpp"] = self.owner_source(cls)
         self.outputs["tarvicmod/tarvic_registrations.cpp"] = self.registrations()
+        self.outputs["tarvicmod/automation_invokers.cpp"] = self.invokers()
         return self.outputs
 
     def banner(self, source: str) -> str:
@@ -787,6 +788,9 @@ class Generator:
 
     # -- registrations
 
+    def invokers(self) -> str:
+        return _invokers(self)
+
     def registrations(self) -> str:
         t = self.tables
         out = [self.banner(f"{shown(t.root / 'modules.toml')} and the module tables"),
@@ -831,6 +835,109 @@ class Generator:
             out.append("")
         out.append("}  // namespace")
         return "\n".join(out) + "\n"
+
+
+INVOKER_INPUTS = {
+    "logical": ("bool", "false"), "double": ("double", "0.25"), "string": ("const char*", '"text"'),
+    "pathname": ("const char*", '"/tmp/korr/path"'), "enum": ("int", "0"), "tag": ("Velk::tag_t", "0"),
+}
+
+
+def _invoker(gen: "Generator", entry: kt.Entry) -> list[str]:
+    """One entry of the invoker table: calls the entry point (journalled) or the unjournalled interface's
+    operation with the fixture's target and plain arguments, and frees what it gets."""
+    cls = entry.cls
+    complete = gen.complete(cls)
+    lines = [f'    {{"{entry.c_entry}", [](AutomationTargets const& targets, bool journalled) -> int {{']
+    args = []
+    frees = []
+    if entry.target == "ptr":
+        t = gen.target_type(cls)
+        if complete:
+            lines.append(f'        auto* target = dynamic_cast<{t}*>(targets.Object("{cls.full_name}"));')
+        else:
+            lines.append(f"        {t}* target = nullptr;")
+        args.append("target")
+    elif entry.target == "tag":
+        lines.append(f'        Velk::tag_t target = TagOf(targets.Object("{cls.full_name}"));')
+        args.append("target")
+    for a in entry.arguments:
+        n = "a_" + a.name
+        if a.direction == "in":
+            if a.kind in INVOKER_INPUTS:
+                ctype, value = INVOKER_INPUTS[a.kind]
+                lines.append(f"        {ctype} {n} = {value};")
+                args.append(n)
+            elif a.kind == "ptr":
+                lines.append(f"        {gen.pointer_type(a.klass)}* {n} = nullptr;")
+                args.append(n)
+            elif a.kind == "struct":
+                lines.append(f"        {gen.struct_type(a.klass)} {n}{{}};")
+                args.append("&" + n)
+            elif a.kind == "double_array":
+                lines.append(f"        double {n}[1] = {{1.0}};")
+                args.extend(["1", n])
+        else:
+            if a.kind in ("logical", "double", "enum", "tag"):
+                ctype = {"logical": "bool", "double": "double", "enum": "int", "tag": "Velk::tag_t"}[a.kind]
+                lines.append(f"        {ctype} {n}{{}};")
+                args.append("&" + n)
+            elif a.kind in ("string", "utf8"):
+                lines.append(f"        char* {n} = nullptr;")
+                args.append("&" + n)
+                frees.append(f"        SM_free({n});")
+            elif a.kind == "ptr":
+                lines.append(f"        {gen.pointer_type(a.klass)}* {n} = nullptr;")
+                args.append("&" + n)
+            else:
+                element = {"double_array": "double", "tag_array": "Velk::tag_t", "string_array": "char*",
+                           "ptr_array": f"{gen.pointer_type(a.klass) if a.klass else ''}*"}[a.kind]
+                lines.append(f"        int {n}Count = 0;")
+                lines.append(f"        {element}* {n} = nullptr;")
+                args.extend([f"&{n}Count", "&" + n])
+                if a.kind == "string_array":
+                    frees.append(f"        for (int i = 0; {n} != nullptr && i < {n}Count; ++i)")
+                    frees.append(f"            SM_free({n}[i]);")
+                frees.append(f"        SM_free({n});")
+    call_args = ", ".join(args)
+    lines.append("        int code = 0;")
+    lines.append("        if (journalled) {")
+    lines.append(f"            code = {entry.c_entry}({call_args});")
+    lines.append("        } else {")
+    lines.append("            try {")
+    lines.append(f"                code = Tarvic_{cls.name}_Journal::unjournalledImpl.{entry.function}({call_args});")
+    lines.append("            } catch (Velk::Error::Exception const& error) {")
+    lines.append("                code = error.askCode();")
+    lines.append("            }")
+    lines.append("        }")
+    lines.extend(frees)
+    lines.append("        return code;")
+    lines.append("    }},")
+    return lines
+
+
+def _invokers(gen: "Generator") -> str:
+    t = gen.tables
+    out = [gen.banner(f"{shown(t.root / 'modules.toml')} and the module tables"),
+           "// For the tests of the automation layer: one invoker per entry point, in table order.\n",
+           '#include "journallayer/AutomationInvokers.hpp"\n']
+    headers = set()
+    for cls in t.classes():
+        out.append(f'#include "tarvicmod/{cls.module}/ind/kr_tarvic_{cls.snake}_korr.hpp"')
+        headers.update(gen.includes(cls))
+    out.extend(f'#include "{h}"' for h in sorted(headers))
+    out += ['#include "om/Velk_ObjectManager.hpp"', '#include "part/Velk_Part.hpp"', '#include "system/Velk_Error.hpp"',
+            '#include "system/Velk_Memory.hpp"', '#include "update/Velk_Builder.hpp"\n',
+            "namespace {\n", "using Velk::Test::AutomationTargets;\n",
+            "Velk::tag_t TagOf(Velk::OM::Object* object)", "{",
+            "    return object != nullptr ? OM_ask_object_tag(object) : 0;", "}\n",
+            "Velk::Test::AutomationInvoker const kInvokers[] = {"]
+    for entry in t.entries():
+        out.extend(_invoker(gen, entry))
+    out += ["};\n", "}  // namespace\n",
+            "std::span<Velk::Test::AutomationInvoker const> Velk::Test::AutomationInvokers()", "{",
+            "    return kInvokers;", "}"]
+    return "\n".join(out) + "\n"
 
 
 def write_outputs(outputs: dict[str, str], out: Path, touch: bool) -> None:
