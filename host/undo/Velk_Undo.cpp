@@ -2,8 +2,11 @@
 
 #include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_OMInternal.hpp"
+#include "system/Velk_Error.hpp"
 #include "undo/Velk_UndoJournal.hpp"
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,13 +31,14 @@ struct Mark {
     std::size_t position;
 };
 
-void FreeKept(std::vector<struct Entry>& entries);
+void FreeKept(std::deque<struct Entry>& entries);
 
 struct Journal {
     ~Journal() { FreeKept(entries); }
-    std::vector<Entry> entries;
+    std::deque<Entry> entries;  // the oldest are dropped as the history moves on (invariant 5)
     std::vector<Mark> marks;
     UNDO_HM_mark_t nextId = 1;
+    std::size_t markLimit = Velk::Undo::DefaultMarkLimit;
 };
 
 Journal& TheJournal()
@@ -53,12 +57,40 @@ void NewStep()
     session.flagged.clear();
 }
 
-void FreeKept(std::vector<Entry>& entries)
+void FreeKept(std::deque<Entry>& entries)
 {
     for (Entry& entry : entries)
         if (entry.kind == Entry::Deleted)
             Destruct(entry.object);
     entries.clear();
+}
+
+/// Drops the entries before the oldest open mark: no undo can reach them any more. Deletions among them
+/// become final, so the memory they kept is freed. An object deleted before the oldest mark cannot be named
+/// by what is kept after it, because its deletion cleared every reference to it.
+void DropUnreachableEntries(Journal& journal)
+{
+    if (journal.marks.empty())
+        return;
+    std::size_t const cut = journal.marks.front().position;
+    if (cut == 0)
+        return;
+    for (std::size_t i = 0; i < cut; ++i)
+        if (journal.entries[i].kind == Entry::Deleted)
+            Destruct(journal.entries[i].object);
+    journal.entries.erase(journal.entries.begin(), journal.entries.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (Mark& mark : journal.marks)
+        mark.position -= cut;
+}
+
+/// Keeps the newest marks up to the limit (invariant 5).
+void DropOldestMarks(Journal& journal)
+{
+    if (journal.marks.size() <= journal.markLimit)
+        return;
+    std::size_t const excess = journal.marks.size() - journal.markLimit;
+    journal.marks.erase(journal.marks.begin(), journal.marks.begin() + static_cast<std::ptrdiff_t>(excess));
+    DropUnreachableEntries(journal);
 }
 
 /// Replays one entry. An undone creation leaves the session at once but is freed only after the whole
@@ -79,7 +111,10 @@ void Replay(Entry& entry, std::vector<Object*>& undone)
     case Entry::Created:
         UnlinkBackRefs(object);
         session.Remove(object);
-        undone.push_back(object);
+        if (Access::Flags(object) & HeldOutsideFlag)
+            DropReferences(object);  // its outside owner frees it (ReleaseHeldOutside)
+        else
+            undone.push_back(object);
         break;
     case Entry::Deleted:
         Access::Flags(object) &= ~Object::HeaderLogged;
@@ -151,6 +186,7 @@ UNDO_HM_mark_t UNDO_HM_set_mark(int, const char* name, int* error)
     NewStep();
     UNDO_HM_mark_t const id = journal.nextId++;
     journal.marks.push_back({id, name ? name : "", journal.entries.size()});
+    DropOldestMarks(journal);
     if (error)
         *error = 0;
     return id;
@@ -194,6 +230,8 @@ int UNDO_HM_delete_mark(UNDO_HM_mark_t mark, const char*)
         if (journal.marks.empty()) {
             FreeKept(journal.entries);
             NewStep();
+        } else {
+            DropUnreachableEntries(journal);
         }
         return 0;
     }
@@ -203,6 +241,21 @@ int UNDO_HM_delete_mark(UNDO_HM_mark_t mark, const char*)
 int Velk::Undo::OpenMarkCount()
 {
     return static_cast<int>(TheJournal().marks.size());
+}
+
+void Velk::Undo::SetMarkLimit(std::size_t limit)
+{
+    if (limit < 1)
+        ERROR_raise(__FILE__, __LINE__, UNDO_INVALID_MARK_LIMIT, "The undo history must keep at least one mark (limit %zu).",
+                    limit);
+    Journal& journal = TheJournal();
+    journal.markLimit = limit;
+    DropOldestMarks(journal);
+}
+
+std::size_t Velk::Undo::MarkLimit()
+{
+    return TheJournal().markLimit;
 }
 
 std::size_t Velk::Undo::JournalSize()

@@ -16,6 +16,11 @@
 //     with its tag, its creation order and every reference to it).
 //  4. Marks nest: undoing to a mark drops the marks set after it; the mark itself stays until deleted.
 //     Deleting the last open mark ends journaling and frees the deleted objects the journal kept.
+//  5. The history is bounded: at most MarkLimit() marks are open. Setting a mark beyond the limit drops
+//     the oldest marks, and with them the entries before the oldest mark kept (deletions among them become
+//     final and their memory is freed). Undo to a dropped mark, or deleting it, reports an unknown mark;
+//     undo to any kept mark restores exactly as before. Deleting the oldest mark drops the entries that
+//     only it could reach in the same way.
 //
 // The update queue journals its entries too (an action entry): undoing to a mark drops what was logged
 // for update or deletion since the mark and puts back what an update since the mark took, so the queue
@@ -39,7 +44,20 @@ int UNDO_HM_undo_to_mark(UNDO_HM_mark_t mark, const char* name);
 /// Drops the mark. 0 on success, 1 for an unknown mark.
 int UNDO_HM_delete_mark(UNDO_HM_mark_t mark, const char* name);
 
+/// Raised by Velk::Undo::SetMarkLimit for a limit below 1.
+inline constexpr int UNDO_INVALID_MARK_LIMIT = 640201;
+
 namespace Velk::Undo {
+
+/// How many marks the history keeps unless the host sets otherwise.
+inline constexpr std::size_t DefaultMarkLimit = 1000;
+
+/// Bounds the history to the newest limit marks (invariant 5); marks already beyond it are dropped at once.
+/// The limit belongs to the host, not to a session: a fresh session keeps it.
+/// @throws UNDO_INVALID_MARK_LIMIT for a limit of 0.
+void SetMarkLimit(std::size_t limit);
+/// The number of marks the history keeps.
+std::size_t MarkLimit();
 
 /// The number of open marks.
 int OpenMarkCount();

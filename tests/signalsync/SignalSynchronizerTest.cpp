@@ -137,6 +137,42 @@ TEST_F(SignalSynchronizerTest, ChainThatComesBackDisagreeingIsUndone)
     EXPECT_DOUBLE_EQ(c->GetOnAngle().GetValue(), 40.0);
 }
 
+// Every synchronised edit leaves its mark, yet a long session keeps the undo history bounded: the oldest
+// marks go, the journal stops growing, and undo to any mark still kept restores both signals exactly.
+TEST_F(SignalSynchronizerTest, LongEditingSessionKeepsTheUndoHistoryBounded)
+{
+    ControllerNode* press = MakeUnit(*controller, "press", nullptr, 0.0, 0.0);
+    ControllerNode* transfer = MakeUnit(*controller, "transfer", nullptr, 120.0, 30.0);
+    SignalRecordImpl* a = MakeSignal("A", press, 0.0, 50.0);
+    SignalRecordImpl* b = MakeSignal("B", transfer, 0.0, 140.0);
+    Pair(*a, Angle::On, *b, Angle::On);
+
+    struct Kept {
+        UNDO_HM_mark_t mark;
+        double onA, onB;
+    };
+    std::vector<Kept> history;
+    int const edits = 10000;
+    std::size_t journalAfterWarmUp = 0;
+    for (int edit = 0; edit < edits; ++edit) {
+        history.push_back({UNDO_HM_set_mark("\"Edit\""), a->GetOnAngle().GetValue(), b->GetOnAngle().GetValue()});
+        a->SetOnAngleSynchronized(std::fmod(edit * 7.25, 359.0) + 0.5);
+        if (edit == 2000)
+            journalAfterWarmUp = Undo::JournalSize();
+    }
+    EXPECT_EQ(Undo::OpenMarkCount(), static_cast<int>(Undo::MarkLimit()));
+    EXPECT_EQ(Undo::JournalSize(), journalAfterWarmUp);
+
+    // Each edit takes two marks (the test's and the setter's): the newest MarkLimit() / 2 test marks stay.
+    std::size_t const oldestKept = history.size() - Undo::MarkLimit() / 2;
+    EXPECT_EQ(UNDO_HM_undo_to_mark(history[oldestKept - 1].mark, "\"Edit\""), 1);
+    for (std::size_t k : {history.size() - 1, history.size() - 250, oldestKept}) {
+        ASSERT_EQ(UNDO_HM_undo_to_mark(history[k].mark, "\"Edit\""), 0) << k;
+        EXPECT_EQ(a->GetOnAngle().GetValue(), history[k].onA) << k;
+        EXPECT_EQ(b->GetOnAngle().GetValue(), history[k].onB) << k;
+    }
+}
+
 // Setting the angle a signal already has tells nobody, yet the user's change keeps its mark.
 TEST_F(SignalSynchronizerTest, UnchangedAngleTellsNoObserver)
 {

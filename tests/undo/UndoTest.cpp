@@ -12,7 +12,7 @@ using namespace Velk::Test;
 
 namespace {
 
-class Undo : public ::testing::Test {
+class UndoService : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -54,7 +54,7 @@ void BuildScene(PART_part* part, Gadget*& root, Gadget*& a, Gadget*& b, Gadget*&
 
 // Undoing to a mark restores every object exactly: values, strings, references, link sets and their
 // order, arrays, optional attributes, creations and deletions (with every link to the deleted objects).
-TEST_F(Undo, UndoToMarkRestoresEverything)
+TEST_F(UndoService, UndoToMarkRestoresEverything)
 {
     BuildScene(part, root, a, b, watcher);
     std::string const before = Snapshot();
@@ -103,7 +103,7 @@ TEST_F(Undo, UndoToMarkRestoresEverything)
     EXPECT_EQ(Velk::Undo::JournalSize(), 0u);
 }
 
-TEST_F(Undo, MarksNest)
+TEST_F(UndoService, MarksNest)
 {
     BuildScene(part, root, a, b, watcher);
     UNDO_HM_mark_t const outer = UNDO_HM_set_mark("outer");
@@ -126,7 +126,7 @@ TEST_F(Undo, MarksNest)
 }
 
 // Header flag 4: one pre-image per object and step; nothing at all while no mark is open.
-TEST_F(Undo, LogsOncePerStepAndNothingWithoutAMark)
+TEST_F(UndoService, LogsOncePerStepAndNothingWithoutAMark)
 {
     BuildScene(part, root, a, b, watcher);
     watcher->SetCount(5);
@@ -153,11 +153,67 @@ TEST_F(Undo, LogsOncePerStepAndNothingWithoutAMark)
 }
 
 // A refused value leaves no journal entry.
-TEST_F(Undo, RefusedValueIsNotLogged)
+TEST_F(UndoService, RefusedValueIsNotLogged)
 {
     BuildScene(part, root, a, b, watcher);
     UNDO_HM_mark_t const mark = UNDO_HM_set_mark("limits");
     EXPECT_THROW(watcher->SetTolerance(-1.0), Error::Exception);
     EXPECT_EQ(Velk::Undo::JournalSize(), 0u);
     UNDO_HM_delete_mark(mark, nullptr);
+}
+
+namespace {
+
+/// Sets the history bound for one test and puts the host's back afterwards.
+class ScopedMarkLimit {
+public:
+    explicit ScopedMarkLimit(std::size_t limit) : m_previous(Velk::Undo::MarkLimit()) { Velk::Undo::SetMarkLimit(limit); }
+    ~ScopedMarkLimit() { Velk::Undo::SetMarkLimit(m_previous); }
+    ScopedMarkLimit(ScopedMarkLimit const&) = delete;
+    ScopedMarkLimit& operator=(ScopedMarkLimit const&) = delete;
+
+private:
+    std::size_t m_previous;
+};
+
+}  // namespace
+
+// The history keeps the newest marks up to its limit: older marks are gone, the journal stops growing,
+// deletions behind the oldest kept mark become final, and undo to every kept mark still restores exactly.
+TEST_F(UndoService, BoundedHistoryKeepsTheNewestMarks)
+{
+    BuildScene(part, root, a, b, watcher);
+    ScopedMarkLimit const limit(3);
+    std::vector<UNDO_HM_mark_t> marks;
+    std::vector<std::string> states;
+    std::vector<std::size_t> sizes;
+    for (int step = 0; step < 8; ++step) {
+        states.push_back(Snapshot());
+        marks.push_back(UNDO_HM_set_mark("step"));
+        sizes.push_back(Velk::Undo::JournalSize());
+        watcher->SetCount(100 + step);
+        watcher->SetName("step " + std::to_string(step));
+        Gadget* made = Gadget::Create(part->GetTag());
+        root->AddChild(made);
+        OM_delete_object(made);
+        if (step == 1)
+            OM_delete_object(b);  // its kept memory is freed once no mark can bring it back
+    }
+    EXPECT_EQ(Velk::Undo::OpenMarkCount(), 3);
+    EXPECT_EQ(sizes[7], sizes[6]);  // the journal holds the last marks' entries only
+    EXPECT_EQ(UNDO_HM_undo_to_mark(marks[4], "step"), 1);
+    EXPECT_EQ(UNDO_HM_delete_mark(marks[0], "step"), 1);
+
+    for (int step = 7; step >= 5; --step) {
+        ASSERT_EQ(UNDO_HM_undo_to_mark(marks[static_cast<std::size_t>(step)], "step"), 0) << step;
+        EXPECT_EQ(Snapshot(), states[static_cast<std::size_t>(step)]) << step;
+    }
+
+    // Lowering the limit drops marks at once; a limit of 0 is refused and changes nothing.
+    Velk::Undo::SetMarkLimit(1);
+    EXPECT_EQ(Velk::Undo::OpenMarkCount(), 1);
+    EXPECT_THROW(Velk::Undo::SetMarkLimit(0), Error::Exception);
+    EXPECT_EQ(Velk::Undo::MarkLimit(), 1u);
+    EXPECT_EQ(UNDO_HM_undo_to_mark(marks[5], "step"), 0);
+    EXPECT_EQ(Snapshot(), states[5]);
 }

@@ -37,10 +37,12 @@ struct SharedMountMap {
     int openBuilders = 0;
 };
 
+// Never destroyed: a builder still open when the process ends is closed by the object manager's own
+// static destruction, which may run after this file's.
 SharedMountMap& TheMap()
 {
-    static SharedMountMap map;
-    return map;
+    static auto* map = new SharedMountMap;
+    return *map;
 }
 
 tag_t MountPointTagOf(tag_t body)

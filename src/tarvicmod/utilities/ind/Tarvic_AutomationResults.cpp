@@ -1,0 +1,48 @@
+#include "tarvicmod/utilities/ind/Tarvic_AutomationResults.hpp"
+
+#include "system/Velk_Memory.hpp"
+
+#include <new>
+
+namespace Velk::Tarvic::Automation {
+
+void* AllocateArray(std::size_t count, std::size_t size, Allocation allocation)
+{
+    try {
+        if (allocation == Allocation::Calloc)
+            return SM_calloc(count, size);
+        return SM_alloc(count * size);
+    } catch (std::bad_alloc const&) {
+        return nullptr;
+    }
+}
+
+int HandOutTexts(std::vector<UString> const& texts, int* count, char*** array)
+{
+    *count = 0;
+    *array = nullptr;
+    if (texts.empty())
+        return 0;
+    auto** made = static_cast<char**>(AllocateArray(texts.size(), sizeof(char*), Allocation::Alloc));
+    if (made == nullptr)
+        return TVC_AUTOMATION_NO_MEMORY;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        char* copy = nullptr;
+        try {
+            copy = SM_string_copy(texts[i].utf8_str());
+        } catch (std::bad_alloc const&) {
+        }
+        if (copy == nullptr) {
+            for (std::size_t j = 0; j < i; ++j)
+                SM_free(made[j]);
+            SM_free(made);
+            return TVC_AUTOMATION_NO_MEMORY;
+        }
+        made[i] = copy;
+    }
+    *count = static_cast<int>(texts.size());
+    *array = made;
+    return 0;
+}
+
+}  // namespace Velk::Tarvic::Automation

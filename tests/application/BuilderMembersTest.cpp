@@ -1,0 +1,223 @@
+// The hand-written automation members of the builders, on builders that the application manager makes
+// on the sample press line: the user motion curve over its fixed-length table, the mount point builder's
+// names and mounted-geometry list, the machine adjustment builder, the set-up builder's question, and the
+// motion builder members that a cushion control builder is offered too.
+#include "fixtures/SetUpPressLine.hpp"
+
+#include "om/Velk_ObjectManager.hpp"
+#include "system/Velk_Error.hpp"
+#include "system/Velk_Memory.hpp"
+#include "tarvicmod/application/ind/Tarvic_ApplicationManager.hpp"
+#include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
+#include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControlBuilder.hpp"
+#include "tarvicmod/cushioncontrol/ind/Tarvic_MotionBuilderJournalImpl.hpp"
+#include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
+#include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilder.hpp"
+#include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilderJournalImpl.hpp"
+#include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilderListBuilder.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilder.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilderJournalImpl.hpp"
+#include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilder.hpp"
+#include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilderJournalImpl.hpp"
+#include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
+#include "tarvicmod/usermotion/ind/Tarvic_UserMotionBuilder.hpp"
+#include "tarvicmod/usermotion/ind/Tarvic_UserMotionBuilderJournalImpl.hpp"
+#include "update/Velk_BuilderList.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Velk;
+using namespace Velk::Tarvic;
+using AM = ApplicationManager;
+
+std::string Take(char* text)
+{
+    std::string copy = text != nullptr ? text : "<null>";
+    SM_free(text);
+    return copy;
+}
+
+template <class T>
+std::vector<T> Take(int count, T* array)
+{
+    std::vector<T> copy(array, array + count);
+    SM_free(array);
+    return copy;
+}
+
+template <class T>
+T* Builder(tag_t tag)
+{
+    auto* builder = static_cast<T*>(OM::TagToTypedPointer(tag, T::ThisClassId));
+    EXPECT_NE(builder, nullptr);
+    return builder;
+}
+
+class BuilderMembers : public Test::SetUpPressLineFixture {
+protected:
+    MountPoint* UpperDie() const { return Setup()->GetPressModelRoot()->GetLineComponents().at(0)->GetMountPoints().at(0); }
+};
+
+// The table has 360 entries: more values than that are cut, fewer change only their entries, none or a
+// negative count change nothing.
+TEST_F(BuilderMembers, UserMotionCurveIsAFixedLengthTable)
+{
+    tag_t tag = 0;
+    ASSERT_EQ(AM::CreateUserMotionBuilder(owner->GetOMTag(), 0, &tag), 0);
+    auto* builder = Builder<UserMotionBuilder>(tag);
+    auto curve = [&] {
+        int count = -1;
+        double* values = nullptr;
+        EXPECT_EQ(UserMotionBuilderJournalImpl::GetMotionCurve(builder, &count, &values), 0);
+        EXPECT_EQ(count, 360);
+        return Take(count, values);
+    };
+    EXPECT_EQ(curve(), std::vector<double>(360, 0.0));
+
+    std::vector<double> many(400);
+    std::iota(many.begin(), many.end(), 1.0);
+    struct Case {
+        const char* name;
+        int count;
+        double const* values;
+        int code;
+        std::vector<double> expected;
+    };
+    std::vector<double> after400(many.begin(), many.begin() + 360);
+    std::vector<double> after10 = after400;
+    for (int i = 0; i < 10; ++i)
+        after10[i] = -1.0 - i;
+    std::vector<double> fewer(10);
+    for (int i = 0; i < 10; ++i)
+        fewer[i] = -1.0 - i;
+    for (Case const& c : std::vector<Case>{{"400 values", 400, many.data(), 0, after400},
+                                           {"10 values", 10, fewer.data(), 0, after10},
+                                           {"no values", 0, many.data(), 0, after10},
+                                           {"negative count", -3, many.data(), 0, after10},
+                                           {"missing values", 5, nullptr, 68, after10},
+                                           {"exactly 360", 360, many.data(), 0, after400}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UserMotionBuilderJournalImpl::SetMotionCurve(builder, c.count, c.values), c.code);
+        EXPECT_EQ(curve(), c.expected);
+    }
+}
+
+TEST_F(BuilderMembers, MountPointBuilderNamesAndMountedGeometry)
+{
+    tag_t tag = 0;
+    ASSERT_EQ(AM::CreateMountPointBuilder(owner->GetOMTag(), UpperDie()->GetOMTag(), &tag), 0);
+    auto* builder = Builder<MountPointBuilder>(tag);
+    char* name = nullptr;
+    ASSERT_EQ(MountPointBuilderJournalImpl::GetMountPointName(builder, &name), 0);
+    EXPECT_EQ(Take(name), "OP10 upper die");
+    ASSERT_EQ(MountPointBuilderJournalImpl::GetLineComponentName(builder, &name), 0);
+    EXPECT_EQ(Take(name), builder->GetLineComponentName().utf8());
+
+    int count = -1;
+    tag_t* geometries = nullptr;
+    ASSERT_EQ(MountPointBuilderJournalImpl::GetMountedGeometry(builder, &count, &geometries), 0);
+    std::vector<tag_t> const mounted = Take(count, geometries);
+    ASSERT_EQ(mounted.size(), 1u);
+
+    bool success = false;
+    ASSERT_EQ(MountPointBuilderJournalImpl::UnMountGeometry(builder, mounted[0], &success), 0);
+    EXPECT_TRUE(success);
+    ASSERT_EQ(MountPointBuilderJournalImpl::UnMountGeometry(builder, mounted[0], &success), 0);
+    EXPECT_FALSE(success);
+    // Nothing mounted: an empty array, allocated all the same, for the caller to free.
+    count = -1;
+    ASSERT_EQ(MountPointBuilderJournalImpl::GetMountedGeometry(builder, &count, &geometries), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_NE(geometries, nullptr);
+    SM_free(geometries);
+
+    ASSERT_EQ(MountPointBuilderJournalImpl::MountGeometry(builder, mounted[0], &success), 0);
+    EXPECT_TRUE(success);
+    ASSERT_EQ(MountPointBuilderJournalImpl::GetMountedGeometry(builder, &count, &geometries), 0);
+    EXPECT_EQ(Take(count, geometries), mounted);
+}
+
+TEST_F(BuilderMembers, MachineAdjustmentBuilderNameAndReset)
+{
+    tag_t tag = 0;
+    ASSERT_EQ(AM::CreateMachineAdjustmentBuilderListBuilder(owner->GetOMTag(), &tag), 0);
+    std::vector<KRX_BASE_BUILDER*> const entries = Builder<MachineAdjustmentBuilderListBuilder>(tag)->GetBuilders()->GetBuilders();
+    ASSERT_EQ(entries.size(), 1u);
+    auto* builder = static_cast<MachineAdjustmentBuilder*>(entries[0]);
+    char* name = nullptr;
+    ASSERT_EQ(MachineAdjustmentBuilderJournalImpl::GetAdjustmentName(builder, &name), 0);
+    EXPECT_EQ(Take(name), "OP10_ADJ_AXIS");
+    double const defaultHeight = builder->GetAdjustmentValue();
+    builder->SetAdjustmentValue(defaultHeight + 3.0);
+    ASSERT_EQ(MachineAdjustmentBuilderJournalImpl::Reset(builder), 0);
+    EXPECT_EQ(builder->GetAdjustmentValue(), defaultHeight);
+}
+
+TEST_F(BuilderMembers, SetUpBuilderTellsWhetherThePartHoldsAPressLine)
+{
+    tag_t tag = 0;
+    ASSERT_EQ(AM::CreateSetPressModelBuilder(owner, &tag), 0);
+    bool loaded = false;
+    ASSERT_EQ(SetPressModelBuilderJournalImpl::IsPressModelAlreadyLoaded(Builder<SetPressModelBuilder>(tag), &loaded), 0);
+    EXPECT_TRUE(loaded);
+    PART_part* bare = Part::CreatePart("bare");
+    ASSERT_EQ(AM::CreateSetPressModelBuilder(bare, &tag), 0);
+    ASSERT_EQ(SetPressModelBuilderJournalImpl::IsPressModelAlreadyLoaded(Builder<SetPressModelBuilder>(tag), &loaded), 0);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(SimulationSetup::HasInstance(*bare));
+}
+
+// The cam display name and faceting tolerance act on a cushion control builder's own fields, on a motion
+// builder's fields, and refuse any other builder.
+TEST_F(BuilderMembers, CamMembersActOnMotionAndCushionBuildersAlike)
+{
+    CushionControl* cushion = CushionControlFactory::Create(owner->GetOMTag());
+    tag_t tag = 0;
+    ASSERT_EQ(AM::CreateCushionControlBuilder(owner->GetOMTag(), cushion->GetOMTag(), &tag), 0);
+    auto* cushionBuilder = Builder<CushionControlBuilder>(tag);
+    ASSERT_EQ(AM::CreateLinearCamBuilder(owner->GetOMTag(), 0, &tag), 0);
+    auto* camBuilder = Builder<LinearCamBuilder>(tag);
+    ASSERT_EQ(AM::CreateSetPressModelBuilder(owner, &tag), 0);
+    auto* setUpBuilder = Builder<SetPressModelBuilder>(tag);
+
+    ASSERT_EQ(MotionBuilderJournalImpl::SetCamDisplayName(cushionBuilder, "cushion 1"), 0);
+    EXPECT_EQ(cushionBuilder->GetCamDisplayName(), UString("cushion 1"));
+    ASSERT_EQ(MotionBuilderJournalImpl::SetCamDisplayName(camBuilder, "cam 1"), 0);
+    EXPECT_EQ(camBuilder->GetCamDisplayName(), UString("cam 1"));
+    char* name = nullptr;
+    ASSERT_EQ(MotionBuilderJournalImpl::GetCamDisplayName(cushionBuilder, &name), 0);
+    EXPECT_EQ(Take(name), "cushion 1");
+
+    ASSERT_EQ(DrivenCamBuilderJournalImpl::SetCamCollisionFacetingTolerance(cushionBuilder, 0.25), 0);
+    ASSERT_EQ(DrivenCamBuilderJournalImpl::SetCamCollisionFacetingTolerance(camBuilder, 0.75), 0);
+    double tolerance = 0.0;
+    ASSERT_EQ(DrivenCamBuilderJournalImpl::GetCamCollisionFacetingTolerance(cushionBuilder, &tolerance), 0);
+    EXPECT_EQ(tolerance, 0.25);
+    ASSERT_EQ(DrivenCamBuilderJournalImpl::GetCamCollisionFacetingTolerance(camBuilder, &tolerance), 0);
+    EXPECT_EQ(tolerance, 0.75);
+    // The range check of each builder's own attribute holds on both.
+    for (KRX_BUILDER* builder : std::vector<KRX_BUILDER*>{cushionBuilder, camBuilder}) {
+        try {
+            DrivenCamBuilderJournalImpl::SetCamCollisionFacetingTolerance(builder, -1.0);
+            ADD_FAILURE() << "a negative tolerance was stored";
+        } catch (Error::Exception const& error) {
+            EXPECT_EQ(error.askCode(), OM::OM_ATTRIBUTE_OUT_OF_RANGE);
+        }
+    }
+    EXPECT_EQ(cushionBuilder->GetCamCollisionFacetingTolerance(), 0.25);
+
+    EXPECT_EQ(MotionBuilderJournalImpl::SetCamDisplayName(setUpBuilder, "x"), 68);
+    EXPECT_EQ(DrivenCamBuilderJournalImpl::GetCamCollisionFacetingTolerance(setUpBuilder, &tolerance), 68);
+    EXPECT_EQ(MotionBuilderJournalImpl::GetCamDisplayName(nullptr, &name), 68);
+}
+
+}  // namespace
