@@ -470,8 +470,9 @@ INSTANTIATE_TEST_SUITE_P(Parts, SetPressModelBuilderValidation,
                          [](auto const& info) { return std::string(info.param.name); });
 
 // A set-up that fails after the reset (a bad press model definition, controller definition, curves file
-// or collision model definition) leaves the previous press line exactly as it was, also after the next
-// update; on a part without a press line it leaves no setup behind.
+// or collision model definition, or curves for a machine adjustment's axis, which has one axis of that
+// name already) leaves the previous press line exactly as it was, also after the next update; on a part
+// without a press line it leaves no setup behind.
 struct LateFailure {
     const char* name;
     int expected;
@@ -491,6 +492,8 @@ TEST_P(SetPressModelBuilderLateFailure, KeepsThePreviousPressLine)
         bad.controller = directory.Write("bad_controller.xml", "<ControllerDefinition><Master");
     else if (kind == "curves")
         bad.curves = directory.Write("bad_curves.csv", "");
+    else if (kind == "adjustment_curve")  // the machine adjustment's axis takes no curve
+        bad.curves = directory.Write("adjustment_curves.csv", "OP10_ADJ_AXIS,OP10_SLIDE_AXIS\n0,0\n25,300\n");
     else if (kind == "collision") {
         directory.Write("app/schema/Tarvic_CollisionDefaultModelDefinition.xml", "<CollisionModelDefinition><Model");
         application.emplace("TARVIC_APP_DIR", (directory.Path() / "app").c_str());
@@ -528,7 +531,8 @@ TEST_P(SetPressModelBuilderLateFailure, KeepsThePreviousPressLine)
 
 INSTANTIATE_TEST_SUITE_P(Steps, SetPressModelBuilderLateFailure,
                          ::testing::Values(LateFailure{"definition", 80000167}, LateFailure{"controller", 0},
-                                           LateFailure{"curves", 0}, LateFailure{"collision", 80000152}),
+                                           LateFailure{"curves", 0}, LateFailure{"adjustment_curve", 80000193},
+                                           LateFailure{"collision", 80000152}),
                          [](auto const& info) { return std::string(info.param.name); });
 
 // The set-up is stored with the owning part: after a save and a load in a fresh session the setup refers
