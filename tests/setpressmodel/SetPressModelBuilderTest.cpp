@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -365,6 +366,40 @@ TEST_F(SetPressModelBuilderTest, SecondSetUpReplacesTheFirst)
     ASSERT_NE(Setup()->GetClientDataStore(), nullptr);
     EXPECT_EQ(Setup()->GetClientDataStore()->GetOMTag(), storeTag);
     EXPECT_EQ(Setup()->GetClientDataStore()->Get(UString("k")), UString("v"));
+}
+
+// Replacing a press line removes everything of the old one: after three set-ups the part holds as many
+// objects of every kind as after the first, the collision set-up (models, pairs, rules, their sides and
+// the adapters) and the controller's units, axes and signals included, also in the saved part.
+TEST_F(SetPressModelBuilderTest, RepeatedSetUpsLeaveOneLine)
+{
+    auto census = [](tag_t part) {
+        std::map<std::string, std::size_t> count;
+        for (const char* name : {"Velk::Tarvic::CollisionModel", "Velk::Tarvic::CollisionPair",
+                                 "Velk::Tarvic::CollisionPairFilter", "Velk::Tarvic::CollisionPairFilterComponent",
+                                 "Velk::Tarvic::CollisionElement", "Velk::Tarvic::TVCData",
+                                 "Velk::Tarvic::AxisControlData", "Velk::OM::TaggedObject"})
+            count[name] = OM::ObjectsOfClass(part, OM::ClassIdOf(name)).size();
+        return count;
+    };
+    Commit(Full());
+    UPDATE_do_update();
+    auto const once = census(owner->GetTag());
+    EXPECT_GT(once.at("Velk::Tarvic::CollisionPairFilterComponent"), 0u);
+    for (int again = 0; again < 2; ++again) {
+        Commit(Full());
+        UPDATE_do_update();
+    }
+    EXPECT_EQ(census(owner->GetTag()), once);
+
+    std::string const path = (directory.Path() / "line.vprt").string();
+    Part::SavePart(*owner, path);
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(path);
+    auto const reloaded = census(loaded->GetTag());
+    for (const char* name : {"Velk::Tarvic::CollisionModel", "Velk::Tarvic::CollisionPair",
+                             "Velk::Tarvic::CollisionPairFilter", "Velk::Tarvic::CollisionPairFilterComponent"})
+        EXPECT_EQ(reloaded.at(name), once.at(name)) << name;
 }
 
 TEST_F(SetPressModelBuilderTest, IsPressModelAlreadyLoadedAsksWithoutCreating)
