@@ -486,6 +486,9 @@ TEST_F(JournalLayer, BuilderInitialisationWritesTheDefaultsOfANewObject)
     ASSERT_TRUE(lifter->needs_defaults());
     lifter->SetRamToPlungerRatio(7.0);
     lifter->SetDisabled(true);
+    for (const char* name : {"VornOpen.Tarvic.HydraulicLifterBuilder", "VornOpen.Tarvic.UserMotionBuilder",
+                             "VornOpen.Tarvic.CushionControlBuilder"})
+        ASSERT_TRUE(Korr::FileInitializer::Initialize(name)) << name;
     std::size_t const before = Records().size();
     Korr::BuilderInitialisationFunction initialise = Korr_ask_initialisation_function("VornOpen.Tarvic.HydraulicLifterBuilder");
     ASSERT_NE(initialise, nullptr);
@@ -528,13 +531,16 @@ TEST_F(JournalLayer, AutotestPrintShowsTheOwnPropertiesThenTheParents)
 {
     auto* cushion = static_cast<Tarvic::CushionControlBuilder*>(m_objects["VornOpen.Tarvic.CushionControlBuilder"]);
     cushion->SetBinderLiftDistance(2.5);
+    for (const char* name : {"VornOpen.Tarvic.CushionControlBuilder", "VornOpen.Tarvic.DrivenCamBuilder",
+                             "VornOpen.Tarvic.MotionBuilder"})
+        ASSERT_TRUE(Korr::FileInitializer::Initialize(name)) << name;
     std::vector<std::string> const lines = Korr::Autotest::Print("VornOpen.Tarvic.CushionControlBuilder", cushion->GetOMTag());
     auto const indexOf = [&](std::string const& text) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].find(text) != std::string::npos)
                 return static_cast<int>(i);
         }
-        ADD_FAILURE() << "no line with " << text;
+        ADD_FAILURE() << "no line with " << text << " in\n" << ::testing::PrintToString(lines);
         return -1;
     };
     int const own = indexOf("PROP double ventilationLiftDistance=");
