@@ -3,6 +3,7 @@
 // the client data store.
 #include "fixtures/SetUpPressLine.hpp"
 
+#include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStoreJournalImpl.hpp"
@@ -116,9 +117,14 @@ TEST_F(SimulationObjectMembers, ColumnValuesGoOutAndInAsWholeTables)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(values, nullptr);
 
-    char* name = nullptr;
-    ASSERT_EQ(AxisControlDataJournalImpl::GetDisplayName(slide, &name), 0);
-    EXPECT_EQ(Take(name), slide->GetDisplayName().utf8());
+    // The period passes the attribute's range check or nothing is stored.
+    double angle = 0.0;
+    ASSERT_EQ(AxisControlColumnJournalImpl::GetMaxAngle(slide, &angle), 0);
+    EXPECT_EQ(angle, 360.0);
+    EXPECT_THROW(AxisControlColumnJournalImpl::SetMaxAngle(slide, -1.0), Error::Exception);
+    ASSERT_EQ(AxisControlColumnJournalImpl::SetMaxAngle(slide, 720.0), 0);
+    ASSERT_EQ(AxisControlColumnJournalImpl::GetMaxAngle(slide, &angle), 0);
+    EXPECT_EQ(angle, 720.0);
 }
 
 // Finds compare display names exactly and take the first record in registry order.
@@ -147,10 +153,21 @@ TEST_F(SimulationObjectMembers, FindsTakeTheFirstRecordOfTheExactName)
     EXPECT_EQ(axis, first);
     ASSERT_EQ(ControlItemManagerJournalImpl::FindAxisControlColumnByDisplayName(items, "no such axis", &axis), 0);
     EXPECT_EQ(axis, nullptr);
+}
 
-    char* name = nullptr;
-    ASSERT_EQ(SignalRecordJournalImpl::GetDisplayName(twin, &name), 0);
-    EXPECT_EQ(Take(name), "OP20 clamp");
+// The angles are stored as they come, outside the cycle too, and the synchronised partner does not follow.
+TEST_F(SimulationObjectMembers, SignalAnglesAreStoredUnchanged)
+{
+    std::vector<SignalRecordImpl*> const signals = items->GetSignals();
+    double const partnerOn = signals[1]->GetOnAngle().GetValue();
+    ASSERT_EQ(SignalRecordJournalImpl::SetOnAngle(signals[0], 400.0), 0);
+    ASSERT_EQ(SignalRecordJournalImpl::SetOffAngle(signals[0], -30.0), 0);
+    double angle = 0.0;
+    ASSERT_EQ(SignalRecordJournalImpl::GetOnAngle(signals[0], &angle), 0);
+    EXPECT_EQ(angle, 400.0);
+    ASSERT_EQ(SignalRecordJournalImpl::GetOffAngle(signals[0], &angle), 0);
+    EXPECT_EQ(angle, -30.0);
+    EXPECT_EQ(signals[1]->GetOnAngle().GetValue(), partnerOn);
 }
 
 TEST_F(SimulationObjectMembers, ScopesFilterSignalsAndColumnsByTheirExternalFlag)

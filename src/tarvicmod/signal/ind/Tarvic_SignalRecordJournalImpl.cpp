@@ -4,9 +4,27 @@
 
 namespace Velk::Tarvic {
 
-int SignalRecordJournalImpl::GetDisplayName(SignalRecordImpl* record, char** name)
+int SignalRecordJournalImpl::GetOnAngle(SignalRecordImpl* record, double* angle)
 {
-    *name = record->GetDisplayName().copy();
+    *angle = record->GetOnAngle().GetValue();
+    return 0;
+}
+
+int SignalRecordJournalImpl::SetOnAngle(SignalRecordImpl* record, double angle)
+{
+    record->SetOnAngle(angle);
+    return 0;
+}
+
+int SignalRecordJournalImpl::GetOffAngle(SignalRecordImpl* record, double* angle)
+{
+    *angle = record->GetOffAngle().GetValue();
+    return 0;
+}
+
+int SignalRecordJournalImpl::SetOffAngle(SignalRecordImpl* record, double angle)
+{
+    record->SetOffAngle(angle);
     return 0;
 }
 

@@ -1,4 +1,6 @@
-// The hand-written automation member of "VornOpen.Tarvic.SignalRecord".
+// The hand-written automation members of "VornOpen.Tarvic.SignalRecord". The angle setters store the
+// number as it comes: no wrapping into the cycle, no undo mark, and neither the synchronised setters nor
+// the change observers run.
 #pragma once
 
 namespace Velk::Tarvic {
@@ -7,7 +9,9 @@ class SignalRecordImpl;
 
 namespace Velk::Tarvic::SignalRecordJournalImpl {
 
-/// The caller's copy of the record's display name.
-int GetDisplayName(SignalRecordImpl* record, char** name);
+int GetOnAngle(SignalRecordImpl* record, double* angle);
+int SetOnAngle(SignalRecordImpl* record, double angle);
+int GetOffAngle(SignalRecordImpl* record, double* angle);
+int SetOffAngle(SignalRecordImpl* record, double angle);
 
 }  // namespace Velk::Tarvic::SignalRecordJournalImpl

@@ -8,9 +8,15 @@
 
 namespace Velk::Tarvic {
 
-int AxisControlDataJournalImpl::GetDisplayName(AxisControlData* axis, char** name)
+int AxisControlColumnJournalImpl::GetMaxAngle(AxisControlColumn* column, double* angle)
 {
-    *name = axis->GetDisplayName().copy();
+    *angle = column->GetMaxAngle().GetValue();
+    return 0;
+}
+
+int AxisControlColumnJournalImpl::SetMaxAngle(AxisControlColumn* column, double angle)
+{
+    column->SetMaxAngle(angle);
     return 0;
 }
 

@@ -1,22 +1,19 @@
-// The hand-written automation members of "VornOpen.Tarvic.AxisControlData",
-// "VornOpen.Tarvic.AxisControlColumn" and "VornOpen.Tarvic.ControlItemManager".
+// The hand-written automation members of "VornOpen.Tarvic.AxisControlColumn" and
+// "VornOpen.Tarvic.ControlItemManager".
 #pragma once
 
 namespace Velk::Tarvic {
 class AxisControlColumn;
-class AxisControlData;
 class ControlItemManager;
 class SignalRecordImpl;
 }  // namespace Velk::Tarvic
 
-namespace Velk::Tarvic::AxisControlDataJournalImpl {
-
-/// The caller's copy of the display name.
-int GetDisplayName(AxisControlData* axis, char** name);
-
-}  // namespace Velk::Tarvic::AxisControlDataJournalImpl
-
 namespace Velk::Tarvic::AxisControlColumnJournalImpl {
+
+/// The table's period in degrees.
+int GetMaxAngle(AxisControlColumn* column, double* angle);
+/// @throws the attribute-out-of-range error below 0.0 or for NaN; nothing is stored then.
+int SetMaxAngle(AxisControlColumn* column, double angle);
 
 /// The value table in order, as an SM_alloc array; nothing for an empty table (count 0, null array);
 /// 80000151 with count 0 and a null array when it cannot be allocated.
