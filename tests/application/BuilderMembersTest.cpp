@@ -2,6 +2,7 @@
 // on the sample press line: the user motion curve over its fixed-length table, the mount point builder's
 // names and mounted-geometry list, the machine adjustment builder, the set-up builder's question, and the
 // motion builder members that a cushion control builder is offered too.
+#include "fixtures/HostResults.hpp"
 #include "fixtures/SetUpPressLine.hpp"
 
 #include "om/Velk_ObjectManager.hpp"
@@ -37,22 +38,8 @@ namespace {
 
 using namespace Velk;
 using namespace Velk::Tarvic;
+using Test::Take;
 using AM = ApplicationManager;
-
-std::string Take(char* text)
-{
-    std::string copy = text != nullptr ? text : "<null>";
-    SM_free(text);
-    return copy;
-}
-
-template <class T>
-std::vector<T> Take(int count, T* array)
-{
-    std::vector<T> copy(array, array + count);
-    SM_free(array);
-    return copy;
-}
 
 template <class T>
 T* Builder(tag_t tag)

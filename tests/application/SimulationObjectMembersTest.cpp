@@ -1,6 +1,7 @@
 // The automation members of the simulation objects on the sample press line: the setup's links, the
 // axis columns' value tables, the control item manager's finds and scope filters, the signal record and
 // the client data store.
+#include "fixtures/HostResults.hpp"
 #include "fixtures/SetUpPressLine.hpp"
 
 #include "system/Velk_Error.hpp"
@@ -23,22 +24,7 @@ namespace {
 
 using namespace Velk;
 using namespace Velk::Tarvic;
-
-/// A text result as a string, freed.
-std::string Take(char* text)
-{
-    std::string copy = text != nullptr ? text : "<null>";
-    SM_free(text);
-    return copy;
-}
-
-template <class T>
-std::vector<T> Take(int count, T* array)
-{
-    std::vector<T> copy(array, array + count);
-    SM_free(array);
-    return copy;
-}
+using Test::Take;
 
 std::vector<std::string> Names(std::vector<SignalRecordImpl*> const& signals)
 {
