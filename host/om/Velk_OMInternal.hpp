@@ -198,6 +198,11 @@ void ApplyDefault(Object* object, AttributeDef const& def);
 /// Adds or removes the back references of every reference-like value the object holds.
 void LinkBackRefs(Object* object);
 void UnlinkBackRefs(Object* object);
+/// Header bit of an object held by an owner outside the object manager (HoldOutside).
+inline constexpr unsigned HeldOutsideFlag = 0x40000000u;
+/// Empties every reference-like member of an object that has left the session, touching no back
+/// references (UnlinkBackRefs has dropped them): what a held object keeps when undo takes it out.
+void DropReferences(Object* object);
 /// The targets of a reference-like attribute value.
 void ForEachTarget(AttributeDef const& def, Value const& value, std::vector<Object*>& out);
 

@@ -463,6 +463,32 @@ void UnlinkBackRefs(Object* object)
     }
 }
 
+void DropReferences(Object* object)
+{
+    Registry& registry = Registry::Get();
+    for (AttributeId a : ClassOf(object).referenceLike) {
+        AttributeDef const& def = registry.Attribute(a);
+        Value value = Read(object, def);
+        if (auto* p = std::get_if<Object*>(&value))
+            *p = nullptr;
+        else if (auto* v = std::get_if<std::vector<Object*>>(&value))
+            std::fill(v->begin(), v->end(), nullptr);
+        else if (auto* t = std::get_if<tag_t>(&value))
+            *t = 0;
+        else if (auto* tags = std::get_if<std::vector<tag_t>>(&value))
+            std::fill(tags->begin(), tags->end(), 0);
+        else
+            continue;
+        if (def.kind != Kind::FixedTag) {
+            if (auto* v = std::get_if<std::vector<Object*>>(&value))
+                v->clear();
+            else if (auto* tags = std::get_if<std::vector<tag_t>>(&value))
+                tags->clear();
+        }
+        WriteFresh(object, def, std::move(value));
+    }
+}
+
 void ApplyDefault(Object* object, AttributeDef const& def)
 {
     if (!def.hasDefault || def.optional)
@@ -1207,6 +1233,25 @@ void OM_delete_object(Object* object)
         if (!Undo::Internal::KeepDeleted(dying))
             Destruct(dying);
     }
+}
+
+void Velk::OM::HoldOutside(Object* object)
+{
+    if (object != nullptr)
+        Access::Flags(object) |= HeldOutsideFlag;
+}
+
+void Velk::OM::ReleaseHeldOutside(Object* object)
+{
+    if (object == nullptr)
+        return;
+    Access::Flags(object) &= ~HeldOutsideFlag;
+    // From here on it is an ordinary object: a deletion kept by undo and undone puts it back in the
+    // session like any other, and undoing its creation afterwards frees it.
+    if (Session::Get().Find(object->GetOMTag()) == object)
+        OM_delete_object(object);
+    else
+        Destruct(object);
 }
 
 std::vector<Object*> OM_ask_referencing_top_objects(Object const* target, int classId)

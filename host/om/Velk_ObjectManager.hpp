@@ -107,6 +107,15 @@ std::vector<Object*> ObjectsOfClass(tag_t part, int classId);
 /// The number of live objects in the session.
 std::size_t LiveObjectCount();
 
+/// Hands an object's lifetime to one owner outside the object manager (a shared pointer whose last copy
+/// calls ReleaseHeldOutside). Undo never frees such an object: when undo takes its creation back, the
+/// object leaves the session (its tag finds nothing) and loses its references, but its memory stays
+/// valid for the owner, and reads as an object whose sources are missing.
+void HoldOutside(Object* object);
+/// The outside owner's release of a held object: deletes it when it is still in the session (as
+/// OM_delete_object), and frees it when undo has already taken it out. Null does nothing.
+void ReleaseHeldOutside(Object* object);
+
 /// Starts a fresh session: every object is forgotten without running any hook, every undo mark and
 /// every pending update is dropped, tags start again at 1 and there is no work part. Registrations stay.
 void ResetSession();

@@ -1,5 +1,4 @@
 #include "part/Velk_Assembly.hpp"
-#include "solid/Velk_Kernel.hpp"
 
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
@@ -423,6 +422,21 @@ void SynchronizeOccurrences()
         SynchronizeLevel(*part, nullptr, part, 0);
 }
 
+namespace {
+
+std::function<double()>& PartToKernelFactorSource()
+{
+    static std::function<double()> source;
+    return source;
+}
+
+}  // namespace
+
+void SetPartToKernelFactorSource(std::function<double()> source)
+{
+    PartToKernelFactorSource() = std::move(source);
+}
+
 }  // namespace OCC
 
 }  // namespace Velk
@@ -507,7 +521,8 @@ int OCC_ask_kq_transform_of_occ(tag_t occurrence, Math::TransformMatrix& transfo
     else
         return OM::OM_INVALID_TAG;
     // The kernel's transform: its translation in kernel units.
-    double const partToKernel = Solid::AskKernelScale().partToKernel;
+    std::function<double()> const& source = OCC::PartToKernelFactorSource();
+    double const partToKernel = source ? source() : 1.0;
     for (int row = 0; row < 3; ++row)
         transform.values[static_cast<std::size_t>(row * 4 + 3)] *= partToKernel;
     return 0;

@@ -32,6 +32,7 @@
 #include "part/Velk_Entity.hpp"
 #include "part/Velk_Part.hpp"
 
+#include <functional>
 #include <vector>
 
 namespace Velk {
@@ -232,6 +233,11 @@ void SynchronizeOccurrences();
 
 /// The instances of a part, in creation order.
 std::vector<ASSY_instance*> AskInstancesOfPart(tag_t part);
+
+/// Where OCC_ask_kq_transform_of_occ reads the factor that takes part lengths to kernel lengths. The
+/// solid kernel, which keeps the scale record and builds on the assemblies, registers its own at load
+/// time; an empty source (the start, and after a call with none) means a factor of 1.
+void SetPartToKernelFactorSource(std::function<double()> source);
 
 }  // namespace OCC
 

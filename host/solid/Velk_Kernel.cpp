@@ -1,6 +1,7 @@
 #include "solid/Velk_Kernel.hpp"
 
 #include "om/Velk_SessionHooks.hpp"
+#include "part/Velk_Assembly.hpp"
 #include "solid/Velk_SolidBody.hpp"
 #include "system/Velk_Error.hpp"
 
@@ -47,6 +48,13 @@ Velk::OM::Internal::SessionResetHook const resetKernel([] {
     state = KernelState{};
     state.scale = scale;
 });
+
+// Occurrence transforms are handed out in kernel units: the assemblies read the factor from the scale
+// record here.
+bool const assembliesReadTheScale = [] {
+    Velk::OCC::SetPartToKernelFactorSource([] { return State().scale.partToKernel; });
+    return true;
+}();
 
 Entity& Find(int tag, const char* operation)
 {

@@ -111,7 +111,10 @@ void Replay(Entry& entry, std::vector<Object*>& undone)
     case Entry::Created:
         UnlinkBackRefs(object);
         session.Remove(object);
-        undone.push_back(object);
+        if (Access::Flags(object) & HeldOutsideFlag)
+            DropReferences(object);  // its outside owner frees it (ReleaseHeldOutside)
+        else
+            undone.push_back(object);
         break;
     case Entry::Deleted:
         Access::Flags(object) &= ~Object::HeaderLogged;

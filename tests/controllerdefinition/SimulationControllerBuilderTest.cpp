@@ -6,6 +6,7 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Files.hpp"
 #include "system/Velk_Log.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalSynchronizerManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
@@ -115,9 +116,9 @@ protected:
         SimulationSetup::GetInstance(*part)->SetPressModelRoot(root);
         Operation* operation = OperationFactory::Create(p);
         root->AddLineComponent(operation);
-        mountPoint = Velk::Test::SlaveHolder::Create(p);
+        mountPoint = MountPointFactory::Create(p);
         mountPoint->SetDisplayName(UString("MP1"));
-        ASSERT_TRUE(operation->AddMountPoint(reinterpret_cast<MountPoint const*>(static_cast<TVCData*>(mountPoint))));
+        ASSERT_TRUE(operation->AddMountPoint(mountPoint));
 
         items = ControlItemManagerFactory::Create(part);
         holders = SignalHolderManagerFactory::Create(part);
@@ -171,7 +172,7 @@ protected:
     TempDirectory files;
     int count = 0;
     PART_part* part = nullptr;
-    Velk::Test::SlaveHolder* mountPoint = nullptr;
+    MountPoint* mountPoint = nullptr;
     ControlItemManager* items = nullptr;
     SignalHolderManager* holders = nullptr;
     SignalSynchronizerManager* synchronizers = nullptr;

@@ -2,11 +2,17 @@
 // curves: the lifts, the reports, the disabled state and the builder.
 #include "fixtures/PressLineFixture.hpp"
 
+#include "expressions/Velk_Expression.hpp"
+#include "features/Velk_Direction.hpp"
 #include "geometry/Velk_Tolerance.hpp"
 #include "system/Velk_Error.hpp"
+#include "system/Velk_Log.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControlBuilder.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
+#include "tarvicmod/linearcam/ind/Tarvic_LinearCam.hpp"
+#include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
+#include "tarvicmod/linearcam/ind/Tarvic_LinearCamListBuilder.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlData.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
@@ -14,6 +20,9 @@
 #include "update/Velk_Update.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -139,6 +148,59 @@ TEST_F(CushionControls, ProblemsAreReported)
     ASSERT_EQ(tracker.GetCount(), 2u);
     EXPECT_EQ(tracker.GetItems()[1]->GetDetailMessage(), "Never reached binder lift distance before contact with slide");
     EXPECT_NEAR(cushion->GetAxisControlData()->GetValueAt(BaseCycleAngle<360>(12)), 3.0, 1e-9);
+}
+
+// A cushion control that nobody configured (no lift distances, or no cushion mount), with the real
+// probe: committing an unrelated linear cam list still computes the cam's curve; the cushion is reported
+// and left out of date.
+TEST_F(CushionControls, UnconfiguredCushionIsReportedAndTheOtherMotionsGoOn)
+{
+    CushionControl::SetProbe(previous);
+    struct Case {
+        const char* name;
+        std::function<void(CushionControl&)> unconfigure;
+        const char* report;
+    };
+    Case const cases[] = {
+        {"zero lifts",
+         [](CushionControl& c) {
+             c.SetVentLiftDist(0);
+             c.SetBinderLiftDist(0);
+         },
+         "no lift distances"},
+        {"no mount", [](CushionControl& c) { c.SetCushionMount(nullptr); }, "no cushion mount"},
+    };
+    tag_t const camBody = BodyOn("OP10_UD");
+    tag_t const driveBody = BodyOn("OP20_SLIDE");
+    for (Case const& c : cases) {
+        c.unconfigure(*cushion);
+        cushion->SetOutOfDate(true);
+        System::LogCapture log;
+        LinearCamBuilder* builder = LinearCamBuilderFactory::Create(owner, static_cast<LinearCam*>(nullptr));
+        builder->SetCamBodies({camBody});
+        builder->SetDriveBodies({driveBody});
+        ASSERT_EQ(EXP_edit_exp(builder->GetBackStopOffset(), UString("50")), 0);
+        double const point[3] = {0, 0, 0}, along[3] = {1, 0, 0};
+        tag_t direction = 0;
+        ASSERT_EQ(DIRR_create_doubles(owner->GetTag(), point, along, 2, &direction), 0);
+        builder->SetCamDir(direction);
+        LinearCam* cam = static_cast<LinearCam*>(OM::TagToTypedPointer(builder->commit(), LinearCamClassId));
+        ASSERT_NE(cam, nullptr) << c.name;
+        LinearCamListBuilder* list = LinearCamListBuilderFactory::Create(owner->GetTag());
+        list->PopulateList();
+        EXPECT_NO_THROW(list->commit()) << c.name;
+        EXPECT_NE(cam->GetAxisControlData(), nullptr) << c.name;
+        EXPECT_FALSE(cam->IsOutOfDate()) << c.name;
+        EXPECT_TRUE(cushion->IsOutOfDate()) << c.name;
+        EXPECT_TRUE(log.Contains(c.report)) << c.name;
+
+        ErrorTracker tracker;
+        cushion->RecalculateMotion(&tracker);
+        ASSERT_EQ(tracker.GetCount(), 1u) << c.name;
+        EXPECT_NE(tracker.GetItems()[0]->GetDetailMessage().utf8().find(c.report), std::string::npos) << c.name;
+        builder->DeleteCam();
+        UPDATE_do_update();
+    }
 }
 
 TEST_F(CushionControls, DisabledCushionKeepsItsCurve)

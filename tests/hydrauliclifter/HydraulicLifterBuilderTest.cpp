@@ -2,11 +2,13 @@
 // die mount point, its drive below the slide of OP20 and the ram on the transfer arm. The commit makes
 // the lifter, its plunger axis and its ram (a slave user motion with a table of zeros); the list builder
 // recalculates, which replaces the zeros by the ram curve.
+#include "fixtures/OMSnapshot.hpp"
 #include "fixtures/PressLineFixture.hpp"
 
 #include "display/Velk_Display.hpp"
 #include "expressions/Velk_Expression.hpp"
 #include "features/Velk_Direction.hpp"
+#include "features/Velk_Features.hpp"
 #include "kinematics/Velk_Kinematics.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
@@ -25,6 +27,9 @@
 #include "update/Velk_Update.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -119,6 +124,11 @@ TEST_F(HydraulicLifterBuilders, NewBuilderRefusesUntilBackstopRatioDirectionAndB
     EXPECT_EQ(builder->validate_nothrow(), 690025);
     builder->SetCamBodies({camBody});
     builder->SetDriveBodies({driveBody});
+    EXPECT_EQ(builder->validate_nothrow(), 80000123);  // no ram direction
+    double const up[3] = {0, 0, 1};
+    builder->SetRamDirection(Direction(owner->GetTag(), point, up));
+    EXPECT_EQ(builder->validate_nothrow(), 690025);  // no ram bodies
+    builder->SetRamBodies({ramBody});
     EXPECT_EQ(builder->validate_nothrow(), 0);
 
     char* name = builder->ask_journal_class_name();
@@ -130,6 +140,54 @@ TEST_F(HydraulicLifterBuilders, NewBuilderRefusesUntilBackstopRatioDirectionAndB
         FAIL() << "a builder without part";
     } catch (Error::Exception const& error) {
         EXPECT_EQ(error.askCode(), 80000122);
+    }
+}
+
+// A commit that is refused leaves the part exactly as it was: refused before anything moves when the
+// lifter's bodies lie under no mount point or motion or its ram has no direction or bodies, undone when
+// the ram fails after the lifter was made and its bodies moved. No half-made lifter is left for the next
+// list commit to skip.
+TEST_F(HydraulicLifterBuilders, RefusedCommitLeavesThePartAsItWas)
+{
+    tag_t const bolsterBody = BodyOn("OP20_BOLSTER");  // under OP20, which carries no motion
+    double const point[3] = {0, 0, 0};
+    struct Case {
+        const char* name;
+        int validation;
+        int expected;
+        std::function<void(HydraulicLifterBuilder&)> spoil;
+    };
+    Case const cases[] = {
+        {"bodies under no mount point", 80000101, 80000101,
+         [&](HydraulicLifterBuilder& b) { b.SetCamBodies({bolsterBody}); }},
+        {"no ram direction", 80000123, 80000123, [](HydraulicLifterBuilder& b) { b.SetRamDirection(0); }},
+        {"no ram bodies", 690025, 690025, [](HydraulicLifterBuilder& b) { b.SetRamBodies(std::vector<tag_t>{}); }},
+        // A point is no direction: only the ram's own commit finds that out, after the lifter moved.
+        {"ram direction no direction", 0, 80000123,
+         [&](HydraulicLifterBuilder& b) {
+             tag_t pointTag = 0;
+             EXPECT_EQ(ES_create_point_in_part(owner->GetTag(), point, &pointTag), 0);
+             b.SetRamDirection(pointTag);
+         }},
+    };
+    for (Case const& c : cases) {
+        HydraulicLifterBuilder* builder = NewBuilder(40.0, 2.0, 15.0);
+        c.spoil(*builder);
+        EXPECT_EQ(builder->validate_nothrow(), c.validation) << c.name;
+        std::string const before = Velk::Test::Snapshot(owner->GetTag(), false, false);
+        std::size_t const components = ComponentCount();
+        try {
+            builder->commit();
+            ADD_FAILURE() << c.name << ": committed";
+        } catch (Error::Exception const& error) {
+            EXPECT_EQ(error.askCode(), c.expected) << c.name;
+        }
+        EXPECT_EQ(builder->GetObject(), nullptr) << c.name;
+        EXPECT_EQ(ComponentCount(), components) << c.name;
+        EXPECT_EQ(Velk::Test::Snapshot(owner->GetTag(), false, false), before) << c.name;
+        EXPECT_TRUE(Util::FindHydraulicLifters(owner, {}).empty()) << c.name;
+        OM_delete_object(builder);
+        UPDATE_do_update();
     }
 }
 
@@ -240,6 +298,33 @@ TEST_F(HydraulicLifterBuilders, ListBuilderCommitsNewOrOutOfDateLiftersAndRecalc
     third->commit();
     EXPECT_EQ(probe.requests.size(), 2u);
     EXPECT_EQ(ram->GetAxisControlData()->GetValueAt(BaseCycleAngle<360>(90.0)), -20.0);
+}
+
+// A new lifter committed as disabled stays disabled, its ram with it, once the list has computed their
+// curves; a builder made for it shows it disabled, and enabling it takes.
+TEST_F(HydraulicLifterBuilders, NewLifterCommittedDisabledStaysDisabled)
+{
+    RecordingProbe probe;
+    HydraulicLifterBuilder* builder = NewBuilder(40.0, 2.0, 0.0);
+    builder->SetDisabled(true);
+    HydraulicLifter* lifter = Commit(builder);
+    ASSERT_NE(lifter, nullptr);
+    HydraulicLifterListBuilder* list = HydraulicLifterListBuilderFactory::Create(owner->GetTag());
+    list->PopulateList();
+    list->commit();
+    UserMotion* ram = lifter->GetSlaveUserMotion();
+    ASSERT_NE(ram, nullptr);
+    for (Motion* motion : {static_cast<Motion*>(lifter), static_cast<Motion*>(ram)}) {
+        ASSERT_NE(motion->GetAxisControlData(), nullptr) << motion->GetDisplayName();
+        EXPECT_TRUE(motion->IsDisabled()) << motion->GetDisplayName();
+    }
+    EXPECT_TRUE(HydraulicLifterBuilderFactory::Create(owner, lifter)->GetDisabled());
+
+    HydraulicLifterBuilder* enabling = HydraulicLifterBuilderFactory::Create(owner, lifter);
+    enabling->SetDisabled(false);
+    enabling->commit();
+    EXPECT_FALSE(lifter->IsDisabled());
+    EXPECT_FALSE(ram->IsDisabled());
 }
 
 TEST_F(HydraulicLifterBuilders, DeleteCamDeletesRamThenLifter)

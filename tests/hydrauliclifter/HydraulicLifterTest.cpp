@@ -8,7 +8,6 @@
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_CamProbe.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlData.hpp"
-#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_CamDrive.hpp"
 #include "tarvicmod/usermotion/ind/Tarvic_UserMotion.hpp"

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Velk;
 using namespace Velk::Tarvic;
@@ -32,8 +33,14 @@ public:
     VELK_OM_BASE_OBJECT()
     VELK_OM_FACTORY_METHOD(GeometryObserver, Make, InitMake)
     void InitMake() {}
-    void OnKinematicGeometryChanged() override { ++notifications; }
+    void OnKinematicGeometryChanged() override
+    {
+        ++notifications;
+        if (whenTold)
+            whenTold();
+    }
     int notifications = 0;
+    std::function<void()> whenTold;  // what the observer does to the set (or to others) when it is told
 };
 
 VELK_OM_REGISTER(GeometryObserver, "Velk::Test::GeometryObserver", 0x80000000, 0x1000, "Velk::OM::VersionedObject",
@@ -210,6 +217,39 @@ TEST(KinematicComponent, Observers)
     // A deleted observer leaves the set by itself.
     OM_delete_object(f.bObserver);
     EXPECT_TRUE(f.b->GetKinematicGeometryChangedObservers().empty());
+}
+
+// Every observer present when the geometry changes is told exactly once, whatever the observers do to the
+// set meanwhile: one that unlinks itself does not make the next one skipped, a deleted one is not told,
+// and one added while the others are told waits for the next change.
+TEST(KinematicComponent, ObserversThatChangeTheSetWhileToldAreEachToldOnce)
+{
+    Fixture f;
+    using Velk::Test::GeometryObserver;
+    GeometryObserver* second = GeometryObserver::Make();
+    GeometryObserver* third = GeometryObserver::Make();
+    GeometryObserver* fourth = GeometryObserver::Make();
+    GeometryObserver* late = GeometryObserver::Make();
+    for (GeometryObserver* observer : {second, third, fourth})
+        ASSERT_TRUE(f.a->AddKinematicGeometryChangedObserver(observer));
+    tag_t const fourthTag = fourth->GetTag();
+    f.aObserver->whenTold = [&] { f.a->RemoveKinematicGeometryChangedObserver(f.aObserver); };
+    third->whenTold = [&] {
+        OM_delete_object(fourth);
+        f.a->AddKinematicGeometryChangedObserver(late);
+        f.a->RemoveKinematicGeometryChangedObserver(second);
+        f.a->AddKinematicGeometryChangedObserver(second);
+    };
+
+    f.a->AddGeometry(f.O);
+    f.model->UpdateGeometryComponents();
+
+    EXPECT_EQ(f.aObserver->notifications, 1);
+    EXPECT_EQ(second->notifications, 1);
+    EXPECT_EQ(third->notifications, 1);
+    EXPECT_EQ(OM::TagToPointer(fourthTag), nullptr);
+    EXPECT_EQ(late->notifications, 0);
+    EXPECT_EQ(f.a->GetKinematicGeometryChangedObservers(), (std::vector<OM::Object*>{third, late, second}));
 }
 
 // Mounted geometry: own tags first, then each child's (pre-order); the set and search-type forms.

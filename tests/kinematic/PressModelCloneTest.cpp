@@ -111,7 +111,7 @@ protected:
         OM::ResetSession();
         PART_part* part = Part::CreatePart("press_line");
         Tools::PressModel const made = Tools::BuildPressModel(*part, SampleDescription());
-        ASSERT_EQ(made.components.size(), 10u);
+        ASSERT_EQ(made.components.size(), 11u);
         ASSERT_EQ(made.bodies.size(), 6u);
         Part::SavePart(*part, m_path);
     }
@@ -135,7 +135,8 @@ TEST_F(PressModelClone, EverythingArrives)
         return false;
     });
     EXPECT_EQ(names, (std::vector<std::string>{"LINE", "OP10", "OP10_SLIDE", "OP10_UD", "OP10_BOLSTER", "OP10_ADJ",
-                                               "OP20", "OP20_SLIDE", "OP20_BOLSTER", "TRANSFER"}));
+                                               "OP20", "OP20_SLIDE", "OP20_BOLSTER", "TRANSFER_STATION",
+                                               "TRANSFER"}));
     auto* slide = static_cast<QVKimComponent*>(Find(*line.model, "OP10_SLIDE"));
     QV_KIM_component* host = slide->GetKimComponent();
     EXPECT_EQ(host->GetUserClasses(), (std::vector<UString>{"TVC_SYS", "TVC_UD"}));

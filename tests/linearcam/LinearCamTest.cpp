@@ -192,7 +192,6 @@ TEST_F(LinearCams, InactiveCamLosesItsCurve)
     EXPECT_EQ(probe.requests.size(), 1u);
 }
 
-// Without a wired probe the recalculation refuses and the cam stays out of date.
 // Without a recording probe the cam is probed by the part's collision probe for real.
 TEST_F(LinearCams, RecalculationWithTheCollisionProbeInstallsACurve)
 {

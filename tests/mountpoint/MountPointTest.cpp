@@ -66,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         return "Type" + std::to_string(static_cast<int>(info.param.type));
     });
 
-// The names, the parent and the interfaces; the containers reach mount points by address, which holds
-// only while the object manager's Object sits at the start of a MountPoint.
+// The names, the parent and the interfaces.
 TEST_F(MountPointTest, MountPointAnswersItsNamesAndLinks)
 {
     EXPECT_EQ(upperDie->AskObjectTypeName(), "Mount Point");
@@ -77,7 +76,6 @@ TEST_F(MountPointTest, MountPointAnswersItsNamesAndLinks)
     EXPECT_EQ(upperDie->GetParent(), static_cast<IMountPointParent*>(op10));
     EXPECT_EQ(upperDie->AskOperation(), op10);
     EXPECT_EQ(Util::FindMountPoints(owner, nullptr), (std::vector<MountPoint*>{upperDie, transfer}));
-    EXPECT_EQ(reinterpret_cast<OM::Object*>(upperDie), static_cast<OM::Object*>(upperDie));
     EXPECT_NE(upperDie->GetInterfaceByName("Velk::Tarvic::IMotionParent"), nullptr);
     EXPECT_EQ(OM::Pattern::GetInterface<IMotionParent>(upperDie), static_cast<IMotionParent*>(upperDie));
     EXPECT_NE(upperDie->GetInterfaceByName("Velk::Tarvic::ICollisionClassificator"), nullptr);

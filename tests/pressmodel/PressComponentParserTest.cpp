@@ -9,7 +9,6 @@
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustment.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/setpressmodel/ind/Tarvic_PressComponentParser.hpp"
-#include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressGeometry.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
@@ -42,8 +41,8 @@ void ExpectBound(TVCData const& object)
 
 }  // namespace
 
-// The sample press line: two press stations; the transfer, a system component without operation bits,
-// becomes a press geometry of no type under the last operation.
+// The sample press line: two press stations and a transfer station whose arm is a transfer tooling mount
+// point; each operation is the kind of station its children belong to.
 TEST(PressComponentParser, SamplePressLineGivesItsTree)
 {
     PressModelTestLine line;
@@ -57,25 +56,31 @@ TEST(PressComponentParser, SamplePressLineGivesItsTree)
     ExpectBound(*root);
 
     std::vector<Operation*> const operations = root->GetLineComponents();
-    ASSERT_EQ(DisplayNames(operations), (std::vector<std::string>{"OP10", "OP20"}));
+    ASSERT_EQ(DisplayNames(operations), (std::vector<std::string>{"OP10", "OP20", "TRANSFER_STATION"}));
     EXPECT_EQ(operations[0]->GetOperationIndex(), 0);
     EXPECT_EQ(operations[1]->GetOperationIndex(), 1);
+    EXPECT_EQ(operations[2]->GetOperationIndex(), 2);
     Operation* op10 = operations[0];
     Operation* op20 = operations[1];
+    Operation* transfer = operations[2];
+    EXPECT_EQ(op10->GetLineComponentType(), LineComponentType::PRESSSTATION);
+    EXPECT_EQ(op20->GetLineComponentType(), LineComponentType::PRESSSTATION);
+    EXPECT_EQ(transfer->GetLineComponentType(), LineComponentType::TRANSFER);
     EXPECT_EQ(op10->GetParent(), static_cast<ILineComponentParent*>(root));
 
     EXPECT_EQ(DisplayNames(op10->GetPressGeometries()), (std::vector<std::string>{"OP10_SLIDE", "OP10_BOLSTER"}));
     EXPECT_EQ(op10->GetPressGeometries()[0]->GetComponentType(), TVC_PressComponentTypes_t::SLIDE);
     EXPECT_EQ(op10->GetPressGeometries()[1]->GetComponentType(), TVC_PressComponentTypes_t::BOLSTER);
-    EXPECT_EQ(DisplayNames(op20->GetPressGeometries()),
-              (std::vector<std::string>{"OP20_SLIDE", "OP20_BOLSTER", "TRANSFER"}));
-    EXPECT_EQ(op20->GetPressGeometries()[2]->GetComponentType(), TVC_PressComponentTypes_t::NONE);
+    EXPECT_EQ(DisplayNames(op20->GetPressGeometries()), (std::vector<std::string>{"OP20_SLIDE", "OP20_BOLSTER"}));
 
     ASSERT_EQ(DisplayNames(op10->GetMountPoints()), (std::vector<std::string>{"OP10_UD"}));
     MountPoint* upperDie = op10->GetMountPoints()[0];
     EXPECT_EQ(upperDie->GetMountType(), TVC_MountLocationTypes_t::UPPERDIE);
     EXPECT_EQ(upperDie->GetParent(), static_cast<IMountPointParent*>(op10));
     EXPECT_TRUE(op20->GetMountPoints().empty());
+    ASSERT_EQ(DisplayNames(transfer->GetMountPoints()), (std::vector<std::string>{"TRANSFER"}));
+    EXPECT_EQ(transfer->GetMountPoints()[0]->GetMountType(), TVC_MountLocationTypes_t::TRANSFERTOOLING);
+    EXPECT_EQ(transfer->GetMountPoints()[0]->AskOperationIndex(), 2);
 
     ASSERT_EQ(DisplayNames(root->GetMachineAdjustments()), (std::vector<std::string>{"OP10_ADJ"}));
     MachineAdjustment* adjustment = root->GetMachineAdjustments()[0];
@@ -146,21 +151,33 @@ INSTANTIATE_TEST_SUITE_P(
                 {}}),
     [](::testing::TestParamInfo<Variant> const& info) { return std::string(info.param.name); });
 
-// A cushion component under an operation becomes a cushion control of that operation.
+// A cushion component under an operation becomes a cushion control of that operation, of the kind its
+// drive classification names, and makes the operation a press station.
 TEST(PressComponentParser, CushionComponentBecomesACushionControl)
 {
-    PressModelTestLine line("component R - TVC_SYS\n"
-                            "component O R TVC_SYS,TVC_OPER\n"
-                            "component U O TVC_IFC,TVC_UD\n"
-                            "component C O TVC_SYS,TVC_LC,TVC_CON\n"
-                            "axis C CA linear origin 0 0 0 x 1 0 0 z 0 0 1\n"
-                            "component L C TVC_IFC,TVC_LC\n");
-    PressComponentParser parser(line.setup->GetTag(), line.model);
-    PressModelRoot* root = parser.Parse();
-    ASSERT_NE(root, nullptr);
-    std::vector<Operation*> const operations = root->GetLineComponents();
-    ASSERT_EQ(operations.size(), 1u);
-    EXPECT_EQ(operations[0]->GetCushionControls().size(), 1u);
+    struct Case {
+        const char* driveClasses;
+        CushionControlType type;
+    };
+    for (Case const& c : {Case{"TVC_SYS,TVC_LC,TVC_CON", CushionControlType::LOWERCUSHION},
+                          Case{"TVC_SYS,TVC_UC,TVC_CON", CushionControlType::UPPERCUSHION}}) {
+        PressModelTestLine line(std::string("component R - TVC_SYS\n"
+                                            "component O R TVC_SYS,TVC_OPER\n"
+                                            "component U O TVC_IFC,TVC_UD\n"
+                                            "component C O ") +
+                                c.driveClasses +
+                                "\n"
+                                "axis C CA linear origin 0 0 0 x 1 0 0 z 0 0 1\n"
+                                "component L C TVC_IFC,TVC_LC\n");
+        PressComponentParser parser(line.setup->GetTag(), line.model);
+        PressModelRoot* root = parser.Parse();
+        ASSERT_NE(root, nullptr);
+        std::vector<Operation*> const operations = root->GetLineComponents();
+        ASSERT_EQ(operations.size(), 1u);
+        ASSERT_EQ(operations[0]->GetCushionControls().size(), 1u) << c.driveClasses;
+        EXPECT_EQ(operations[0]->GetCushionControls()[0]->GetCushionControlType(), c.type) << c.driveClasses;
+        EXPECT_EQ(operations[0]->GetLineComponentType(), LineComponentType::PRESSSTATION);
+    }
 }
 
 // The tree goes with an undo to a mark set before the parse, and comes back from a saved part.
@@ -179,7 +196,7 @@ TEST(PressComponentParser, UndoAndSaveLoad)
     line.setup->SetPressModelRoot(PressComponentParser(line.setup->GetTag(), line.model).Parse());
     PART_part* loaded = line.SaveAndReload();
     std::vector<Operation*> const operations = Util::FindOperations(loaded);
-    ASSERT_EQ(DisplayNames(operations), (std::vector<std::string>{"OP10", "OP20"}));
+    ASSERT_EQ(DisplayNames(operations), (std::vector<std::string>{"OP10", "OP20", "TRANSFER_STATION"}));
     EXPECT_EQ(operations[1]->GetOperationIndex(), 1);
     ASSERT_EQ(operations[0]->GetMountPoints().size(), 1u);
     EXPECT_EQ(operations[0]->GetMountPoints()[0]->GetMountType(), TVC_MountLocationTypes_t::UPPERDIE);

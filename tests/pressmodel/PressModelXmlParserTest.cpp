@@ -10,7 +10,6 @@
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustment.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/setpressmodel/ind/Tarvic_PressModelXmlParser.hpp"
-#include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressGeometry.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
@@ -128,7 +127,8 @@ TEST(PressModelXmlParser, SampleDefinitionGivesItsTree)
     EXPECT_EQ(units.at(op10), "PRESS10");
 
     // Every kinematic reference of the sample names a component of the sample press model.
-    for (auto const& [object, text] : parser.GetTvcDataToKinematicReferenceMap()) {
+    for (auto const& entry : parser.GetTvcDataToKinematicReferenceMap()) {
+        auto const& text = entry.second;
         bool found = false;
         line.model->TraverseOnly([&](KinematicComponent* component) {
             found = component->GetIDString() == text;

@@ -1,6 +1,6 @@
 // Rotary cams on the cloned sample press line: a rotary axis about the junction's z axis with limits in
-// radians, the backstop in degrees in the attributes and in radians for the probe, which keeps the
-// part's tolerance; save and load keep the cam.
+// radians, the backstop in degrees in the attributes and for the probe, which turns it into radians and
+// keeps the part's tolerance; save and load keep the cam.
 #include "fixtures/PressLineFixture.hpp"
 
 #include "expressions/Velk_Expression.hpp"
@@ -80,7 +80,9 @@ TEST_F(RotaryCams, BackstopInDegreesGivesRadianLimitsAboutTheAxis)
     EXPECT_DOUBLE_EQ(axis[0], 1.0);
 }
 
-TEST_F(RotaryCams, ProbeTravelsInRadiansWithThePartsTolerance)
+// The probe is asked in the cam's degrees (it turns them into radians itself) and keeps the part's
+// tolerance.
+TEST_F(RotaryCams, ProbeIsAskedInDegreesWithThePartsTolerance)
 {
     RotaryCam* cam = CommitNew(30.0);
     cam->SetCamCollisionFacetingTolerance(0.01);
@@ -88,11 +90,28 @@ TEST_F(RotaryCams, ProbeTravelsInRadiansWithThePartsTolerance)
     list->PopulateList();
     list->commit();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].backstopValue, 30.0 * MotionDegreeFactor);
-    EXPECT_NEAR(requests[0].backstopValue, 0.5235987755982985, 1e-15);
+    EXPECT_EQ(requests[0].backstopValue, 30.0);
+    EXPECT_EQ(requests[0].startValue, 0.0);
     EXPECT_FALSE(requests[0].facetingTolerance.has_value());
     ASSERT_NE(cam->GetAxisControlData(), nullptr);
-    EXPECT_EQ(cam->GetAxisControlData()->GetValueAt(BaseCycleAngle<360>(10.0)), 30.0 * MotionDegreeFactor);
+    EXPECT_FALSE(cam->IsOutOfDate());
+}
+
+// Through the real cam collision probe: a cam that never meets its drive rests at its backstop, 30 degrees
+// in radians, at every degree of the cycle.
+TEST_F(RotaryCams, RealProbeRestsAtTheBackstopInRadians)
+{
+    SetCamProbe(previous);
+    RotaryCam* cam = CommitNew(30.0);
+    ASSERT_NE(cam, nullptr);
+    cam->SetOutOfDate(true);
+    RotaryCamListBuilder* list = RotaryCamListBuilderFactory::Create(owner->GetTag());
+    list->PopulateList();
+    list->commit();
+    AxisControlData const* values = cam->GetAxisControlData();
+    ASSERT_NE(values, nullptr);
+    for (double angle : {0.0, 10.0, 180.0, 359.0})
+        EXPECT_NEAR(values->GetValueAt(BaseCycleAngle<360>(angle)), 0.5235987755982985, 1e-12) << angle;
     EXPECT_FALSE(cam->IsOutOfDate());
 }
 

@@ -19,7 +19,11 @@
 #include "update/Velk_Update.hpp"
 
 #include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionElement.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionModel.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionPair.hpp"
+#include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
 #include "tarvicmod/collision/ind/Tarvic_DefaultCollisionModel.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
@@ -37,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -246,13 +251,91 @@ TEST_F(SetPressModelBuilderTest, BuildsTheTreeFromClassificationsWithoutADefinit
         ASSERT_EQ(CommitFailure(paths), 0) << definition;
         PressModelRoot* root = Setup()->GetPressModelRoot();
         ASSERT_NE(root, nullptr);
-        EXPECT_EQ(root->GetLineComponents().size(), 2u) << definition;  // OP10 and OP20 carry TVC_OPER
+        // OP10, OP20 and TRANSFER_STATION carry TVC_OPER
+        EXPECT_EQ(root->GetLineComponents().size(), 3u) << definition;
         EXPECT_EQ(root->GetKinematicComponent(), Setup()->GetKinematicModel()->GetRootComponent());
         EXPECT_EQ(log.Contains("press model definition file does not exist"), !definition.empty()) << definition;
         // Without a controller definition the controller has only its own units; the adjustment is there.
         EXPECT_EQ(Setup()->GetSimulationController()->GetCurrentAxesValues().at(UString("OP10_ADJ_AXIS")), 10.0);
         EXPECT_EQ(ComponentsOfOwner().size(), 1u);
     }
+}
+
+std::string ComponentOf(KinematicComponent* component)
+{
+    return component != nullptr ? component->GetIDString().utf8() : std::string("-");
+}
+
+// A press line as the set-up left it, apart from the names it gave its objects: per operation its index,
+// kind and component, per object below it its class, sub type, component, operation index, update
+// notifiers and out-of-date flag, and per collision model its pairs by the components of their elements.
+std::vector<std::string> DescribeLine(SimulationSetup const& setup)
+{
+    std::vector<std::string> lines;
+    PressModelRoot* root = setup.GetPressModelRoot();
+    lines.push_back("root at " + ComponentOf(root->GetKinematicComponent()));
+    for (Operation* operation : root->GetLineComponents()) {
+        lines.push_back("operation " + std::to_string(operation->GetOperationIndex()) + " kind " +
+                        std::to_string(static_cast<int>(operation->GetLineComponentType())) + " at " +
+                        ComponentOf(operation->GetKinematicComponent()) + " index " +
+                        std::to_string(operation->AskOperationIndex()));
+        for (TVCData* child : operation->GetChildren()) {
+            std::string line = "  class " + std::to_string(child->GetOMClassId()) + " " +
+                               std::to_string(child->GetSubType()) + " at " +
+                               ComponentOf(child->GetKinematicComponent()) + " in " +
+                               std::to_string(child->AskOperationIndex()) + " notifiers " +
+                               std::to_string(child->GetUpdateNotifiersLength()) +
+                               (child->IsOutOfDate() ? " out of date" : "");
+            if (auto* cushion = dynamic_cast<CushionControl*>(child))
+                line += " cushion " + std::to_string(static_cast<int>(cushion->GetCushionControlType())) + " " +
+                        std::to_string(cushion->GetCamCollisionFacetingTolerance());
+            lines.push_back(line);
+        }
+    }
+    for (CollisionModel* model : setup.GetCollisionManager()->GetCollisionModels()) {
+        std::vector<std::string> pairs;
+        for (CollisionPair* pair : model->GetCollisionPairs()) {
+            std::string first = ComponentOf(pair->GetFirstElement()->GetKinematicComponent());
+            std::string second = ComponentOf(pair->GetSecondElement()->GetKinematicComponent());
+            if (second < first)
+                std::swap(first, second);
+            pairs.push_back(first + " / " + second);
+        }
+        std::sort(pairs.begin(), pairs.end());
+        lines.push_back("model " + model->GetDisplayName().utf8() + ":");
+        lines.insert(lines.end(), pairs.begin(), pairs.end());
+    }
+    return lines;
+}
+
+// The sample definition states the press model that the classifications of the sample part describe:
+// both ways give the same tree, bound to the same components, with the same station indices, kinds and
+// collision pairs. The pairs of each press pair only its own station's tooling.
+TEST_F(SetPressModelBuilderTest, DefinitionAndClassificationsGiveTheSameLine)
+{
+    Commit(Full());
+    std::vector<std::string> const fromDefinition = DescribeLine(*Setup());
+    Paths withoutDefinition = Full();
+    withoutDefinition.definition.clear();
+    Commit(withoutDefinition);
+    std::vector<std::string> const fromClassifications = DescribeLine(*Setup());
+    EXPECT_EQ(fromDefinition, fromClassifications);
+
+    auto const press = std::find(fromDefinition.begin(), fromDefinition.end(), "model Press:");
+    ASSERT_NE(press, fromDefinition.end());
+    EXPECT_EQ(std::vector<std::string>(press + 1, press + 4),
+              (std::vector<std::string>{"OP10_BOLSTER / OP10_SLIDE", "OP10_BOLSTER / OP10_UD",
+                                        "OP20_BOLSTER / OP20_SLIDE"}));
+    EXPECT_EQ(press[4].rfind("model ", 0), 0u) << press[4];
+    auto const transfer = std::find(fromDefinition.begin(), fromDefinition.end(), "model Transfer:");
+    ASSERT_NE(transfer, fromDefinition.end());
+    EXPECT_EQ(std::vector<std::string>(transfer + 1, fromDefinition.end()),
+              (std::vector<std::string>{"OP20_SLIDE / TRANSFER"}));
+
+    // The builders of the definition's objects name their line component.
+    Operation* op10 = Setup()->GetPressModelRoot()->GetLineComponents()[0];
+    EXPECT_EQ(op10->GetMountPoints()[0]->AskOperation(), op10);
+    EXPECT_EQ(op10->GetMachineAdjustments()[0]->AskOperation(), op10);
 }
 
 // A second set-up removes the first press model component and everything the first made, and keeps the

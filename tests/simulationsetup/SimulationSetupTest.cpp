@@ -6,8 +6,10 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalSynchronizerManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
@@ -143,16 +145,16 @@ TEST_F(SimulationSetupFixture, ResetClearsWhatThePressLineSetUpFillsAgain)
     SignalHolderManager* signalHolders = SignalHolderManagerFactory::Create(part);
     KinematicModel* model = QVKimModelFactory::Instance(*part);
     ControlItemManager* controlItems = ControlItemManagerFactory::Create(part);
-    SetupMember* synchronizers = SetupMember::Create(p);
-    SetupMember* collisions = SetupMember::Create(p);
+    SignalSynchronizerManager* synchronizers = SignalSynchronizerManagerFactory::Create(part);
+    CollisionManager* collisions = CollisionManagerFactory::Create(root);
     ClientDataStore* store = ClientDataStoreFactory::Create(part);
     setup->SetPressModelRoot(root);
     setup->SetSimulationController(controller);
     setup->SetSignalHolderManager(signalHolders);
     setup->SetKinematicModel(model);
     setup->SetControlItemManager(controlItems);
-    setup->SetSignalSynchronizerManager(synchronizers->As<SignalSynchronizerManager>());
-    setup->SetCollisionManager(collisions->As<CollisionManager>());
+    setup->SetSignalSynchronizerManager(synchronizers);
+    setup->SetCollisionManager(collisions);
     setup->SetClientDataStore(store);
     tag_t const occurrence = AddPressModelPart();
     tag_t const instance = OCC_ask_instance_of_part_occ(occurrence);

@@ -12,7 +12,7 @@ using namespace Velk::Test;
 
 namespace {
 
-class Undo : public ::testing::Test {
+class UndoService : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -54,7 +54,7 @@ void BuildScene(PART_part* part, Gadget*& root, Gadget*& a, Gadget*& b, Gadget*&
 
 // Undoing to a mark restores every object exactly: values, strings, references, link sets and their
 // order, arrays, optional attributes, creations and deletions (with every link to the deleted objects).
-TEST_F(Undo, UndoToMarkRestoresEverything)
+TEST_F(UndoService, UndoToMarkRestoresEverything)
 {
     BuildScene(part, root, a, b, watcher);
     std::string const before = Snapshot();
@@ -103,7 +103,7 @@ TEST_F(Undo, UndoToMarkRestoresEverything)
     EXPECT_EQ(Velk::Undo::JournalSize(), 0u);
 }
 
-TEST_F(Undo, MarksNest)
+TEST_F(UndoService, MarksNest)
 {
     BuildScene(part, root, a, b, watcher);
     UNDO_HM_mark_t const outer = UNDO_HM_set_mark("outer");
@@ -126,7 +126,7 @@ TEST_F(Undo, MarksNest)
 }
 
 // Header flag 4: one pre-image per object and step; nothing at all while no mark is open.
-TEST_F(Undo, LogsOncePerStepAndNothingWithoutAMark)
+TEST_F(UndoService, LogsOncePerStepAndNothingWithoutAMark)
 {
     BuildScene(part, root, a, b, watcher);
     watcher->SetCount(5);
@@ -153,7 +153,7 @@ TEST_F(Undo, LogsOncePerStepAndNothingWithoutAMark)
 }
 
 // A refused value leaves no journal entry.
-TEST_F(Undo, RefusedValueIsNotLogged)
+TEST_F(UndoService, RefusedValueIsNotLogged)
 {
     BuildScene(part, root, a, b, watcher);
     UNDO_HM_mark_t const mark = UNDO_HM_set_mark("limits");
@@ -180,7 +180,7 @@ private:
 
 // The history keeps the newest marks up to its limit: older marks are gone, the journal stops growing,
 // deletions behind the oldest kept mark become final, and undo to every kept mark still restores exactly.
-TEST_F(Undo, BoundedHistoryKeepsTheNewestMarks)
+TEST_F(UndoService, BoundedHistoryKeepsTheNewestMarks)
 {
     BuildScene(part, root, a, b, watcher);
     ScopedMarkLimit const limit(3);

@@ -71,7 +71,7 @@ public:
 VELK_OM_REGISTER(CountingBuilder, "Velk::Test::CountingBuilder", 0x80000000, 0x1000, "Velk::KRX_BUILDER",
                  "Velk::Test::CountingBuilder", 0, VELK_OM_SIZE(CountingBuilder), 0);
 
-class Update : public ::testing::Test {
+class UpdateService : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -86,7 +86,7 @@ protected:
 
 // Updates logged by an update() run in the same UPDATE_do_update; a nested call returns at once;
 // deletions run after every update; duplicates and deleted objects are skipped.
-TEST_F(Update, DrainsNestedLogsAndDeletesLast)
+TEST_F(UpdateService, DrainsNestedLogsAndDeletesLast)
 {
     Updatable* a = Updatable::Create("a");
     Updatable* b = Updatable::Create("b");
@@ -109,7 +109,7 @@ TEST_F(Update, DrainsNestedLogsAndDeletesLast)
     EXPECT_FALSE(Velk::Update::IsRunning());
 }
 
-TEST_F(Update, AnUpdateThatRaisesLeavesTheRestPending)
+TEST_F(UpdateService, AnUpdateThatRaisesLeavesTheRestPending)
 {
     Updatable* a = Updatable::Create("a");
     Updatable* b = Updatable::Create("b");
@@ -123,7 +123,7 @@ TEST_F(Update, AnUpdateThatRaisesLeavesTheRestPending)
     EXPECT_EQ(g_events.back(), "update b");
 }
 
-TEST_F(Update, ImmediateDeletionAndTagForms)
+TEST_F(UpdateService, ImmediateDeletionAndTagForms)
 {
     Updatable* a = Updatable::Create("a");
     Updatable* b = Updatable::Create("b");
@@ -136,7 +136,7 @@ TEST_F(Update, ImmediateDeletionAndTagForms)
     EXPECT_EQ(g_events.size(), 2u);
 }
 
-TEST_F(Update, BuilderValidatesCommitsAndIsLoggedForDeletionByItsGuard)
+TEST_F(UpdateService, BuilderValidatesCommitsAndIsLoggedForDeletionByItsGuard)
 {
     Gadget* edited = Gadget::Create(part->GetTag());
     tag_t builderTag = 0;
@@ -175,7 +175,7 @@ TEST_F(Update, BuilderValidatesCommitsAndIsLoggedForDeletionByItsGuard)
     holder->destroy();
 }
 
-TEST_F(Update, ExtendedObjectBindsToItsPart)
+TEST_F(UpdateService, ExtendedObjectBindsToItsPart)
 {
     PART_part* other = Part::CreatePart("other");
     EXPECT_NE(OM::ClassIdOf("Velk::BaseTypes::ExtendedObject"), 0);
@@ -187,7 +187,7 @@ TEST_F(Update, ExtendedObjectBindsToItsPart)
 
 // Undoing to a mark leaves the queue as it was at the mark: entries logged since are dropped, entries an
 // update took since are pending again, in their order.
-TEST_F(Update, UndoingToAMarkRestoresTheQueue)
+TEST_F(UpdateService, UndoingToAMarkRestoresTheQueue)
 {
     Updatable* before = Updatable::Create("before");
     Updatable* doomed = Updatable::Create("doomed");

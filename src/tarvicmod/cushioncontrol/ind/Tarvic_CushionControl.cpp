@@ -132,6 +132,18 @@ void CushionControl::RecalculateMotion(ErrorTracker* tracker)
         request.startValue = -range;
         request.backstopValue = range;
         request.domain = GetControlDomain();
+        // A cushion that set-up made but nobody configured yet cannot be probed. It is reported and left
+        // out of date, and the recalculation of the other motions goes on.
+        const char* const unconfigured = request.cushionComponent == nullptr ? "The cushion control has no cushion mount."
+                                         : !(range > 0.0) ? "The cushion control has no lift distances."
+                                                          : nullptr;
+        if (unconfigured != nullptr) {
+            VELK_NOTE("%s %s Its curve is not computed.", GetDisplayName().utf8().c_str(), unconfigured);
+            if (tracker != nullptr)
+                tracker->Append(
+                    Memory::MakeShared<ErrorTrackerItem>(this, TVC_CUSHION_LIFT_REPORT, UString(unconfigured), true));
+            return;
+        }
         std::vector<double> values = Probe()(*this, request);
         AddLifts(values, tracker);
         ResetAxisControlData(values, request.domain.GetMaxDomainAngle());

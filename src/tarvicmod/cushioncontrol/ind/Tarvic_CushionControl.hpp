@@ -63,8 +63,8 @@ public:
     /// probed against the drive's from -x to +x, x = 1.6 times the total lift, the lifts are added and the
     /// result installed over the control domain. Active and disabled: the data stays. In every case the
     /// cushion and its drive are up to date afterwards. Lift problems are appended to tracker (when given).
-    /// @throws whatever the probe raises (80000290 while no cam probe is built in), 80000107 without
-    ///         controller
+    /// @throws whatever the probe raises (the default probe: 80000138, 80000139 without controller or
+    ///         kinematic model, 690000 for probe refusals), 80000107 without controller
     void RecalculateMotion(ErrorTracker* tracker) override;
 
     /// The probe the recalculation uses; an empty one restores the cam collision helper of the part's

@@ -174,7 +174,31 @@ int HydraulicLifterBuilder::validate_nothrow()
         return TVC_LIFTER_BUILDER_NO_RATIO;
     if (m_camDir == 0)
         return TVC_CAM_BUILDER_NO_DIRECTION;
-    return UserCamBuilder::validate_nothrow();
+    if (int const failure = UserCamBuilder::validate_nothrow())
+        return failure;
+    return RamFailure();
+}
+
+int HydraulicLifterBuilder::RamFailure() const
+{
+    if (m_ramDirection == 0)
+        return TVC_CAM_BUILDER_NO_DIRECTION;
+    SELECT_OBJECT_list const* const list = GetRamBodies();
+    std::vector<tag_t> const bodies = list != nullptr ? list->GetObjects() : std::vector<tag_t>{};
+    KinematicModel* const model = GetKinematicModel();
+    for (tag_t body : bodies)
+        if (model == nullptr || Util::FindKinematicComponentOfGeometry(model, body, KINEMATIC_GEOMETRY_MOUNTED) == nullptr)
+            return TVC_MOTION_BUILDER_NO_COMPONENT;
+    return bodies.empty() ? TVC_MOTION_BUILDER_NO_BODY : 0;
+}
+
+// The ram is committed last, after the lifter and its drive have moved: its selection is checked with
+// theirs, before anything moves.
+void HydraulicLifterBuilder::CheckSelection() const
+{
+    UserCamBuilder::CheckSelection();
+    if (int const failure = RamFailure())
+        VELK_RAISE(failure, "The ram of the hydraulic lifter needs a direction and bodies in the kinematic model.");
 }
 
 // ---- cascades -----------------------------------------------------------------------------------------
@@ -276,6 +300,8 @@ void HydraulicLifterBuilder::CommitMotionSlave(UString& proposedSlaveName)
         ramBuilder->SetTypeOfMotion(USER_MOTION_LINEAR);
         ramBuilder->SetTypeOfCurve(USER_MOTION_CURVE_TABLE);
         ramBuilder->SetCamDisplayName(proposedSlaveName);
+        // The ram is a slave of the lifter: it is disabled with it.
+        ramBuilder->SetDisabled(GetDisabled());
 
         if (tag_t const vector = ramBuilder->GetMotionVector()) {
             DIRR_set_direction(vector, ramDirection);

@@ -39,7 +39,8 @@ public:
     /// "VornOpen.Tarvic.HydraulicLifterBuilder", a copy the caller frees with SM_free.
     virtual char* ask_journal_class_name() const;
     /// 690008 when the backstop offset is below 1e-10, 670314 when the ratio is, 80000123 without plunger
-    /// direction, else the UserCamBuilder result.
+    /// direction, else the UserCamBuilder result; then 80000123 without ram direction, 80000110 for a ram
+    /// body in no kinematic component, 690025 without ram bodies.
     int validate_nothrow() override;
 
     /// The ram too, then the lifter.
@@ -81,7 +82,13 @@ protected:
     void CascadeInitializeFromObject() override;
     void CascadeConfigureObjectDetails() override;
 
+protected:
+    /// The UserCamBuilder checks, then those of the ram (as validate_nothrow reports them).
+    void CheckSelection() const override;
+
 private:
+    /// The ram's part of validate_nothrow: 0 or its message number.
+    int RamFailure() const;
     void SetRamBodies(SELECT_OBJECT_list* list);
     /// New lifter: backstop and maximum lift "0" in the part's length unit. Existing lifter: the plunger
     /// direction and backstop, and from its ram the bodies, direction, maximum lift and ratio.

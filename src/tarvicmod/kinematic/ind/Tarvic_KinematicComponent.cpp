@@ -223,9 +223,15 @@ bool KinematicComponent::RemoveKinematicGeometryChangedObserver(IKinematicGeomet
 
 void KinematicComponent::NotifyKinematicGeometryChangedObservers() const
 {
-    // A copy: an observer may change the set while it is told.
-    for (OM::Object* member : m_kinematicGeometryChangedObservers.members())
-        if (auto* observer = OM::Pattern::GetInterface<IKinematicGeometryChangedObserver>(member))
+    // A snapshot by tag: an observer may unlink itself or others, add observers or delete objects while it
+    // is told. Each member at the start is told once, unless it is gone by its turn; new members wait for
+    // the next change.
+    std::vector<tag_t> members;
+    members.reserve(m_kinematicGeometryChangedObservers.members().size());
+    for (OM::Object const* member : m_kinematicGeometryChangedObservers.members())
+        members.push_back(member->GetOMTag());
+    for (tag_t tag : members)
+        if (auto* observer = OM::Pattern::GetInterface<IKinematicGeometryChangedObserver>(OM::TagToPointer(tag)))
             observer->OnKinematicGeometryChanged();
 }
 

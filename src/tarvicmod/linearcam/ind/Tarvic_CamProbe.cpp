@@ -6,7 +6,6 @@
 #include "part/Velk_Part.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_DrivenCam.hpp"
-#include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
 
 namespace Velk::Tarvic {
 

@@ -1,11 +1,8 @@
 // The one place where the cams ask the cam collision probe for their curve. The probe (the cam collision
 // helper that the simulation setup makes) moves the press through its cycle and, at each angle, pushes
 // the cam out of the drive; the values are the cam's axis value at each degree of the control domain.
-//
-// NOT YET WIRED: the cam collision helper belongs to the cam probing code, which this build does not hold
-// yet; until it does, the default probe makes the helper through SimulationSetup::CreateCamCollisionHelper,
-// which refuses with 80000290 "not available". Tests, and the wiring when the helper lands, replace the
-// probe with SetCamProbe.
+// The default probe makes the helper through SimulationSetup::CreateCamCollisionHelper; tests may put
+// another probe in place with SetCamProbe.
 #pragma once
 
 #include "tarvicmod/no/ind/Tarvic_BaseCycleDomain.hpp"
@@ -27,7 +24,8 @@ struct CamProbeRequest {
     /// The cam's own faceting tolerance; none keeps the helper's (the part's customer default).
     std::optional<double> facetingTolerance;
     double startValue = 0.0;
-    /// In the axis's unit: a length, or radians for a rotary axis.
+    /// As the cam stores it: a length for a linear axis, degrees for a rotary one (the probe converts
+    /// both the start and the backstop of a rotary axis into radians).
     double backstopValue = 0.0;
     BaseCycleDomain<360> domain;
 };
@@ -35,8 +33,7 @@ struct CamProbeRequest {
 using CamProbe = std::function<std::vector<double>(SimulationSetup& setup, CamProbeRequest const& request)>;
 
 /// The values of the probe now in place: one per degree of request.domain.
-/// @throws 80000138, 80000139 (no controller, no kinematic model), 690000 (probe refusals), 80000290 while
-///         no probe is wired
+/// @throws 80000138, 80000139 (no controller, no kinematic model), 690000 (probe refusals)
 std::vector<double> ProbeCamCurve(SimulationSetup& setup, CamProbeRequest const& request);
 
 /// Puts probe in place (an empty one restores the default) and hands back the one it replaced.

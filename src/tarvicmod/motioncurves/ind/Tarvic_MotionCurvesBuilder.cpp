@@ -124,7 +124,9 @@ void MotionCurvesBuilder::ImportColumns()
         ERROR_severe(__FILE__, __LINE__, markError, "Failed to set mark");
     std::vector<UString> newAxes;
     try {
-        for (auto const& [name, values] : columns) {
+        for (auto const& [columnName, values] : columns) {
+            // clang 14 does not let a lambda capture a structured binding; a named reference it can.
+            UString const& name = columnName;
             AxisControlColumn* column =
                 manager->FindFirstAxis([&name](AxisControlColumn const* axis) { return axis->GetReferenceName() == name; });
             if (column == nullptr) {

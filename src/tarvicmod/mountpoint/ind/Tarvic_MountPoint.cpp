@@ -2,8 +2,8 @@
 
 #include "kinematics/Velk_Kinematics.hpp"
 #include "system/Velk_L10N.hpp"
-#include "tarvicmod/tvcbase/ind/Tarvic_ChildCast.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_IMountPointParent.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_Motion.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_ICoordinateSystem.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
 
@@ -55,7 +55,8 @@ MountPoint* MountPoint::create_object() const
 std::vector<TVCData*> MountPoint::GetChildren() const
 {
     std::vector<TVCData*> children;
-    Internal::AppendChildren(children, m_childMotions);
+    for (Motion* child : GetChildMotionsRange())
+        children.push_back(child);
     return children;
 }
 
@@ -83,22 +84,22 @@ void MountPoint::SetParent(IMountPointParent* parent)
 
 std::vector<Motion*> MountPoint::GetChildMotions() const
 {
-    return Internal::ChildList<Motion>(m_childMotions);
+    return OM::Pattern::List<Motion>(m_childMotions);
 }
 
 OM::LinkSetIterator<Motion> MountPoint::GetChildMotionsRange() const
 {
-    return OM::LinkSetIterator<Motion>(m_childMotions);
+    return OM::Pattern::Range<Motion>(m_childMotions);
 }
 
 bool MountPoint::AddChildMotion(Motion const* child)
 {
-    return OM_add_link(this, m_childMotionsAttId, Internal::ChildObject(child));
+    return OM::Pattern::AddLink(this, m_childMotionsAttId, child);
 }
 
 bool MountPoint::RemoveChildMotion(Motion const* child)
 {
-    return OM_remove_link(this, m_childMotionsAttId, Internal::ChildObject(child));
+    return OM::Pattern::RemoveLink(this, m_childMotionsAttId, child);
 }
 
 std::vector<Memory::SharedPtr<ICoordinateSystem>> MountPoint::GetJunctions() const

@@ -37,7 +37,8 @@ UString RotaryCam::AskObjectTypeName() const
 
 void RotaryCam::RecalculateMotion(ErrorTracker*)
 {
-    RecalculateProbedCam(*this, std::nullopt, GetBackStopOffset() * MotionDegreeFactor);
+    // The probe takes a rotary backstop in degrees and turns it into radians itself.
+    RecalculateProbedCam(*this, std::nullopt, GetBackStopOffset());
 }
 
 }  // namespace Velk::Tarvic

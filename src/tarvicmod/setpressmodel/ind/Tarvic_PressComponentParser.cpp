@@ -57,6 +57,19 @@ TVC_PressComponentTypes_t PressComponentTypeOf(std::uint64_t mask)
 
 bool Has(std::uint64_t mask, std::uint64_t bits) { return (mask & bits) == bits; }
 
+/// The kind of station that a mount point of the type belongs to; NONE for a mount of no type.
+LineComponentType StationKindOfMount(int mountType)
+{
+    switch (mountType) {
+    case 1: case 2: case 3: case 4: case 7: case 14: return LineComponentType::PRESSSTATION;
+    case 5: case 6: return LineComponentType::DESTACKER;
+    case 8: case 9: return LineComponentType::INTERMEDIATE;
+    case 10: case 11: return LineComponentType::PARTREMOVAL;
+    case 12: case 13: return LineComponentType::TRANSFER;
+    default: return LineComponentType::NONE;
+    }
+}
+
 QV_KIM_component* HostComponentOf(KinematicComponent* component)
 {
     if (!IsObjectOfClass(component, QVKimComponentClassId))
@@ -173,6 +186,7 @@ private:
         else if (mountType == kMountLowerCushion)
             m_state.cushionMount = mountPoint;
         PressModelChildren::LinkMountPoint(*m_state.currentOperation, *mountPoint);
+        NoteStationKind(StationKindOfMount(mountType));
         Bind(*mountPoint, component);
     }
 
@@ -184,7 +198,18 @@ private:
         geometry->SetComponentType(PressComponentTypeOf(mask));
         m_state.currentOperation->AddPressGeometry(geometry);
         geometry->AddParent(m_state.currentOperation);
+        if (geometry->GetComponentType() != TVC_PressComponentTypes_t::NONE)
+            NoteStationKind(LineComponentType::PRESSSTATION);
         Bind(*geometry, component);
+    }
+
+    /// The classifications name no kind of station: an operation is the kind of station its first
+    /// child of a known kind belongs to, as a definition would state it.
+    void NoteStationKind(LineComponentType kind)
+    {
+        Operation* const operation = m_state.currentOperation;
+        if (kind != LineComponentType::NONE && operation->GetLineComponentType() == LineComponentType::NONE)
+            operation->SetLineComponentType(kind);
     }
 
     /// A cushion control once its drive mount, cushion mount and cushion drive (with an axis) are known
@@ -203,8 +228,12 @@ private:
         PressModelChildren::SetDrive(*cushion, *m_state.driveMount);
         PressModelChildren::SetCushionMount(*cushion, *m_state.cushionMount);
         PressModelChildren::SetControlColumnName(*cushion, axis->GetName());
+        // An upper cushion drive ("TVC_UC" with "TVC_CON") drives an upper cushion; any other a lower one.
+        std::uint64_t const driveMask = Util::GetTVCClassification(HostComponentOf(drive));
+        PressModelChildren::SetCushionControlType(*cushion, Has(driveMask, kUc | kCon) ? 1 : 0);
         PressModelChildren::SetCamCollisionFacetingTolerance(*cushion, m_state.tolerance);
         PressModelChildren::LinkCushionControl(*m_state.currentOperation, *cushion);
+        NoteStationKind(LineComponentType::PRESSSTATION);
         Bind(*cushion, *drive);
         // The drive mount stays: a second cushion of the operation shares it.
         m_state.pendingCushionDrive = nullptr;

@@ -19,8 +19,7 @@ public:
     /// On the first call walks the model and builds the tree (the first component visited becomes the
     /// root; the root is hung nowhere, the caller stores it); later calls return the same root. Null for
     /// a model without components.
-    /// @throws 80000290 for a model whose components make a cushion control while this build cannot make
-    ///         them; host errors of object creation and attribute limits pass on. After an error the part
+    /// @throws host errors of object creation and attribute limits (they pass on). After an error the part
     ///         is unchanged.
     PressModelRoot* Parse();
 

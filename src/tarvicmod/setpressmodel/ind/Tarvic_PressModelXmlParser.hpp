@@ -42,7 +42,6 @@ public:
     ///         read (the text carries the parser's messages).
     /// @throws 80000168 when a cushion control names the same mount point (or none) as its cushion mount
     ///         and as its drive.
-    /// @throws 80000290 for a definition with cushion controls while this build cannot make them.
     /// After any of these the part is unchanged and IsParsed stays false.
     PressModelRoot* Parse();
     bool IsParsed() const { return m_root != nullptr; }

@@ -11,7 +11,10 @@
 #include "update/Velk_Update.hpp"
 
 #include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
+#include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilderListBuilder.hpp"
 #include "tarvicmod/motioncurves/ind/Tarvic_MotionCurvesBuilder.hpp"
@@ -25,8 +28,10 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationControllerBuilder.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_TVCData.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
 
 #include <exception>
 #include <filesystem>
@@ -101,6 +106,52 @@ KinematicComponent* FindComponentById(KinematicModel const& model, UString const
         return found != nullptr;
     });
     return found;
+}
+
+QV_KIM_component* HostComponentOf(KinematicComponent* component)
+{
+    if (component == nullptr || !component->IsOfClass(QVKimComponentClassId))
+        return nullptr;
+    return static_cast<QVKimComponent*>(component)->GetKimComponent();
+}
+
+/// Whether a component is free to be bound: no press-line object stands for it yet.
+bool IsUnbound(KinematicComponent* component)
+{
+    QV_KIM_component* const host = HostComponentOf(component);
+    return host != nullptr && host->GetTvcData() == nullptr;
+}
+
+/// The station that an operation of a definition stands for: the nearest component at or above one of
+/// its children's components that is classified as an operation ("TVC_SYS" with "TVC_OPER"), which is the
+/// component the classifications would have made the operation from. The children are asked in the order
+/// of GetChildren; null when none of them lies under such a component.
+KinematicComponent* StationOf(Operation const& operation)
+{
+    constexpr std::uint64_t station = Classification::SYS | Classification::OPER;
+    for (TVCData const* child : operation.GetChildren()) {
+        for (KinematicComponent* at = child->GetKinematicComponent(); at != nullptr; at = at->GetParentComponent()) {
+            if ((Util::GetTVCClassification(HostComponentOf(at)) & station) == station)
+                return at;
+        }
+    }
+    return nullptr;
+}
+
+/// Binds the root of a definition's tree to the root component of the model and each operation to its
+/// station, as the tree made from the classifications is bound: the objects below then find their
+/// operation (and its index) through the kinematics. A station already taken by another object is left
+/// to it, and the operation stays unbound.
+void BindStations(PressModelRoot& root, KinematicModel const& model)
+{
+    if (KinematicComponent* const top = model.GetRootComponent(); IsUnbound(top))
+        root.SetKinematicComponent(top);
+    for (Operation* operation : root.GetLineComponents()) {
+        if (operation->GetKinematicComponent() != nullptr)
+            continue;
+        if (KinematicComponent* const station = StationOf(*operation); IsUnbound(station))
+            operation->SetKinematicComponent(station);
+    }
 }
 
 }  // namespace
@@ -303,7 +354,18 @@ void SetPressModelBuilder::BuildPressModelTree(PART_part& owningPart, Simulation
                 if (KinematicComponent* component = FindComponentById(*kinematicModel, reference))
                     object->SetKinematicComponent(component);
             }
+            BindStations(*root, *kinematicModel);
         }
+        // What the classifications give every object and the definition cannot state: the cushion
+        // controls' faceting tolerance and, once bound, the update notifiers and the out-of-date flag.
+        double const tolerance = CustomerDefaults::GetCamCollisionFacetingTolerance(owningPart.GetTag());
+        for (Operation* operation : root->GetLineComponents())
+            for (CushionControl* cushion : operation->GetCushionControls())
+                cushion->SetCamCollisionFacetingTolerance(tolerance);
+        root->Traverse([](TVCData* object) {
+            object->Finalize();
+            return true;
+        });
         setup.SetPressModelRoot(root);
         return;
     }

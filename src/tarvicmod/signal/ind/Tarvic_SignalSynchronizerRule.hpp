@@ -43,6 +43,10 @@ protected:
     static Rule* CreateRule(OM::Object const* owner, ISignalValueTranslator const* translator, UString const& name);
 
 private:
+    // The factories create their rules through CreateRule.
+    friend class SignalSynchronizerEqualToOnAngleFactory;
+    friend class SignalSynchronizerEqualToOffAngleFactory;
+
     OM::Utf8String m_name;
     OM::Object* m_signalValueTranslator = nullptr;
 };

@@ -8,12 +8,12 @@
 
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Files.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalSynchronizerManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControllerDefinitionData.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
-#include "tarvicmod/tvcbase/ind/Tarvic_ChildCast.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_XmlUtils.hpp"
 #include "update/Velk_Update.hpp"
@@ -109,12 +109,11 @@ public:
             signal->SetDescription(record.description);
             if (!record.referenceNames.empty()) {
                 auto const named = [&](MountPoint const* mountPoint) {
-                    TVCData const* object = static_cast<TVCData const*>(Internal::ChildObject(mountPoint));
-                    return Contains(record.referenceNames, object->GetDisplayName());
+                    return Contains(record.referenceNames, mountPoint->GetDisplayName());
                 };
                 for (MountPoint* mountPoint : Util::FindMountPoints(m_part, named)) {
                     MountPointSignalHolder* holder =
-                        MountPointSignalHolderFactory::Create(&m_holders, signal, Internal::ChildObject(mountPoint));
+                        MountPointSignalHolderFactory::Create(&m_holders, signal, mountPoint);
                     m_holders.AddMountPointSignalHolder(holder);
                     signal->AddObserver(holder);
                 }

@@ -5,13 +5,14 @@
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
+#include "tarvicmod/collision/ind/Tarvic_DefaultCollisionManager.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalSynchronizerManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_CamCollisionHelper.hpp"
-#include "tarvicmod/tvcbase/ind/Tarvic_NotAvailable.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 #include "update/Velk_Update.hpp"
 
@@ -48,25 +49,8 @@ struct Messages {
     {
         ERROR_register_message(TVC_SETUP_NO_CONTROLLER, "Simulation has no controller yet.");
         ERROR_register_message(TVC_SETUP_NO_KINEMATIC_MODEL, "Simulation has no kinematic model yet.");
-        ERROR_register_message(TVC_NOT_AVAILABLE, "This function is not available yet.");
     }
 } s_messages;
-
-// The signal synchronizer manager belongs to the signal synchronisation code,
-// which builds on the setup, so the setup sees it only as a declaration. Every managed class has the
-// object manager's Object at its start (its first base is the host chain, single and non-virtual), so
-// the object's address is the referenced class's address.
-template <class T>
-T* AsReferenced(OM::Object* object)
-{
-    return reinterpret_cast<T*>(object);
-}
-
-template <class T>
-OM::Object* AsObject(T* referenced)
-{
-    return reinterpret_cast<OM::Object*>(referenced);
-}
 
 }  // namespace
 
@@ -125,7 +109,7 @@ ClientDataStore* SimulationSetup::GetClientDataStore() const
 
 SignalSynchronizerManager* SimulationSetup::GetSignalSynchronizerManager() const
 {
-    return AsReferenced<SignalSynchronizerManager>(m_signalSynchronizerManager);
+    return OM::Pattern::GetReference<SignalSynchronizerManager>(m_signalSynchronizerManager);
 }
 
 CollisionManager* SimulationSetup::GetCollisionManager() const
@@ -135,7 +119,8 @@ CollisionManager* SimulationSetup::GetCollisionManager() const
 
 DefaultCollisionManager* SimulationSetup::GetDefaultCollisionManager() const
 {
-    return AsReferenced<DefaultCollisionManager>(OM::AskReferencedObject(this, m_defaultCollisionManagerAttId));
+    return OM::Pattern::GetReference<DefaultCollisionManager>(
+        OM::AskReferencedObject(this, m_defaultCollisionManagerAttId));
 }
 
 KinematicModel* SimulationSetup::GetKinematicModel() const
@@ -180,7 +165,7 @@ void SimulationSetup::SetClientDataStore(ClientDataStore* store)
 
 void SimulationSetup::SetSignalSynchronizerManager(SignalSynchronizerManager* manager)
 {
-    OM::SetReferencedObject(this, m_signalSynchronizerManagerAttId, AsObject(manager));
+    OM::Pattern::SetReference(this, m_signalSynchronizerManagerAttId, manager);
 }
 
 void SimulationSetup::SetCollisionManager(CollisionManager* manager)
@@ -190,7 +175,7 @@ void SimulationSetup::SetCollisionManager(CollisionManager* manager)
 
 void SimulationSetup::SetDefaultCollisionManager(DefaultCollisionManager* manager)
 {
-    OM::SetReferencedObject(this, m_defaultCollisionManagerAttId, AsObject(manager));
+    OM::Pattern::SetReference(this, m_defaultCollisionManagerAttId, manager);
 }
 
 void SimulationSetup::SetOriginalPressModelPartOcc(tag_t occurrence)

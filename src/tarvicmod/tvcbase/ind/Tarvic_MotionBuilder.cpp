@@ -12,6 +12,7 @@
 #include "tarvicmod/tvcbase/ind/Tarvic_Motion.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_KinematicGeometry.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_RollBackOnFailure.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
 #include "update/Velk_Update.hpp"
 
@@ -146,6 +147,10 @@ void MotionBuilder::ImplementConfigureObjectDetails()
         return;
     obj->SetUserDescription(GetDescription());
     obj->SetDisplayName(GetCamDisplayName());
+    // A new motion has no axis control data yet, so there is nothing to disable: a placeholder keeps the
+    // state, and the curve that replaces it keeps it too.
+    if (GetDisabled() && obj->GetAxisControlData() == nullptr)
+        obj->ResetAxisControlData();
     obj->SetDisabled(GetDisabled());
 }
 
@@ -204,7 +209,39 @@ KinematicComponent* MotionBuilder::ParentComponentOf(tag_t body, const char* noC
 
 namespace {
 constexpr const char* kNoParentComponentText = "No kinematic component that serves as parent for this motion can be found.";
+
+/// The first press-line object bound to component that is a motion parent, or null.
+IMotionParent* MotionParentOf(KinematicComponent const* component)
+{
+    for (OM::Object* referencing : OM_ask_referencing_top_objects(component, TVCDataClassId)) {
+        auto* const object = static_cast<TVCData*>(referencing);
+        if (object->GetKinematicComponent() != component)
+            continue;
+        if (void* const face = object->GetInterfaceByTypeInfo(typeid(IMotionParent)))
+            return static_cast<IMotionParent*>(face);
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+int MotionBuilder::MotionParentFailure() const
+{
+    KinematicModel* const model = GetKinematicModel();
+    std::vector<tag_t> const bodies = GetSelectedMotionGeometry();
+    if (GetMotionParent() != nullptr || model == nullptr || bodies.empty())
+        return 0;
+    // The commit takes an edited motion out of the tree first: its bodies then lie in its parent
+    // component, where the search for its parent begins.
+    Motion const* const motion = GetObject();
+    KinematicComponent const* const own = motion != nullptr ? motion->GetKinematicComponent() : nullptr;
+    for (KinematicComponent* at = Util::FindKinematicComponentOfGeometry(model, bodies.front(), KINEMATIC_GEOMETRY_MOUNTED);
+         at != nullptr; at = at->GetParentComponent()) {
+        if (at != own && MotionParentOf(at) != nullptr)
+            return 0;
+    }
+    return TVC_MOTION_BUILDER_NO_PARENT;
+}
 
 void MotionBuilder::CheckSelection() const
 {
@@ -212,6 +249,8 @@ void MotionBuilder::CheckSelection() const
     if (bodies.empty())
         VELK_RAISE(TVC_MOTION_BUILDER_BODY_MISSING, "Motion body is missing");
     ParentComponentOf(bodies.front(), kNoParentComponentText);
+    if (int const failure = MotionParentFailure())
+        VELK_RAISE(failure, "No motion or mount point above the motion's bodies can carry it.");
 }
 
 std::vector<tag_t> MotionBuilder::RemoveFromTreeKeepingChildren(TVCData& object)
@@ -241,11 +280,17 @@ void MotionBuilder::ReattachChildComponents(TVCData& object, std::vector<tag_t> 
 
 // Taking the motion out of the tree hands its child components (the motions and drives that ride on it)
 // to its parent; they are hung back below the motion once it has its place again, or re-committing a
-// motion would leave everything that rode on it behind. The selection is checked first, so that a
-// refused commit leaves the motion where it was.
+// motion would leave everything that rode on it behind. The selection is checked first, and whatever
+// fails later is undone to a mark set before the first change: a refused commit leaves the part, the
+// builder included, as it was, and no half-made motion that a later list commit would take as done.
 tag_t MotionBuilder::commit()
 {
     CheckSelection();
+    return Internal::RollBackOnFailure("\"Commit Motion\"", [&] { return CommitChecked(); });
+}
+
+tag_t MotionBuilder::CommitChecked()
+{
     if (!IsInEditMode()) {
         PART_part* const contextPart = ask_owning_part();
         if (!ERROR_ALWAYS(contextPart != nullptr))
@@ -300,19 +345,6 @@ bool IsMotionOrBelow(Motion const& motion, OM::Object const* candidate, std::set
         if (child != nullptr && IsMotionOrBelow(*child, candidate, visited))
             return true;
     return false;
-}
-
-/// The first press-line object bound to component that is a motion parent, or null.
-IMotionParent* MotionParentOf(KinematicComponent const* component)
-{
-    for (OM::Object* referencing : OM_ask_referencing_top_objects(component, TVCDataClassId)) {
-        auto* const object = static_cast<TVCData*>(referencing);
-        if (object->GetKinematicComponent() != component)
-            continue;
-        if (void* const face = object->GetInterfaceByTypeInfo(typeid(IMotionParent)))
-            return static_cast<IMotionParent*>(face);
-    }
-    return nullptr;
 }
 
 }  // namespace

@@ -102,6 +102,9 @@ protected:
     /// Refuses a selection that the commit could not place, before the commit changes anything.
     /// Subclasses that place more bodies add their checks after the base's.
     virtual void CheckSelection() const;
+    /// 80000101 when the commit would find no motion or mount point to carry the motion (no parent set,
+    /// and none bound to a component at or above the first body's, the motion's own excepted); else 0.
+    int MotionParentFailure() const;
     /// The kinematic component that holds body as mounted geometry; raises 80000110 (with text when
     /// given) when none does and 80000159 without kinematic model.
     KinematicComponent* ParentComponentOf(tag_t body, const char* noComponentText) const;
@@ -117,6 +120,8 @@ private:
     void ImplementConfigureObjectDetails();
     void InitializeFromObject();
     void ConfigureObjectDetails();
+    /// The commit after its selection checks.
+    tag_t CommitChecked();
     void ConfigureMotionKinematic();
     void ConfigureParentChildRelationship();
     /// A new motion of the concrete class in the part. Abstract (580203).

@@ -1,6 +1,8 @@
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 
-#include "tarvicmod/tvcbase/ind/Tarvic_ChildCast.hpp"
+#include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
+#include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustment.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressGeometry.hpp"
 
 namespace Velk::Tarvic {
@@ -26,31 +28,35 @@ VELK_OM_REGISTER(Operation, "Velk::Tarvic::Operation", 3000, 0x0, "Velk::Tarvic:
 std::vector<TVCData*> Operation::GetChildren() const
 {
     std::vector<TVCData*> children;
-    Internal::AppendChildren(children, m_mountPoints);
-    Internal::AppendChildren(children, m_pressGeometries);
-    Internal::AppendChildren(children, m_cushionControls);
-    Internal::AppendChildren(children, m_machineAdjustments);
+    for (MountPoint* mountPoint : GetMountPointsRange())
+        children.push_back(mountPoint);
+    for (PressGeometry* pressGeometry : GetPressGeometriesRange())
+        children.push_back(pressGeometry);
+    for (CushionControl* cushionControl : GetCushionControlsRange())
+        children.push_back(cushionControl);
+    for (MachineAdjustment* adjustment : GetMachineAdjustmentsRange())
+        children.push_back(adjustment);
     return children;
 }
 
 std::vector<MountPoint*> Operation::GetMountPoints() const
 {
-    return Internal::ChildList<MountPoint>(m_mountPoints);
+    return OM::Pattern::List<MountPoint>(m_mountPoints);
 }
 
 OM::LinkSetIterator<MountPoint> Operation::GetMountPointsRange() const
 {
-    return OM::LinkSetIterator<MountPoint>(m_mountPoints);
+    return OM::Pattern::Range<MountPoint>(m_mountPoints);
 }
 
 bool Operation::AddMountPoint(MountPoint const* mountPoint)
 {
-    return OM_add_link(this, m_mountPointsAttId, Internal::ChildObject(mountPoint));
+    return OM::Pattern::AddLink(this, m_mountPointsAttId, mountPoint);
 }
 
 bool Operation::RemoveMountPoint(MountPoint const* mountPoint)
 {
-    return OM_remove_link(this, m_mountPointsAttId, Internal::ChildObject(mountPoint));
+    return OM::Pattern::RemoveLink(this, m_mountPointsAttId, mountPoint);
 }
 
 std::vector<PressGeometry*> Operation::GetPressGeometries() const
@@ -75,42 +81,42 @@ bool Operation::RemovePressGeometry(PressGeometry const* pressGeometry)
 
 std::vector<CushionControl*> Operation::GetCushionControls() const
 {
-    return Internal::ChildList<CushionControl>(m_cushionControls);
+    return OM::Pattern::List<CushionControl>(m_cushionControls);
 }
 
 OM::LinkSetIterator<CushionControl> Operation::GetCushionControlsRange() const
 {
-    return OM::LinkSetIterator<CushionControl>(m_cushionControls);
+    return OM::Pattern::Range<CushionControl>(m_cushionControls);
 }
 
 bool Operation::AddCushionControl(CushionControl const* cushionControl)
 {
-    return OM_add_link(this, m_cushionControlsAttId, Internal::ChildObject(cushionControl));
+    return OM::Pattern::AddLink(this, m_cushionControlsAttId, cushionControl);
 }
 
 bool Operation::RemoveCushionControl(CushionControl const* cushionControl)
 {
-    return OM_remove_link(this, m_cushionControlsAttId, Internal::ChildObject(cushionControl));
+    return OM::Pattern::RemoveLink(this, m_cushionControlsAttId, cushionControl);
 }
 
 std::vector<MachineAdjustment*> Operation::GetMachineAdjustments() const
 {
-    return Internal::ChildList<MachineAdjustment>(m_machineAdjustments);
+    return OM::Pattern::List<MachineAdjustment>(m_machineAdjustments);
 }
 
 OM::LinkSetIterator<MachineAdjustment> Operation::GetMachineAdjustmentsRange() const
 {
-    return OM::LinkSetIterator<MachineAdjustment>(m_machineAdjustments);
+    return OM::Pattern::Range<MachineAdjustment>(m_machineAdjustments);
 }
 
 bool Operation::AddMachineAdjustment(MachineAdjustment const* adjustment)
 {
-    return OM_add_link(this, m_machineAdjustmentsAttId, Internal::ChildObject(adjustment));
+    return OM::Pattern::AddLink(this, m_machineAdjustmentsAttId, adjustment);
 }
 
 bool Operation::RemoveMachineAdjustment(MachineAdjustment const* adjustment)
 {
-    return OM_remove_link(this, m_machineAdjustmentsAttId, Internal::ChildObject(adjustment));
+    return OM::Pattern::RemoveLink(this, m_machineAdjustmentsAttId, adjustment);
 }
 
 ILineComponentParent* Operation::GetParent() const

@@ -1,6 +1,6 @@
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 
-#include "tarvicmod/tvcbase/ind/Tarvic_ChildCast.hpp"
+#include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustment.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 
 namespace Velk::Tarvic {
@@ -16,8 +16,10 @@ VELK_OM_REGISTER(PressModelRoot, "Velk::Tarvic::PressModelRoot", 2000, 0x0, "Vel
 std::vector<TVCData*> PressModelRoot::GetChildren() const
 {
     std::vector<TVCData*> children;
-    Internal::AppendChildren(children, m_lineComponents);
-    Internal::AppendChildren(children, m_machineAdjustments);
+    for (Operation* operation : GetLineComponentsRange())
+        children.push_back(operation);
+    for (MachineAdjustment* adjustment : GetMachineAdjustmentsRange())
+        children.push_back(adjustment);
     return children;
 }
 
@@ -43,22 +45,22 @@ bool PressModelRoot::RemoveLineComponent(Operation const* operation)
 
 std::vector<MachineAdjustment*> PressModelRoot::GetMachineAdjustments() const
 {
-    return Internal::ChildList<MachineAdjustment>(m_machineAdjustments);
+    return OM::Pattern::List<MachineAdjustment>(m_machineAdjustments);
 }
 
 OM::LinkSetIterator<MachineAdjustment> PressModelRoot::GetMachineAdjustmentsRange() const
 {
-    return OM::LinkSetIterator<MachineAdjustment>(m_machineAdjustments);
+    return OM::Pattern::Range<MachineAdjustment>(m_machineAdjustments);
 }
 
 bool PressModelRoot::AddMachineAdjustment(MachineAdjustment const* adjustment)
 {
-    return OM_add_link(this, m_machineAdjustmentsAttId, Internal::ChildObject(adjustment));
+    return OM::Pattern::AddLink(this, m_machineAdjustmentsAttId, adjustment);
 }
 
 bool PressModelRoot::RemoveMachineAdjustment(MachineAdjustment const* adjustment)
 {
-    return OM_remove_link(this, m_machineAdjustmentsAttId, Internal::ChildObject(adjustment));
+    return OM::Pattern::RemoveLink(this, m_machineAdjustmentsAttId, adjustment);
 }
 
 }  // namespace Velk::Tarvic

@@ -2,6 +2,7 @@
 // the host component, the walk up to the operation, tree removal, finalizing, deletion.
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_InterfaceObject.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_MotionData.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
@@ -145,9 +146,7 @@ Operation* TVCData::AskOperation() const
 
 MountPoint* TVCData::AskMountPoint() const
 {
-    // MountPoint is the line-component code's; its Object base is at its start (see Tarvic_ChildCast.hpp).
-    return reinterpret_cast<MountPoint*>(
-        NearestAttachedOfClass(GetKimComp(), OM::ClassIdOf("Velk::Tarvic::MountPoint")));
+    return static_cast<MountPoint*>(NearestAttachedOfClass(GetKimComp(), MountPointClassId));
 }
 
 int TVCData::AskOperationIndex() const

@@ -207,7 +207,7 @@ int UserCamBuilder::validate_nothrow()
     for (tag_t body : driveBodies)
         if (std::find(camBodies.begin(), camBodies.end(), body) != camBodies.end())
             return TVC_MOTION_BUILDER_NO_BODY;
-    return 0;
+    return MotionParentFailure();
 }
 
 // ---- candidates and committed geometry ---------------------------------------------------------------

@@ -245,7 +245,7 @@ int UserMotionBuilder::validate_nothrow()
     // A rotary axis takes its origin from the point; without one the commit could not place the axis.
     if (m_typeOfMotion == USER_MOTION_ROTARY && m_motionOrigin == 0)
         return TVC_USER_MOTION_BUILDER_NO_VECTOR;
-    return 0;
+    return MotionParentFailure();
 }
 
 // ---- candidates and committed geometry ---------------------------------------------------------------

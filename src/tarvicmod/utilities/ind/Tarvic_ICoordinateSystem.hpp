@@ -26,15 +26,18 @@ public:
 };
 
 /// The shared pointer that owns an adapter object of the object manager: the last copy to go deletes
-/// the adapter at once (OM_delete_object), with no update needed. The adapters are linked to nothing,
-/// so these pointers are their only owners.
+/// the adapter at once, with no update needed. The adapters are linked to nothing, so these pointers are
+/// their only owners; the object manager knows it (HoldOutside). An undo that takes back the adapter's
+/// creation therefore leaves it to the pointer: it stays valid, out of the session, and reads as a
+/// coordinate system without a source (empty name, origin (0, 0, 0), identity rotation).
 template <class Adapter>
 Memory::SharedPtr<ICoordinateSystem> MakeCoordinateSystemPointer(Adapter* adapter)
 {
     if (adapter == nullptr)
         return {};
+    OM::HoldOutside(adapter);
     return Memory::SharedPtr<ICoordinateSystem>(static_cast<ICoordinateSystem*>(adapter),
-                                                [adapter](ICoordinateSystem*) { OM_delete_object(adapter); });
+                                                [adapter](ICoordinateSystem*) { OM::ReleaseHeldOutside(adapter); });
 }
 
 }  // namespace Velk::Tarvic
