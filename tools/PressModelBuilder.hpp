@@ -81,6 +81,74 @@ inline std::vector<std::string> Split(std::string const& list)
     return items;
 }
 
+[[noreturn]] inline void Fail(int line, std::string const& what)
+{
+    throw PressModelDescriptionError("line " + std::to_string(line) + ": " + what);
+}
+
+/// The statement "axis <component> <name> linear|rotary origin x y z x a b c z d e f [limits lo hi]
+/// [value v]" (words w, the component already looked up as owner): a junction at the origin with the
+/// given x and z axes and a degree of freedom in it.
+inline void AddAxis(SIM_KIM& kim, QV_KIM_component& ownerComponent, std::vector<std::string> const& w, int number)
+{
+    QV_KIM_component* owner = &ownerComponent;
+    if (w.size() < 16 || w[4] != "origin" || w[8] != "x" || w[12] != "z")
+        Fail(number, "axis <component> <name> linear|rotary origin x y z x a b c z d e f [limits lo hi] [value v]");
+    if (owner->GetDegof() != nullptr)
+        Fail(number, "component '" + w[1] + "' has an axis already");
+    int type = 0;
+    if (w[3] == "linear")
+        type = QV_KIM_DEGOF_LINEAR;
+    else if (w[3] == "rotary")
+        type = QV_KIM_DEGOF_ROTARY;
+    else
+        Fail(number, "axis type '" + w[3] + "' is neither linear nor rotary");
+    Math::Point3 const origin{Number(w[5], number), Number(w[6], number), Number(w[7], number)};
+    Math::Vector3 const xAxis{Number(w[9], number), Number(w[10], number), Number(w[11], number)};
+    Math::Vector3 const zAxis{Number(w[13], number), Number(w[14], number), Number(w[15], number)};
+    double lower = 0.0, upper = 0.0, value = 0.0;
+    for (std::size_t i = 16; i < w.size();) {
+        if (w[i] == "limits" && i + 2 < w.size()) {
+            lower = Number(w[i + 1], number);
+            upper = Number(w[i + 2], number);
+            i += 3;
+        } else if (w[i] == "value" && i + 1 < w.size()) {
+            value = Number(w[i + 1], number);
+            i += 2;
+        } else {
+            Fail(number, "unexpected '" + w[i] + "'");
+        }
+    }
+    double const xLength = Math::Length(xAxis), zLength = Math::Length(zAxis);
+    if (xLength == 0.0 || zLength == 0.0 || std::abs(Math::Dot(xAxis, zAxis)) > 1e-9 * xLength * zLength)
+        Fail(number, "the x and z axes must be non-zero and perpendicular");
+    Math::Vector3 const x = (1.0 / xLength) * xAxis, z = (1.0 / zLength) * zAxis;
+    Math::Vector3 const y = Math::Cross(z, x);
+    Math::Matrix3 orientation;
+    orientation.values = {x.x, x.y, x.z, y.x, y.y, y.z, z.x, z.y, z.z};
+
+    QV_KIM_junction* junction = QV_KIM_junction_create(owner->GetTag());
+    junction->SetOrigin(origin);
+    junction->SetOrientation(orientation);
+    owner->AddJunction(junction);
+    QV_KIM_create_default_junction_name(&kim, junction, w[2] + "_JUNC");
+    QV_KIM_degof* degof = QV_KIM_degof_create(owner->GetTag());
+    degof->SetName(w[2]);
+    degof->SetType(type);
+    degof->SetDirection(type == QV_KIM_DEGOF_LINEAR ? QV_KIM_DIRECTION_X : QV_KIM_DIRECTION_Z);
+    int index = 1;
+    while (kim.IsDegofIndexTaken(index))
+        ++index;
+    degof->SetIndex(index);
+    for (int pair = 0; pair < 2; ++pair) {
+        degof->SetLowerLimit(pair, lower);
+        degof->SetUpperLimit(pair, upper);
+    }
+    degof->SetJunction(junction);
+    degof->SetValue(value);
+    owner->SetDegof(degof);
+}
+
 }  // namespace Detail
 
 /// Builds the description into part (which must be empty of kinematics).
@@ -94,9 +162,7 @@ inline PressModel BuildPressModel(PART_part& part, std::string const& descriptio
     SIM_KIM* kim = SIM_KIMFactory::object(part.GetTag(), false);
     model.main->SetKim(kim);
 
-    auto fail = [](int line, std::string const& what) {
-        throw PressModelDescriptionError("line " + std::to_string(line) + ": " + what);
-    };
+    auto fail = [](int line, std::string const& what) { Detail::Fail(line, what); };
     auto component = [&](std::string const& name, int line) -> QV_KIM_component* {
         auto const found = model.components.find(name);
         if (found == model.components.end())
@@ -136,63 +202,9 @@ inline PressModel BuildPressModel(PART_part& part, std::string const& descriptio
             }
             model.components[w[1]] = created->GetTag();
         } else if (w[0] == "axis") {
-            // axis C NAME type origin x y z x a b c z d e f [limits lo hi] [value v]
-            if (w.size() < 16 || w[4] != "origin" || w[8] != "x" || w[12] != "z")
+            if (w.size() < 2)
                 fail(number, "axis <component> <name> linear|rotary origin x y z x a b c z d e f [limits lo hi] [value v]");
-            QV_KIM_component* owner = component(w[1], number);
-            if (owner->GetDegof() != nullptr)
-                fail(number, "component '" + w[1] + "' has an axis already");
-            int type = 0;
-            if (w[3] == "linear")
-                type = QV_KIM_DEGOF_LINEAR;
-            else if (w[3] == "rotary")
-                type = QV_KIM_DEGOF_ROTARY;
-            else
-                fail(number, "axis type '" + w[3] + "' is neither linear nor rotary");
-            Math::Point3 const origin{Number(w[5], number), Number(w[6], number), Number(w[7], number)};
-            Math::Vector3 const xAxis{Number(w[9], number), Number(w[10], number), Number(w[11], number)};
-            Math::Vector3 const zAxis{Number(w[13], number), Number(w[14], number), Number(w[15], number)};
-            double lower = 0.0, upper = 0.0, value = 0.0;
-            for (std::size_t i = 16; i < w.size();) {
-                if (w[i] == "limits" && i + 2 < w.size()) {
-                    lower = Number(w[i + 1], number);
-                    upper = Number(w[i + 2], number);
-                    i += 3;
-                } else if (w[i] == "value" && i + 1 < w.size()) {
-                    value = Number(w[i + 1], number);
-                    i += 2;
-                } else {
-                    fail(number, "unexpected '" + w[i] + "'");
-                }
-            }
-            double const xLength = Math::Length(xAxis), zLength = Math::Length(zAxis);
-            if (xLength == 0.0 || zLength == 0.0 || std::abs(Math::Dot(xAxis, zAxis)) > 1e-9 * xLength * zLength)
-                fail(number, "the x and z axes must be non-zero and perpendicular");
-            Math::Vector3 const x = (1.0 / xLength) * xAxis, z = (1.0 / zLength) * zAxis;
-            Math::Vector3 const y = Math::Cross(z, x);
-            Math::Matrix3 orientation;
-            orientation.values = {x.x, x.y, x.z, y.x, y.y, y.z, z.x, z.y, z.z};
-
-            QV_KIM_junction* junction = QV_KIM_junction_create(owner->GetTag());
-            junction->SetOrigin(origin);
-            junction->SetOrientation(orientation);
-            owner->AddJunction(junction);
-            QV_KIM_create_default_junction_name(kim, junction, w[2] + "_JUNC");
-            QV_KIM_degof* degof = QV_KIM_degof_create(owner->GetTag());
-            degof->SetName(w[2]);
-            degof->SetType(type);
-            degof->SetDirection(type == QV_KIM_DEGOF_LINEAR ? QV_KIM_DIRECTION_X : QV_KIM_DIRECTION_Z);
-            int index = 1;
-            while (kim->IsDegofIndexTaken(index))
-                ++index;
-            degof->SetIndex(index);
-            for (int pair = 0; pair < 2; ++pair) {
-                degof->SetLowerLimit(pair, lower);
-                degof->SetUpperLimit(pair, upper);
-            }
-            degof->SetJunction(junction);
-            degof->SetValue(value);
-            owner->SetDegof(degof);
+            Detail::AddAxis(*kim, *component(w[1], number), w, number);
         } else if (w[0] == "body") {
             // body C NAME box x y z dx dy dz
             if (w.size() != 10 || w[3] != "box")

@@ -214,4 +214,11 @@ void Destruct(Object* object);
 /// The class of an object (resolved).
 ClassDef& ClassOf(Object const* object);
 
+/// Journals a new object of the session (created, or loaded from a part file) while an undo mark is open:
+/// undone, it is freed. Sets header flag 4, since a new object needs no pre-image.
+void LogCreated(Object* object);
+/// Journals an object that left the session and returns true while an undo mark is open (the journal
+/// keeps its memory, and frees it when the deletion becomes final); false: the caller frees it.
+bool KeepDeleted(Object* object);
+
 }  // namespace Velk::OM::Internal

@@ -688,11 +688,7 @@ Object* ObjectFactory::CreateObject(int classId, int memoryType, void* placement
     for (AttributeId a : cls->withDefaults)
         ApplyDefault(object, registry.Attribute(a));
     session.Insert(object);
-    if (Undo::Internal::Active()) {
-        Access::Flags(object) |= Object::HeaderLogged;
-        session.flagged.push_back(Access::Tag(object));
-        Undo::Internal::LogCreated(object);
-    }
+    Internal::LogCreated(object);
     return object;
 }
 
@@ -1230,7 +1226,7 @@ void OM_delete_object(Object* object)
     for (Object* dying : closure) {
         Access::Flags(dying) &= ~Dying;
         session.Remove(dying);
-        if (!Undo::Internal::KeepDeleted(dying))
+        if (!Internal::KeepDeleted(dying))
             Destruct(dying);
     }
 }

@@ -4,7 +4,6 @@
 #include "om/Velk_OMInternal.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
-#include "undo/Velk_UndoJournal.hpp"
 
 #include <sqlite3.h>
 
@@ -821,16 +820,11 @@ PART_part* LoadPart(std::string const& path)
     part->SetFileName(path);
     Session& session = Session::Get();
     session.Reserve(staged.size());
-    bool const journaling = Undo::Internal::Active();
     for (Staged const& s : staged) {
         Access::Part(s.object) = part->GetTag();
         Access::Serial(s.object) = session.NextSerial();
         session.Insert(s.object);
-        if (journaling) {
-            Access::Flags(s.object) |= Object::HeaderLogged;
-            session.flagged.push_back(Access::Tag(s.object));
-            Undo::Internal::LogCreated(s.object);
-        }
+        LogCreated(s.object);
     }
     for (LoadContext::PartTagFixup const& fixup : context.partTagFixups) {
         Value value = Read(fixup.object, *fixup.def);

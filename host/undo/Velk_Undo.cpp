@@ -1,7 +1,5 @@
 #include "undo/Velk_Undo.hpp"
 
-#include "om/Velk_ObjectManager.hpp"
-#include "om/Velk_OMInternal.hpp"
 #include "system/Velk_Error.hpp"
 #include "undo/Velk_UndoJournal.hpp"
 
@@ -9,21 +7,12 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-using namespace Velk;
-using namespace Velk::OM;
-using namespace Velk::OM::Internal;
+using Velk::Undo::Internal::Entry;
 
 namespace {
-
-struct Entry {
-    enum Kind { PreImage, Created, Deleted, Action } kind;
-    Object* object;
-    tag_t part = 0;
-    std::vector<Value> values;  // ClassDef::undoable order
-    std::function<void()> undo;  // Action
-};
 
 struct Mark {
     UNDO_HM_mark_t id;
@@ -31,10 +20,10 @@ struct Mark {
     std::size_t position;
 };
 
-void FreeKept(std::deque<struct Entry>& entries);
+void ReleaseAll(std::deque<Entry>& entries);
 
 struct Journal {
-    ~Journal() { FreeKept(entries); }
+    ~Journal() { ReleaseAll(entries); }
     std::deque<Entry> entries;  // the oldest are dropped as the history moves on (invariant 5)
     std::vector<Mark> marks;
     UNDO_HM_mark_t nextId = 1;
@@ -47,21 +36,29 @@ Journal& TheJournal()
     return journal;
 }
 
-/// Starts a new undo step: clears header flag 4 wherever this step set it (invariant 2).
-void NewStep()
+std::vector<std::function<void()>>& StepStartHooks()
 {
-    Session& session = Session::Get();
-    for (tag_t tag : session.flagged)
-        if (Object* object = session.Find(tag))
-            Access::Flags(object) &= ~Object::HeaderLogged;
-    session.flagged.clear();
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
 }
 
-void FreeKept(std::deque<Entry>& entries)
+/// Starts a new undo step (invariant 2: what was logged once in the last step may be logged again).
+void NewStep()
+{
+    for (auto const& hook : StepStartHooks())
+        hook();
+}
+
+void Release(Entry& entry)
+{
+    if (entry.release)
+        entry.release();
+}
+
+void ReleaseAll(std::deque<Entry>& entries)
 {
     for (Entry& entry : entries)
-        if (entry.kind == Entry::Deleted)
-            Destruct(entry.object);
+        Release(entry);
     entries.clear();
 }
 
@@ -76,8 +73,7 @@ void DropUnreachableEntries(Journal& journal)
     if (cut == 0)
         return;
     for (std::size_t i = 0; i < cut; ++i)
-        if (journal.entries[i].kind == Entry::Deleted)
-            Destruct(journal.entries[i].object);
+        Release(journal.entries[i]);
     journal.entries.erase(journal.entries.begin(), journal.entries.begin() + static_cast<std::ptrdiff_t>(cut));
     for (Mark& mark : journal.marks)
         mark.position -= cut;
@@ -93,40 +89,6 @@ void DropOldestMarks(Journal& journal)
     DropUnreachableEntries(journal);
 }
 
-/// Replays one entry. An undone creation leaves the session at once but is freed only after the whole
-/// replay (in undone), because older pre-images of its referencers still name it until they are replayed.
-void Replay(Entry& entry, std::vector<Object*>& undone)
-{
-    Session& session = Session::Get();
-    Registry& registry = Registry::Get();
-    Object* object = entry.object;
-    switch (entry.kind) {
-    case Entry::PreImage: {
-        ClassDef const& cls = ClassOf(object);
-        for (std::size_t i = 0; i < cls.undoable.size(); ++i)
-            Write(object, registry.Attribute(cls.undoable[i]), entry.values[i]);
-        session.MovePart(object, entry.part);
-        break;
-    }
-    case Entry::Created:
-        UnlinkBackRefs(object);
-        session.Remove(object);
-        if (Access::Flags(object) & HeldOutsideFlag)
-            DropReferences(object);  // its outside owner frees it (ReleaseHeldOutside)
-        else
-            undone.push_back(object);
-        break;
-    case Entry::Deleted:
-        Access::Flags(object) &= ~Object::HeaderLogged;
-        session.Insert(object);
-        LinkBackRefs(object);
-        break;
-    case Entry::Action:
-        entry.undo();
-        break;
-    }
-}
-
 }  // namespace
 
 namespace Velk::Undo::Internal {
@@ -136,49 +98,32 @@ bool Active()
     return !TheJournal().marks.empty();
 }
 
-void LogCreated(Object* object)
-{
-    if (Active())
-        TheJournal().entries.push_back({Entry::Created, object, 0, {}, {}});
-}
-
-bool KeepDeleted(Object* object)
+bool Log(Entry entry)
 {
     if (!Active())
         return false;
-    TheJournal().entries.push_back({Entry::Deleted, object, 0, {}, {}});
+    TheJournal().entries.push_back(std::move(entry));
     return true;
 }
 
 void LogAction(std::function<void()> undo)
 {
-    if (Active())
-        TheJournal().entries.push_back({Entry::Action, nullptr, 0, {}, std::move(undo)});
+    Log({std::move(undo), {}, {}});
 }
 
 void Clear()
 {
     Journal& journal = TheJournal();
-    FreeKept(journal.entries);
+    ReleaseAll(journal.entries);
     journal.marks.clear();
 }
 
-}  // namespace Velk::Undo::Internal
-
-void Velk::OM::OM__log(Object* object)
+StepStartHook::StepStartHook(std::function<void()> hook)
 {
-    if (object == nullptr || !Undo::Internal::Active() || (object->GetHeaderFlags() & Object::HeaderLogged))
-        return;
-    ClassDef const& cls = ClassOf(object);
-    Registry& registry = Registry::Get();
-    Entry entry{Entry::PreImage, object, object->GetOMPartTag(), {}, {}};
-    entry.values.reserve(cls.undoable.size());
-    for (AttributeId a : cls.undoable)
-        entry.values.push_back(Read(object, registry.Attribute(a)));
-    TheJournal().entries.push_back(std::move(entry));
-    Access::Flags(object) |= Object::HeaderLogged;
-    Session::Get().flagged.push_back(object->GetOMTag());
+    StepStartHooks().push_back(std::move(hook));
 }
+
+}  // namespace Velk::Undo::Internal
 
 UNDO_HM_mark_t UNDO_HM_set_mark(int, const char* name, int* error)
 {
@@ -207,14 +152,17 @@ int UNDO_HM_undo_to_mark(UNDO_HM_mark_t mark, const char*)
     if (k == journal.marks.size())
         return 1;
     std::size_t const position = journal.marks[k].position;
-    std::vector<Object*> undone;
+    std::vector<std::function<void()>> afterReplay;
     while (journal.entries.size() > position) {
         Entry entry = std::move(journal.entries.back());
         journal.entries.pop_back();
-        Replay(entry, undone);
+        if (entry.undo)
+            entry.undo();
+        if (entry.afterReplay)
+            afterReplay.push_back(std::move(entry.afterReplay));
     }
-    for (Object* object : undone)
-        Destruct(object);
+    for (auto const& finish : afterReplay)
+        finish();
     journal.marks.resize(k + 1);
     NewStep();
     return 0;
@@ -228,7 +176,7 @@ int UNDO_HM_delete_mark(UNDO_HM_mark_t mark, const char*)
             continue;
         journal.marks.erase(it);
         if (journal.marks.empty()) {
-            FreeKept(journal.entries);
+            ReleaseAll(journal.entries);
             NewStep();
         } else {
             DropUnreachableEntries(journal);

@@ -1,9 +1,10 @@
-// Undo marks over the object manager's journal.
+// Undo marks over the undo journal (Velk_UndoJournal.hpp).
 //
-// Definitions. The journal is a list of entries, oldest first: a pre-image (every undoable attribute of
-// one object, by value: strings, link sets and arrays copied, opaque pointers as they are), a creation,
-// or a deletion (which keeps the deleted object's memory). A mark is a position in the journal. An undo
-// step is the time between two consecutive mark operations (set, undo-to).
+// Definitions. The journal is a list of entries, oldest first, each carrying how to undo itself. The
+// object manager logs three kinds (om/Velk_UndoLog.cpp): a pre-image (every undoable attribute of one
+// object, by value: strings, link sets and arrays copied, opaque pointers as they are), a creation, or a
+// deletion (which keeps the deleted object's memory). A mark is a position in the journal. An undo step
+// is the time between two consecutive mark operations (set, undo-to).
 //
 // Invariants.
 //  1. While no mark is open nothing is journaled: OM__log returns at once, creations and deletions leave

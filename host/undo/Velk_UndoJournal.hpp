@@ -1,24 +1,38 @@
-// What the object manager and the update queue tell the undo journal (host/om, host/part, host/update
-// and host/undo only).
+// The undo journal: the entries that undo marks (Velk_Undo.hpp) replay, for the host folders that log
+// their changes there (host/om, host/update). The journal knows nothing of what an entry restores: each
+// entry carries its own functions.
 #pragma once
-
-#include "om/Velk_Object.hpp"
 
 #include <functional>
 
 namespace Velk::Undo::Internal {
 
+/// One entry of the journal.
+struct Entry {
+    /// Run when an undo to an earlier mark replays the entry; entries are replayed newest first.
+    std::function<void()> undo;
+    /// Run once the whole replay is done, for every entry it replayed, in replay order: an undone
+    /// creation frees its object there, because older entries still name it until they are replayed.
+    std::function<void()> afterReplay;
+    /// Run when the entry becomes final without a replay (dropped with the oldest marks, the last mark
+    /// deleted, the journal cleared): a deletion frees the memory it kept.
+    std::function<void()> release;
+};
+
 /// Whether an undo mark is open; while none is, nothing is journaled.
 bool Active();
-/// A new object of the current step (its creation is undone by destroying it).
-void LogCreated(Velk::OM::Object* object);
-/// An object that left the session; the journal keeps its memory while a mark is open and returns true.
-/// False: no mark is open and the caller frees the object.
-bool KeepDeleted(Velk::OM::Object* object);
-/// A change outside the objects (the update queue's entries): undo runs undo at its place in the
-/// journal. Nothing is kept while no mark is open.
+/// Appends the entry to the current undo step and returns true. False while no mark is open: nothing is
+/// kept, and what the entry would have released stays the caller's.
+bool Log(Entry entry);
+/// A change with nothing to free: Log with undo alone.
 void LogAction(std::function<void()> undo);
-/// Drops every mark and frees what the journal keeps (a fresh session).
+/// Drops every mark and releases every entry (a fresh session).
 void Clear();
+
+/// Registers what runs whenever a new undo step begins: a mark is set, an undo to a mark ends, or the last
+/// mark is deleted. The object manager clears its once-per-step log flags this way.
+struct StepStartHook {
+    explicit StepStartHook(std::function<void()> hook);
+};
 
 }  // namespace Velk::Undo::Internal

@@ -1,6 +1,7 @@
 // The registration of every module class against the table of registration values
-// (tests/data/registration_table.csv). Classes registered later are picked up by themselves.
+// (tests/data/registration_table.csv).
 #include "om/Velk_ClassRegistrant.hpp"
+#include "om/Velk_ObjectManager.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,10 @@ std::vector<Row> const& Table()
 }
 
 bool Transient(Row const& row) { return (row.flags & 0x1000) != 0; }
+
+/// Rows whose classes are not written yet. Each one's registration is checked as soon as it exists, and
+/// its name must then leave this list.
+std::set<std::string> const kNotYetBuilt = {"Velk::Tarvic::ImportPartBuilder"};
 
 }  // namespace
 
@@ -102,21 +107,28 @@ TEST(RegistrationTable, TableIsConsistent)
     }
 }
 
-// Every module class registered so far carries the values of its row; no module class is missing from
-// the table.
-TEST(RegistrationTable, RegisteredClassesMatchTheirRows)
+// Every row of the table is registered exactly once with the values of its row, and no module class is
+// registered outside the table: a class that lost its registration fails here, whichever translation
+// unit registers it.
+TEST(RegistrationTable, EveryRowIsRegisteredOnceAsStored)
 {
-    std::map<std::string, Row const*> byName;
-    for (Row const& row : Table())
-        byName.emplace(row.name, &row);
     std::vector<std::string> const registered = Velk::OM::RegisteredClassNames("Velk::Tarvic::");
-    for (std::string const& name : registered) {
+    std::map<std::string, int> timesRegistered;
+    for (std::string const& name : registered)
+        ++timesRegistered[name];
+    std::set<std::string> inTable;
+    for (Row const& row : Table()) {
+        std::string const& name = row.name;
         SCOPED_TRACE(name);
-        auto found = byName.find(name);
-        ASSERT_NE(found, byName.end()) << "not in the registration table";
-        Row const& row = *found->second;
+        inTable.insert(name);
+        if (kNotYetBuilt.count(name)) {
+            EXPECT_EQ(timesRegistered[name], 0) << "registered now: take it off the list of classes not yet built";
+            continue;
+        }
+        EXPECT_EQ(timesRegistered[name], 1) << "registrations of a row";
         Velk::OM::ClassRecord const* record = Velk::OM::FindClassRecord(name);
-        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record, nullptr) << "not registered";
+        EXPECT_STREQ(OM_ask_class_name(Velk::OM::ClassIdOf(name)), name.c_str());
         EXPECT_EQ(record->parentName, row.parent);
         EXPECT_EQ(record->schemaName, row.schema);
         EXPECT_EQ(record->classNumber, row.classNumber);
@@ -135,6 +147,8 @@ TEST(RegistrationTable, RegisteredClassesMatchTheirRows)
         for (Velk::OM::AttributeRecord const& attribute : record->attributes)
             EXPECT_EQ(attribute.classIdVariable, record->classIdVariable) << attribute.name;
     }
+    for (auto const& [name, times] : timesRegistered)
+        EXPECT_TRUE(inTable.count(name)) << name << " is registered but not in the registration table";
+    EXPECT_EQ(registered.size(), Table().size() - kNotYetBuilt.size());
     EXPECT_TRUE(Velk::OM::RegistrationProblems().empty()) << Velk::OM::RegistrationProblems().front();
-    RecordProperty("module_classes_registered", static_cast<int>(registered.size()));
 }

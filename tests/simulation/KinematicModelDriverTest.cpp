@@ -250,8 +250,21 @@ TEST_F(KinematicModelDriverTest, SweepCoversTheDomainEvenly)
     EXPECT_EQ(sweep(350, 90, true), (std::vector<double>{350, 80, 170, 260}));
     EXPECT_EQ(sweep(350, 90, false), (std::vector<double>{350, 260, 170, 80}));
     EXPECT_EQ(sweep(350, 100, true), (std::vector<double>{350, 110, 230}));
-    for (double step : {400.0, 0.0, -10.0, 1e-300, std::nan("")})
+    for (double step : {400.0, 0.0, -10.0, std::nan("")})
         EXPECT_TRUE(sweep(0, step, true).empty()) << step;
+    // The finest step a sweep takes, then steps that would ask for more angles (gigabytes of them, or more
+    // than an int counts): refused with the bound in the text, not a failed allocation.
+    EXPECT_EQ(sweep(0, 360.0 / KinematicModelDriver::MaxSweepSamples, true).size(),
+              static_cast<std::size_t>(KinematicModelDriver::MaxSweepSamples));
+    for (double step : {360.0 / (KinematicModelDriver::MaxSweepSamples + 1.0), 1e-300, 5e-324}) {
+        try {
+            sweep(0, step, true);
+            ADD_FAILURE() << "no error for step " << step;
+        } catch (Error::Exception const& error) {
+            EXPECT_EQ(error.askCode(), TVC_SWEEP_TOO_MANY_SAMPLES) << step;
+            EXPECT_NE(error.askText().find("at most 10000000"), std::string::npos) << error.askText();
+        }
+    }
     g_events.clear();
     controller->SetSimulationDomain(BaseCycleDomain<360>(2));
     EXPECT_EQ(sweep(700, 180, true), (std::vector<double>{700, 160, 340, 520}));

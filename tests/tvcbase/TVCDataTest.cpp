@@ -267,42 +267,45 @@ TEST_F(TVCDataFixture, UpdateMarksOutOfDateAndReportsAChange)
     EXPECT_TRUE(operation->IsOutOfDate());
 }
 
-TEST(TVCDataRegistration, ClassesAreRegisteredAsStored)
+namespace {
+
+// create_object of every press-line container: a fresh object of the same class in the work part, in
+// the state its factory gives (the source's edits are not copied).
+template <class T>
+class PressLineCreateObject : public TVCDataFixture {};
+
+template <class T>
+struct Made;
+template <>
+struct Made<PressModelRoot> {
+    static PressModelRoot* Source(tag_t part) { return PressModelRootFactory::Create(part); }
+};
+template <>
+struct Made<Operation> {
+    static Operation* Source(tag_t part) { return OperationFactory::Create(part); }
+};
+template <>
+struct Made<PressGeometry> {
+    static PressGeometry* Source(tag_t part) { return PressGeometryFactory::Create(part); }
+};
+
+using Containers = ::testing::Types<PressModelRoot, Operation, PressGeometry>;
+TYPED_TEST_SUITE(PressLineCreateObject, Containers);
+
+}  // namespace
+
+TYPED_TEST(PressLineCreateObject, MakesAFreshObjectInTheWorkPart)
 {
-    EXPECT_TRUE(OM::RegistrationProblems().empty()) << OM::RegistrationProblems().front();
-    struct Row {
-        const char* name;
-        const char* parent;
-        const char* schema;
-        std::uint32_t classNumber, flags, perSchema, records, layout;
-        bool sized;
-    };
-    const Row rows[] = {
-        {"Velk::Tarvic::TVCData", "Velk::QV_storable_entity", "Velk::Tarvic::TVCData", 1000, 1, 4, 9, 1540490262u, false},
-        {"Velk::Tarvic::InterfaceObject", "Velk::Tarvic::TVCData", "Velk::Tarvic::InterfaceObject", 1000, 0, 1, 4,
-         2050498076u, false},
-        {"Velk::Tarvic::ContainerObject", "Velk::Tarvic::TVCData", "Velk::Tarvic::ContainerObject", 1000, 1, 2, 0,
-         46947589u, false},
-        {"Velk::Tarvic::PressModelRoot", "Velk::Tarvic::ContainerObject", "Velk::Tarvic::ContainerObject", 2000, 0, 2,
-         3, 1485688738u, true},
-        {"Velk::Tarvic::Operation", "Velk::Tarvic::ContainerObject", "Velk::Tarvic::ContainerObject", 3000, 0, 2, 7,
-         1414878850u, true},
-        {"Velk::Tarvic::PressGeometry", "Velk::Tarvic::ContainerObject", "Velk::Tarvic::ContainerObject", 4000, 0, 2, 2,
-         321580275u, true},
-        {"Velk::Tarvic::SimulationSetup", "Velk::BaseTypes::ExtendedObject", "Velk::Tarvic::SimulationSetup", 1000, 0,
-         10, 10, 644960571u, true},
-    };
-    for (Row const& row : rows) {
-        OM::ClassRecord const* record = OM::FindClassRecord(row.name);
-        ASSERT_NE(record, nullptr) << row.name;
-        EXPECT_EQ(record->parentName, row.parent) << row.name;
-        EXPECT_EQ(record->schemaName, row.schema) << row.name;
-        EXPECT_EQ(record->classNumber, row.classNumber) << row.name;
-        EXPECT_EQ(record->flags, row.flags) << row.name;
-        EXPECT_EQ(record->perSchemaNumber, row.perSchema) << row.name;
-        EXPECT_EQ(record->attributes.size(), row.records) << row.name;
-        EXPECT_EQ(record->layoutNumber, row.layout) << row.name;
-        EXPECT_EQ(record->sizeFunction != nullptr, row.sized) << row.name;
-    }
-    EXPECT_STREQ(OM_ask_class_name(OperationClassId), "Velk::Tarvic::Operation");
+    PART_part* other = Part::CreatePart("other");
+    TypeParam* source = Made<TypeParam>::Source(other->GetTag());
+    source->SetClassificationBits(0x3);
+    Part::Context::SetWorkPart(this->part->GetTag());
+
+    TypeParam* made = source->create_object();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, source);
+    EXPECT_EQ(made->GetOMClassId(), TypeParam::ThisClassId);
+    EXPECT_EQ(made->GetOMPartTag(), this->part->GetTag());
+    EXPECT_EQ(made->GetClassificationBits(), made->GetDefaultClassifications());
+    EXPECT_EQ(source->GetClassificationBits(), 0x3u);
 }

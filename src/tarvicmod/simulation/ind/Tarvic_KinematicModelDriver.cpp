@@ -8,9 +8,17 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 
 #include <cmath>
-#include <limits>
 
 namespace Velk::Tarvic {
+
+namespace {
+
+const bool g_messagesRegistered = [] {
+    ERROR_register_message(TVC_SWEEP_TOO_MANY_SAMPLES, "The sweep step is too small: the sweep would hold too many angles.");
+    return true;
+}();
+
+}  // namespace
 
 VELK_OM_REGISTER(KinematicModelDriver, "Velk::Tarvic::KinematicModelDriver", 0x80000004, 0x1000,
                  "Velk::OM::TaggedObject", "Velk::Tarvic::KinematicModelDriver", 0, VELK_OM_SIZE(KinematicModelDriver),
@@ -165,9 +173,15 @@ std::vector<BaseCycleAngle<360>> KinematicModelDriver::CreateDomainCycleSweep(Ba
         return {};
     BaseCycleDomain<360> const domain = controller->GetSimulationDomain();
     double const quotient = domain.GetMaxDomainAngle().GetValue() / step.GetValue();
-    // A quotient that is not finite or does not fit an int counts as below 1, so converting it can
-    // never be undefined.
-    if (!std::isfinite(quotient) || quotient < 1.0 || quotient >= static_cast<double>(std::numeric_limits<int>::max()))
+    // A positive step so fine that its count passes the bound (an infinite quotient included) is refused
+    // before anything is allocated; the bound lies below the int range, so the conversion below is
+    // always defined. A step of 0 (an infinite quotient too) or below, or one that is not a number, gives
+    // no sample.
+    if (step.GetValue() > 0.0 && quotient >= static_cast<double>(MaxSweepSamples) + 1.0)
+        ERROR_raise(__FILE__, __LINE__, TVC_SWEEP_TOO_MANY_SAMPLES,
+                    "The sweep step %.17g over %d cycles would give %.17g angles; a sweep holds at most %d.",
+                    step.GetValue(), static_cast<int>(domain), quotient, MaxSweepSamples);
+    if (!std::isfinite(quotient) || quotient < 1.0)
         return {};
     return CreateCycleAngleSamples(start, static_cast<int>(domain), static_cast<int>(quotient), forward);
 }

@@ -21,6 +21,10 @@ namespace Velk::Tarvic {
 class KinematicModel;
 class SimulationController;
 
+/// Raised by KinematicModelDriver::CreateDomainCycleSweep for a step that asks for more samples than a
+/// sweep may hold.
+inline constexpr int TVC_SWEEP_TOO_MANY_SAMPLES = 80000335;
+
 VELK_OM_CLASS_ID(KinematicModelDriver);
 
 class KinematicModelDriver : public OM::TaggedObject {
@@ -65,10 +69,13 @@ public:
     /// Steps 2 and 3 only, at the controller's current angle.
     void Synchronize();
 
+    /// The most angles one sweep holds (80 MB of angles): a finer step is a mistake, not a sweep.
+    static constexpr int MaxSweepSamples = 10'000'000;
+
     /// The angles of one sweep over the simulation domain from start (wrapped), forwards or backwards:
     /// n = domain x 360 / step angles (truncated), evenly spaced by domain x 360 / n. Empty for a step
-    /// that is not positive, larger than the domain or so small that n does not fit an int. Moves
-    /// nothing.
+    /// that is not positive or larger than the domain. Moves nothing.
+    /// @throws TVC_SWEEP_TOO_MANY_SAMPLES when n would exceed MaxSweepSamples; nothing is allocated.
     std::vector<BaseCycleAngle<360>> CreateDomainCycleSweep(BaseCycleAngle<360> start, BaseCycleAngle<360> step,
                                                             bool forward) const;
 

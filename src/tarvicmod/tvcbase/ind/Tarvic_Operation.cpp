@@ -25,6 +25,11 @@ VELK_OM_REGISTER(Operation, "Velk::Tarvic::Operation", 3000, 0x0, "Velk::Tarvic:
                  VELK_OM_ATT(Operation, m_machineAdjustments, 3007, 0xc04000, 0x12, 0x10000,
                              "Velk::Tarvic::MachineAdjustment", nullptr));
 
+Operation* Operation::create_object() const
+{
+    return OperationFactory::Create(tag_t{0});
+}
+
 std::vector<TVCData*> Operation::GetChildren() const
 {
     std::vector<TVCData*> children;

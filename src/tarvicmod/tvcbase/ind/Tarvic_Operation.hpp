@@ -33,6 +33,9 @@ public:
                        IMachineAdjustmentParent)
     VELK_OM_BASE_OBJECT()
 
+    /// A new operation in the work part (OperationFactory::Create with tag 0).
+    virtual Operation* create_object() const;
+
     /// The mount points, press geometries, cushion controls, then machine adjustments, each in link order.
     std::vector<TVCData*> GetChildren() const override;
 

@@ -10,6 +10,11 @@ VELK_OM_REGISTER(PressGeometry, "Velk::Tarvic::PressGeometry", 4000, 0x0, "Velk:
                  VELK_OM_ATT(PressGeometry, m_parents, 4002, 0x404000, 0x12, 0x10000, "Velk::OM::MethodicObject",
                              nullptr));
 
+PressGeometry* PressGeometry::create_object() const
+{
+    return PressGeometryFactory::Create(tag_t{0});
+}
+
 std::uint64_t PressGeometry::GetDefaultClassifications() const
 {
     return Classification::SYS | Classification::COMP;

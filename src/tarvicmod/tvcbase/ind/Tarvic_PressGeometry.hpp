@@ -16,6 +16,8 @@ public:
     VELK_OM_ATTRIBUTE_ID(m_componentType);
     VELK_OM_ATTRIBUTE_ID(m_parents);
 
+    /// A new press geometry in the work part (PressGeometryFactory::Create with tag 0).
+    virtual PressGeometry* create_object() const;
     /// 0x801 ("TVC_SYS" and "TVC_COMP").
     std::uint64_t GetDefaultClassifications() const override;
     /// The component type.

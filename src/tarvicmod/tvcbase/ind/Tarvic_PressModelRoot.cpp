@@ -13,6 +13,11 @@ VELK_OM_REGISTER(PressModelRoot, "Velk::Tarvic::PressModelRoot", 2000, 0x0, "Vel
                  VELK_OM_ATT(PressModelRoot, m_machineAdjustments, 2003, 0xc04000, 0x12, 0x10000,
                              "Velk::Tarvic::MachineAdjustment", nullptr));
 
+PressModelRoot* PressModelRoot::create_object() const
+{
+    return PressModelRootFactory::Create(tag_t{0});
+}
+
 std::vector<TVCData*> PressModelRoot::GetChildren() const
 {
     std::vector<TVCData*> children;

@@ -20,6 +20,9 @@ public:
     VELK_OM_INTERFACES(ContainerObject, ILineComponentParent, IMachineAdjustmentParent)
     VELK_OM_BASE_OBJECT()
 
+    /// A new press model root in the work part (PressModelRootFactory::Create with tag 0).
+    virtual PressModelRoot* create_object() const;
+
     /// The line components, then the machine adjustments, each in link order.
     std::vector<TVCData*> GetChildren() const override;
 
