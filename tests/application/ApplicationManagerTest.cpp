@@ -7,6 +7,7 @@
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/application/ind/Tarvic_ApplicationManager.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStoreBuilder.hpp"
+#include "tarvicmod/convertfromdievalidation/ind/Tarvic_ConvertFromDieValidationBuilder.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControlBuilder.hpp"
 #include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifterBuilder.hpp"
@@ -97,6 +98,11 @@ TEST_F(ApplicationManagerTest, ArgumentTable)
          &SetPressModelBuilderClassId},
         {"set-up builder, root part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder(b); }, 0,
          &SetPressModelBuilderClassId},
+        {"conversion builder", [&](tag_t* b) { return AM::CreateConvertFromDieValidationBuilder(owner, b); }, 0,
+         &ConvertFromDieValidationBuilderClassId},
+        {"conversion builder, null part (the work part)",
+         [&](tag_t* b) { return AM::CreateConvertFromDieValidationBuilder(nullptr, b); }, 0,
+         &ConvertFromDieValidationBuilderClassId},
         {"mount point list builder, tag 0", [&](tag_t* b) { return AM::CreateMountPointBuilderListBuilder(0, b); },
          80000122, nullptr},
         {"mount point list builder, an operation",

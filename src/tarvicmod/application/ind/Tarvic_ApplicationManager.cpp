@@ -3,6 +3,7 @@
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStoreBuilder.hpp"
+#include "tarvicmod/convertfromdievalidation/ind/Tarvic_ConvertFromDieValidationBuilder.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControlBuilder.hpp"
 #include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifter.hpp"
@@ -94,6 +95,12 @@ int ApplicationManager::CreateSetPressModelBuilder(tag_t* builder)
     if (rootPart == nullptr)
         return TVC_APPLICATION_NO_PART;
     return CreateSetPressModelBuilder(rootPart, builder);
+}
+
+int ApplicationManager::CreateConvertFromDieValidationBuilder(PART_part* part, tag_t* builder)
+{
+    *builder = ConvertFromDieValidationBuilderFactory::Create(part)->GetTag();
+    return 0;
 }
 
 int ApplicationManager::CreateMountPointBuilderListBuilder(tag_t part, tag_t* builder)

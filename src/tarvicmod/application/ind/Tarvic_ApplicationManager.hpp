@@ -43,6 +43,8 @@ public:
     static int CreateSetPressModelBuilder(PART_part* owningPart, tag_t* builder);
     /// A set-up builder for the session's root part. 80000122 when there is none.
     static int CreateSetPressModelBuilder(tag_t* builder);
+    /// A conversion builder for the part as given (null included).
+    static int CreateConvertFromDieValidationBuilder(PART_part* part, tag_t* builder);
 
     /// 80000122 for tag 0 or a tag that is not a part.
     static int CreateMountPointBuilderListBuilder(tag_t part, tag_t* builder);
