@@ -54,13 +54,50 @@ Exception::Exception(int code, std::string text, const char* file, int line, Lev
     Describe();
 }
 
+namespace Testing {
+std::vector<std::string>& HandBackTrace()
+{
+    static auto* trace = new std::vector<std::string>;
+    return *trace;
+}
+
+namespace {
+// Only the latest entries matter to a test; the trace must not grow with a long session.
+void Trace(std::string entry)
+{
+    auto& trace = HandBackTrace();
+    if (trace.size() >= 256)
+        trace.erase(trace.begin(), trace.begin() + 128);
+    trace.push_back(std::move(entry));
+}
+}  // namespace
+}  // namespace Testing
+
 void Exception::setLocation(const char* file, int line, int level)
 {
+    ++m_locationCalls;
+    Testing::Trace("location " + std::string(file ? file : "") + ":" + std::to_string(line) +
+                                       " level " + std::to_string(level));
     m_file = file ? file : "";
     m_line = line;
     if (level > 0)
         m_level = Level::Severe;
     Describe();
+}
+
+void Exception::handBack(int mode)
+{
+    ++m_handBackCalls;
+    m_handBackMode = mode;
+    Testing::Trace("handback " + std::to_string(m_code) + " " + std::to_string(mode));
+}
+
+void Exception::report()
+{
+    ++m_reportCalls;
+    Testing::Trace("report " + std::to_string(m_code));
+    Velk::System::WriteLog(Velk::System::LogChannel::System,
+                           "*** error " + std::to_string(m_code) + " handed back: " + m_what);
 }
 
 void Exception::Rethrow() const
@@ -77,7 +114,8 @@ Exception Severe::Convert(std::exception const& caught)
 {
     if (auto const* host = dynamic_cast<Exception const*>(&caught)) {
         Exception severe(*host);
-        severe.setLocation(host->askFile().c_str(), host->askLine(), 1);
+        severe.m_level = Level::Severe;
+        severe.Describe();
         return severe;
     }
     return Exception(SystemExceptionCode, caught.what(), "", 0, Level::Severe);

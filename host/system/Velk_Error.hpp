@@ -11,15 +11,25 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace Velk::Error {
 
 enum class Level { Error = 0, Severe = 1 };
 
 /// The host exception. Copyable, so that a caught error can be kept and raised again.
+///
+/// When an automation wrapper hands an error back to its caller as a message number, it calls three
+/// operations in this order: setLocation (the wrapper's source, its line and level 2), report (only for
+/// numbers above 65: writes the error to the system log) and handBack (2: returned to the caller as its
+/// code; 0: printed by an autotest print). Each counts its calls, and every call is also entered in
+/// Testing::HandBackTrace.
 class Exception : public std::exception {
 public:
     Exception(int code, std::string text, const char* file, int line, Level level = Level::Error);
+    ~Exception() override = default;
+    Exception(Exception const&) = default;
+    Exception& operator=(Exception const&) = default;
 
     int askCode() const noexcept { return m_code; }
     /// The formatted text; when the raise gave none, the catalogue text of the number.
@@ -29,8 +39,19 @@ public:
     Level askLevel() const noexcept { return m_level; }
     bool isSevere() const noexcept { return m_level == Level::Severe; }
 
-    /// Overrides the source location, as an operation does when it hands an error on.
-    void setLocation(const char* file, int line, int level = 0);
+    /// Overrides the source location, as an operation does when it hands an error on; a level above 0
+    /// makes the error severe.
+    virtual void setLocation(const char* file, int line, int level = 0);
+    /// Records how the error was handed back (2: as the code of an automation call; 0: printed).
+    virtual void handBack(int mode);
+    /// Writes the error to the system log.
+    virtual void report();
+
+    int askLocationCalls() const noexcept { return m_locationCalls; }
+    int askHandBackCalls() const noexcept { return m_handBackCalls; }
+    int askReportCalls() const noexcept { return m_reportCalls; }
+    /// The mode of the last handBack, -1 before any.
+    int askHandBackMode() const noexcept { return m_handBackMode; }
 
     /// "<text> (<number>) at <file>:<line>".
     const char* what() const noexcept override { return m_what.c_str(); }
@@ -38,6 +59,7 @@ public:
     [[noreturn]] void Rethrow() const;
 
 private:
+    friend class Severe;
     void Describe();
 
     int m_code;
@@ -46,7 +68,17 @@ private:
     int m_line;
     Level m_level;
     std::string m_what;
+    int m_locationCalls = 0;
+    int m_handBackCalls = 0;
+    int m_reportCalls = 0;
+    int m_handBackMode = -1;
 };
+
+namespace Testing {
+/// "location <file>:<line> level <n>", "report <code>" and "handback <code> <mode>", one entry per call
+/// of those operations on any error, in call order.
+std::vector<std::string>& HandBackTrace();
+}  // namespace Testing
 
 /// Turns any caught exception into a severe host error: a host exception keeps its number and
 /// text, anything else becomes SystemExceptionCode with the exception's what().

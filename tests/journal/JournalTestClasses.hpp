@@ -1,0 +1,73 @@
+// A small automation class written the way a generated journaling layer is, over a test builder:
+//
+//   "Test.ArrowFactory"   CreateArrowBuilder(part) -> builder tag   (a registered creator method)
+//                         Fail(code)     raises a host error with the code (0: a std::runtime_error)
+//                         Crash()        throws an int, which is no std::exception
+//                         Nest(part)     CreateArrowBuilder, then Crash caught inside, then Commit
+//   "Test.ArrowBuilder"   property Length (double), property Label (string), Offset (sub-object:
+//                         the builder's expression)
+//
+// Committing an arrow builder creates a direction through the journalled "VornOpen.Part" interface
+// (a nested call) and returns its tag. A new builder's initialisation sets Length to 10 and
+// Offset.Value to 2.5 through Korr_set_named_attribute_value, paused.
+#pragma once
+
+#include "journal/Velk_Korr.hpp"
+#include "update/Velk_Builder.hpp"
+
+namespace Velk {
+class EXP_expression;
+}
+
+namespace Velk::Test {
+
+VELK_OM_CLASS_ID(ArrowBuilder);
+
+class ArrowBuilder : public KRX_BUILDER {
+    VELK_OM_CLASS(ArrowBuilder, KRX_BUILDER)
+public:
+    VELK_OM_ATTRIBUTE_ID(m_length);
+    VELK_OM_ATTRIBUTE_ID(m_label);
+    VELK_OM_ATTRIBUTE_ID(m_offset);
+    VELK_OM_FACTORY_METHOD(ArrowBuilder, Create, InitCreate)
+    void InitCreate(PART_part* part);
+
+    double GetLength() const { return m_length; }
+    void SetLength(double length);
+    UString GetLabel() const { return m_label.GetUString(); }
+    void SetLabel(UString const& label);
+    EXP_expression* GetOffset() const;
+    int validate_nothrow() override;
+    tag_t commit() override;
+    /// Set while the framework initialises the builder.
+    bool initialising = false;
+
+private:
+    double m_length = 0.0;
+    OM::Utf8String m_label;
+    OM::Object* m_offset = nullptr;
+};
+
+namespace Arrow {
+
+inline constexpr const char* FactoryClass = "Test.ArrowFactory";
+inline constexpr const char* BuilderClass = "Test.ArrowBuilder";
+
+int CreateArrowBuilder(PART_part* part, tag_t* builder);
+int Fail(int code);
+int Crash();
+int Nest(PART_part* part, tag_t* builder);
+int GetLength(ArrowBuilder* builder, double* length);
+int SetLength(ArrowBuilder* builder, double length);
+int GetLabel(ArrowBuilder* builder, char** label);
+int SetLabel(ArrowBuilder* builder, const char* label);
+int GetOffset(ArrowBuilder* builder, EXP_expression** offset);
+/// An exported C entry point of Crash.
+extern "C" int XKR_TEST_ARROW_FACTORY_Crash();
+
+/// Makes sure the classes are linked in.
+void EnsureRegistered();
+
+}  // namespace Arrow
+
+}  // namespace Velk::Test
