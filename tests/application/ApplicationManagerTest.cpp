@@ -6,6 +6,7 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/application/ind/Tarvic_ApplicationManager.hpp"
+#include "tarvicmod/application/ind/kr_tarvic_application_manager_korr.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStoreBuilder.hpp"
 #include "tarvicmod/convertfromdievalidation/ind/Tarvic_ConvertFromDieValidationBuilder.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
@@ -38,7 +39,7 @@ namespace {
 
 using namespace Velk;
 using namespace Velk::Tarvic;
-using AM = ApplicationManager;
+namespace AM = ApplicationManagerJournalImpl;
 
 /// The member's result code, or the number of the host error it raised.
 int CodeOf(std::function<int()> const& call)
@@ -92,11 +93,11 @@ TEST_F(ApplicationManagerTest, ArgumentTable)
 {
     tag_t const p = owner->GetOMTag();
     std::vector<Row> const rows = {
-        {"set-up builder, null part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder(nullptr, b); },
+        {"set-up builder, null part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder2(nullptr, b); },
          80000127, nullptr},
-        {"set-up builder, owning part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder(owner, b); }, 0,
+        {"set-up builder, owning part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder2(owner, b); }, 0,
          &SetPressModelBuilderClassId},
-        {"set-up builder, root part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder(b); }, 0,
+        {"set-up builder, root part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder1(b); }, 0,
          &SetPressModelBuilderClassId},
         {"conversion builder", [&](tag_t* b) { return AM::CreateConvertFromDieValidationBuilder(owner, b); }, 0,
          &ConvertFromDieValidationBuilderClassId},
@@ -242,10 +243,10 @@ TEST_F(ApplicationManagerTest, SetUpBuilderWithoutArgumentNeedsARootPart)
     ASSERT_EQ(rootPart, owner->GetOMTag());
     Part::Context::SetRootPart(0);
     tag_t builder = 0;
-    EXPECT_EQ(AM::CreateSetPressModelBuilder(&builder), 80000122);
+    EXPECT_EQ(AM::CreateSetPressModelBuilder1(&builder), 80000122);
     EXPECT_EQ(builder, 0u);
     Part::Context::SetRootPart(bare->GetOMTag());
-    ASSERT_EQ(AM::CreateSetPressModelBuilder(&builder), 0);
+    ASSERT_EQ(AM::CreateSetPressModelBuilder1(&builder), 0);
     EXPECT_EQ(static_cast<KRX_BASE_BUILDER*>(OM::TagToPointer(builder))->ask_owning_part(), bare);
     Part::Context::SetRootPart(rootPart);
 }

@@ -9,23 +9,25 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/application/ind/Tarvic_ApplicationManager.hpp"
+#include "tarvicmod/application/ind/kr_tarvic_application_manager_korr.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControlBuilder.hpp"
-#include "tarvicmod/cushioncontrol/ind/Tarvic_MotionBuilderJournalImpl.hpp"
+#include "tarvicmod/tvcbase/ind/kr_tarvic_driven_cam_builder_korr.hpp"
+#include "tarvicmod/tvcbase/ind/kr_tarvic_motion_builder_korr.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilder.hpp"
-#include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilderJournalImpl.hpp"
+#include "tarvicmod/machineadjustment/ind/kr_tarvic_machine_adjustment_builder_korr.hpp"
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilderListBuilder.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilder.hpp"
-#include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilderJournalImpl.hpp"
+#include "tarvicmod/mountpoint/ind/kr_tarvic_mount_point_builder_korr.hpp"
 #include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilder.hpp"
-#include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilderJournalImpl.hpp"
+#include "tarvicmod/setpressmodel/ind/kr_tarvic_set_press_model_builder_korr.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 #include "tarvicmod/usermotion/ind/Tarvic_UserMotionBuilder.hpp"
-#include "tarvicmod/usermotion/ind/Tarvic_UserMotionBuilderJournalImpl.hpp"
+#include "tarvicmod/usermotion/ind/kr_tarvic_user_motion_builder_korr.hpp"
 #include "update/Velk_BuilderList.hpp"
 
 #include <gtest/gtest.h>
@@ -39,7 +41,7 @@ namespace {
 using namespace Velk;
 using namespace Velk::Tarvic;
 using Test::Take;
-using AM = ApplicationManager;
+namespace AM = ApplicationManagerJournalImpl;
 
 template <class T>
 T* Builder(tag_t tag)
@@ -152,12 +154,12 @@ TEST_F(BuilderMembers, MachineAdjustmentBuilderNameAndReset)
 TEST_F(BuilderMembers, SetUpBuilderTellsWhetherThePartHoldsAPressLine)
 {
     tag_t tag = 0;
-    ASSERT_EQ(AM::CreateSetPressModelBuilder(owner, &tag), 0);
+    ASSERT_EQ(AM::CreateSetPressModelBuilder2(owner, &tag), 0);
     bool loaded = false;
     ASSERT_EQ(SetPressModelBuilderJournalImpl::IsPressModelAlreadyLoaded(Builder<SetPressModelBuilder>(tag), &loaded), 0);
     EXPECT_TRUE(loaded);
     PART_part* bare = Part::CreatePart("bare");
-    ASSERT_EQ(AM::CreateSetPressModelBuilder(bare, &tag), 0);
+    ASSERT_EQ(AM::CreateSetPressModelBuilder2(bare, &tag), 0);
     ASSERT_EQ(SetPressModelBuilderJournalImpl::IsPressModelAlreadyLoaded(Builder<SetPressModelBuilder>(tag), &loaded), 0);
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(SimulationSetup::HasInstance(*bare));
@@ -173,7 +175,7 @@ TEST_F(BuilderMembers, CamMembersActOnMotionAndCushionBuildersAlike)
     auto* cushionBuilder = Builder<CushionControlBuilder>(tag);
     ASSERT_EQ(AM::CreateLinearCamBuilder(owner->GetOMTag(), 0, &tag), 0);
     auto* camBuilder = Builder<LinearCamBuilder>(tag);
-    ASSERT_EQ(AM::CreateSetPressModelBuilder(owner, &tag), 0);
+    ASSERT_EQ(AM::CreateSetPressModelBuilder2(owner, &tag), 0);
     auto* setUpBuilder = Builder<SetPressModelBuilder>(tag);
 
     ASSERT_EQ(MotionBuilderJournalImpl::SetCamDisplayName(cushionBuilder, "cushion 1"), 0);

@@ -7,13 +7,14 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
-#include "tarvicmod/client/ind/Tarvic_ClientDataStoreJournalImpl.hpp"
-#include "tarvicmod/signal/ind/Tarvic_SignalRecordJournalImpl.hpp"
+#include "tarvicmod/client/ind/kr_tarvic_client_data_store_korr.hpp"
+#include "tarvicmod/signal/ind/kr_tarvic_signal_record_korr.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
-#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationControllerJournalImpl.hpp"
+#include "tarvicmod/simulationcontroller/ind/kr_tarvic_axis_control_column_korr.hpp"
+#include "tarvicmod/simulationcontroller/ind/kr_tarvic_control_item_manager_korr.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
-#include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetupJournalImpl.hpp"
+#include "tarvicmod/simulationsetup/ind/kr_tarvic_simulation_setup_korr.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,7 @@
-#include "tarvicmod/signal/ind/Tarvic_SignalRecordJournalImpl.hpp"
+// The hand-written automation members of "VornOpen.Tarvic.SignalRecord". The angle setters store the
+// number as it comes: no wrapping into the cycle, no undo mark, and neither the synchronised setters nor
+// the change observers run.
+#include "tarvicmod/signal/ind/kr_tarvic_signal_record_korr.hpp"
 
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
 

@@ -1,4 +1,7 @@
-#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationControllerJournalImpl.hpp"
+// The hand-written automation members of "VornOpen.Tarvic.AxisControlColumn" and
+// "VornOpen.Tarvic.ControlItemManager".
+#include "tarvicmod/simulationcontroller/ind/kr_tarvic_axis_control_column_korr.hpp"
+#include "tarvicmod/simulationcontroller/ind/kr_tarvic_control_item_manager_korr.hpp"
 
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
