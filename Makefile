@@ -26,7 +26,9 @@ run: configure
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD)/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@rm -f $(BUILD)/bench-goals.tsv
+	@for b in $(BUILD)/bench_*; do echo "== $$b"; TARVIC_BENCH_GOALS=$(abspath $(BUILD))/bench-goals.tsv $$b || exit 1; done
+	@echo; echo "== goals"; awk -F '\t' 'NF == 4 { printf "%-72s %10s %10s  %s\n", $$1, $$2, $$3, $$4 }' $(BUILD)/bench-goals.tsv
 
 sanitize:
 	@$(MAKE) --no-print-directory test BUILD=build-sanitize CMAKE_FLAGS="-DTARVIC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"

@@ -2,9 +2,12 @@
 // through 360 placements (all 100 components move at every step; about half the pairs are in contact
 // at a time). One iteration runs the 360 steps through the toolkit (move, update, read the list), the
 // other makes the same FCL intersection queries directly on the same meshes. The program prints the
-// ratio of the two; the goal is at most 1.2.
+// ratio of the two median times, then the toolkit's cost per pair at 100, 1,000 and 10,000 pairs of
+// coarse spheres.
 #include "collision/CollisionMeshes.hpp"
 #include "collision/Velk_Mire.hpp"
+
+#include "BenchReport.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fcl/geometry/bvh/BVH_model.h>
@@ -15,7 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -30,19 +33,27 @@ constexpr double kRadius = 50.0;
 int const kSlices[] = {72, 100, 140, 180, 224};  // about 5,000, 9,800, 19,300, 32,000 and 49,700 triangles
 
 struct Scene {
+    int pairs = 0;
     std::vector<TriangleMesh> meshes;
     // placements[step][component], components 2k and 2k+1 form pair k
     std::vector<std::vector<MIRE_TransformMatrix>> placements;
 
-    Scene()
+    // The goal's scene: kPairs pairs of the five fine spheres over kSteps steps. The scaling scenes:
+    // pairs pairs of coarse spheres (about 200 triangles) over a tenth of the steps.
+    explicit Scene(int pairCount) : pairs(pairCount)
     {
-        for (int slices : kSlices)
-            meshes.push_back(SphereMesh({0, 0, 0}, kRadius, slices, slices / 2));
+        if (pairs == kPairs) {
+            for (int slices : kSlices)
+                meshes.push_back(SphereMesh({0, 0, 0}, kRadius, slices, slices / 2));
+        } else {
+            meshes.push_back(SphereMesh({0, 0, 0}, kRadius, 14, 7));
+        }
+        int const steps = pairs == kPairs ? kSteps : kSteps / 10;
         double const pi = std::numbers::pi;
-        for (int step = 0; step < kSteps; ++step) {
-            double const angle = 2.0 * pi * step / kSteps;
+        for (int step = 0; step < steps; ++step) {
+            double const angle = 2.0 * pi * step / steps;
             std::vector<MIRE_TransformMatrix> row;
-            for (int k = 0; k < kPairs; ++k) {
+            for (int k = 0; k < pairs; ++k) {
                 double const x = 400.0 * k;
                 // Centres 85 to 115 apart: in contact about half the time, and always near.
                 double const gap = 2.0 * kRadius + 15.0 * std::cos(angle + 0.3 * k);
@@ -52,30 +63,38 @@ struct Scene {
             placements.push_back(std::move(row));
         }
     }
-    int MeshOf(int component) const { return (component / 2 + 2 * (component % 2)) % 5; }
+    int MeshOf(int component) const
+    {
+        int const n = static_cast<int>(meshes.size());
+        return (component / 2 + 2 * (component % 2)) % n;
+    }
 };
 
-Scene const& TheScene()
+// One scene at a time.
+Scene const& TheScene(int pairs)
 {
-    static Scene const scene;
-    return scene;
+    static std::unique_ptr<Scene> scene;
+    if (!scene || scene->pairs != pairs) {
+        scene.reset();
+        scene = std::make_unique<Scene>(pairs);
+    }
+    return *scene;
 }
 
 struct Timing {
-    double best = std::numeric_limits<double>::infinity();
+    TarvicBench::Samples perStep;
     long collisions = 0;
 };
-Timing g_mire;
-Timing g_direct;
+std::map<std::pair<std::string, int>, Timing> g_timings;
 
 template <class F>
-void Measure(benchmark::State& state, Timing& timing, F&& run)
+void Measure(benchmark::State& state, char const* path, Scene const& scene, F&& run)
 {
+    Timing& timing = g_timings[{path, scene.pairs}];
     for (auto _ : state) {
         auto const start = std::chrono::steady_clock::now();
         long const collisions = run();
-        double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        timing.best = std::min(timing.best, seconds);
+        timing.perStep.Add(TarvicBench::SecondsSince(start) / static_cast<double>(scene.placements.size()));
         timing.collisions = collisions;
         benchmark::DoNotOptimize(collisions);
     }
@@ -83,24 +102,26 @@ void Measure(benchmark::State& state, Timing& timing, F&& run)
 
 void BM_MireUpdate(benchmark::State& state)
 {
-    Scene const& scene = TheScene();
+    Scene const& scene = TheScene(static_cast<int>(state.range(0)));
+    int const pairs = scene.pairs;
     ToolkitScope toolkit;
     std::vector<FacetList> lists;
     for (TriangleMesh const& mesh : scene.meshes)
         lists.push_back(MakeFacets(mesh));
     std::vector<Body> bodies;
-    for (int c = 0; c < 2 * kPairs; ++c)
-        bodies.push_back(MakeBody(c, std::vector<FacetList>{lists[scene.MeshOf(c)]}, MIRE_GEOM_TYPE_SOLID));
+    for (int c = 0; c < 2 * pairs; ++c)
+        bodies.push_back(MakeBody(c, std::vector<FacetList>{lists[static_cast<std::size_t>(scene.MeshOf(c))]}, MIRE_GEOM_TYPE_SOLID));
     Handle model = Hold(MIRE_CreateCollModel());
-    for (int k = 0; k < kPairs; ++k)
-        MIRE_AddCollisionPair(model.get(), bodies[2 * k].Component(), bodies[2 * k + 1].Component(), 0.0);
+    for (int k = 0; k < pairs; ++k)
+        MIRE_AddCollisionPair(model.get(), bodies[static_cast<std::size_t>(2 * k)].Component(),
+                              bodies[static_cast<std::size_t>(2 * k + 1)].Component(), 0.0);
 
-    Measure(state, g_mire, [&] {
+    Measure(state, "toolkit", scene, [&] {
         long collisions = 0;
         for (auto const& row : scene.placements) {
             MIRE_StartMove();
-            for (int c = 0; c < 2 * kPairs; ++c)
-                MIRE_MoveLinearAbs(bodies[c].Component(), row[c]);
+            for (int c = 0; c < 2 * pairs; ++c)
+                MIRE_MoveLinearAbs(bodies[static_cast<std::size_t>(c)].Component(), row[static_cast<std::size_t>(c)]);
             MIRE_Update();
             int const count = MIRE_GetCollisionCount(model.get());
             for (int i = 1; i <= count; ++i) {
@@ -127,7 +148,7 @@ fcl::Transform3d ToFcl(MIRE_TransformMatrix const& m)
 
 void BM_DirectFcl(benchmark::State& state)
 {
-    Scene const& scene = TheScene();
+    Scene const& scene = TheScene(static_cast<int>(state.range(0)));
     std::vector<std::shared_ptr<fcl::BVHModel<fcl::OBBRSSd>>> models;
     for (TriangleMesh const& mesh : scene.meshes) {
         std::vector<fcl::Vector3d> points;
@@ -144,14 +165,15 @@ void BM_DirectFcl(benchmark::State& state)
         models.push_back(std::move(model));
     }
 
-    Measure(state, g_direct, [&] {
+    Measure(state, "direct", scene, [&] {
         long collisions = 0;
         fcl::CollisionRequestd const request(1, false);
         for (auto const& row : scene.placements) {
-            for (int k = 0; k < kPairs; ++k) {
+            for (int k = 0; k < scene.pairs; ++k) {
                 fcl::CollisionResultd result;
-                fcl::collide(models[scene.MeshOf(2 * k)].get(), ToFcl(row[2 * k]), models[scene.MeshOf(2 * k + 1)].get(),
-                             ToFcl(row[2 * k + 1]), request, result);
+                fcl::collide(models[static_cast<std::size_t>(scene.MeshOf(2 * k))].get(), ToFcl(row[static_cast<std::size_t>(2 * k)]),
+                             models[static_cast<std::size_t>(scene.MeshOf(2 * k + 1))].get(),
+                             ToFcl(row[static_cast<std::size_t>(2 * k + 1)]), request, result);
                 collisions += result.isCollision();
             }
         }
@@ -159,8 +181,13 @@ void BM_DirectFcl(benchmark::State& state)
     });
 }
 
-BENCHMARK(BM_MireUpdate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_DirectFcl)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#define TARVIC_COLLISION_SIZE(pairs, seconds)                                                     \
+    BENCHMARK(BM_MireUpdate)->Arg(pairs)->Unit(benchmark::kMillisecond)->MinTime(seconds);       \
+    BENCHMARK(BM_DirectFcl)->Arg(pairs)->Unit(benchmark::kMillisecond)->MinTime(seconds)
+TARVIC_COLLISION_SIZE(kPairs, 2.0);
+TARVIC_COLLISION_SIZE(100, 0.3);
+TARVIC_COLLISION_SIZE(1000, 0.3);
+TARVIC_COLLISION_SIZE(10000, 0.3);
 
 }  // namespace
 
@@ -171,11 +198,18 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (std::isfinite(g_mire.best) && std::isfinite(g_direct.best)) {
-        std::printf("\nCollisions over %d steps: toolkit %ld, direct FCL %ld%s\n", kSteps, g_mire.collisions,
-                    g_direct.collisions, g_mire.collisions == g_direct.collisions ? "" : "  (DIFFER)");
-        std::printf("MIRE_Update / direct FCL time ratio: %.3f (best of each: %.2f ms / %.2f ms; goal <= 1.2)\n",
-                    g_mire.best / g_direct.best, 1e3 * g_mire.best, 1e3 * g_direct.best);
+    Timing const& mire = g_timings[{"toolkit", kPairs}];
+    Timing const& direct = g_timings[{"direct", kPairs}];
+    if (mire.perStep.Empty() || direct.perStep.Empty())
+        return 0;
+    std::printf("\nCollisions over %d steps: toolkit %ld, direct FCL %ld%s\n", kSteps, mire.collisions, direct.collisions,
+                mire.collisions == direct.collisions ? "" : "  (DIFFER)");
+    TarvicBench::ReportGoal("collision toolkit step / direct FCL (50 pairs)", mire.perStep.Median() / direct.perStep.Median(), 1.1);
+    std::vector<std::pair<long, double>> scaling;
+    for (int pairs : {100, 1000, 10000}) {
+        auto const found = g_timings.find({"toolkit", pairs});
+        scaling.emplace_back(pairs, found == g_timings.end() ? std::nan("") : found->second.perStep.Median() / pairs);
     }
+    TarvicBench::ReportScaling("collision toolkit step, 100 to 10,000 pairs", scaling);
     return 0;
 }

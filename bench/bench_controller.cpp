@@ -1,18 +1,24 @@
 // Stepping the simulation controller through a full press cycle: SetCurrentAngle (unit angles, every
 // signal switched, one host update) plus GetCurrentAxesValues (every axis at its unit's angle, by name),
-// for a controller of 20 units, 200 axes and 100 signals. The baseline interpolates the same 200 value
-// tables in a plain loop over std::vector, so the ratio is the price of the object manager, the tree walk,
-// the signals, the update and the name map on top of the arithmetic itself.
+// for a controller of 20 units, 200 axes and 100 signals. The baseline does the same work in a plain loop
+// over std::vector: it tests and switches the same signal windows and interpolates the same 200 value
+// tables into an array, so the ratio is the price of the object manager, the tree walk, the
+// notifications, the update and the name-keyed result on top of that work. Both are timed warm, one cycle per sample, as
+// often each; then the controller runs at 100, 1,000 and 10,000 axes for its cost per axis.
 #include "part/Velk_Part.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
+
+#include "BenchReport.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +26,8 @@ using namespace Velk;
 using namespace Velk::Tarvic;
 
 namespace {
+
+using TarvicBench::SecondsSince;
 
 constexpr int kUnits = 20;
 constexpr int kAxes = 200;
@@ -35,7 +43,11 @@ std::vector<double> TableOf(int axis)
     return values;
 }
 
-SimulationController* BuildController()
+std::string AxisName(int axis) { return "axis_" + std::to_string(axis); }
+
+// A controller of kUnits units (a few levels deep: every fourth unit starts a new branch under the
+// root) holding axes axes and signals signals, spread over the units in turn.
+SimulationController* BuildController(int axes, int signals)
 {
     OM::ResetSession();
     PART_part* part = Part::CreatePart("bench");
@@ -46,144 +58,165 @@ SimulationController* BuildController()
         ControllerNode* unit = ControllerNodeFactory::Create(tree);
         unit->SetDisplayName(UString("unit " + std::to_string(u)));
         unit->SetUnitSynchronizationAngle(7.0 * u);
-        // A few levels deep: every fourth unit starts a new branch under the root.
         tree->AddControllerNode(unit, u % 4 == 0 ? nullptr : units.back());
         units.push_back(unit);
     }
-    for (int a = 0; a < kAxes; ++a) {
+    for (int a = 0; a < axes; ++a) {
         AxisControlColumn* column = AxisControlColumnFactory::Create(part);
         column->ResetFromVector(TableOf(a), 360.0);
-        column->SetReferenceName(UString("axis_" + std::to_string(a)));
-        tree->AddAxis(column, units[a % kUnits]);
+        column->SetReferenceName(UString(AxisName(a)));
+        tree->AddAxis(column, units[static_cast<std::size_t>(a % kUnits)]);
     }
-    for (int s = 0; s < kSignals; ++s) {
+    for (int s = 0; s < signals; ++s) {
         SignalRecordImpl* signal = SignalRecordImplFactory::Create(part, UString("signal " + std::to_string(s)));
         signal->SetOnAngle((s * 37) % 360);
         signal->SetOffAngle((s * 37 + 90) % 360);
-        tree->AddSignal(signal, units[s % kUnits]);
+        tree->AddSignal(signal, units[static_cast<std::size_t>(s % kUnits)]);
     }
     return controller;
 }
 
-struct PlainTables {
+// The same work written straight over vectors: every signal's window tested at its unit's angle and its
+// state switched, every axis's table interpolated at its unit's angle into an array in axis order.
+struct PlainController {
     std::vector<std::vector<double>> tables;
-    std::vector<double> offsets;
+    std::vector<double> axisOffsets;
+    std::vector<double> onAngles, offAngles, signalOffsets;
+    std::vector<char> states;
+
+    explicit PlainController(SimulationController const& controller)
+    {
+        ControllerTree const* tree = controller.GetControllerTree();
+        for (AxisControlData* axis : tree->GetAxes()) {
+            std::string const name = axis->GetReferenceName().utf8();
+            int const index = std::stoi(name.substr(5));
+            tables.push_back(TableOf(index));
+            axisOffsets.push_back(tree->FindAxisController(axis)->GetOffsetToRoot().GetValue());
+        }
+        for (SignalRecord* record : tree->GetSignals()) {
+            auto const* signal = static_cast<SignalRecordImpl const*>(record);
+            onAngles.push_back(signal->GetOnAngle().GetValue());
+            offAngles.push_back(signal->GetOffAngle().GetValue());
+            signalOffsets.push_back(tree->FindSignalController(record)->GetOffsetToRoot().GetValue());
+        }
+        states.assign(onAngles.size(), 0);
+    }
+
+    static double Interpolate(std::vector<double> const& v, double angle, double period)
+    {
+        int const n = static_cast<int>(v.size());
+        double const t = angle / period;
+        double const s = 1.0 / n;
+        int k = std::clamp(static_cast<int>(t * n), 0, n);
+        while (k > 0 && !(t > (k - 1) * s + s))
+            --k;
+        while (k < n && t > k * s + s)
+            ++k;
+        int const j = (k + 1) % n;
+        return v[static_cast<std::size_t>(k)] + (v[static_cast<std::size_t>(j)] - v[static_cast<std::size_t>(k)]) * n * (t - k * s);
+    }
+
+    int Step(double angle, std::vector<double>& out)
+    {
+        int switched = 0;
+        for (std::size_t s = 0; s < onAngles.size(); ++s) {
+            double const a = std::fmod(angle + signalOffsets[s], 360.0);
+            double const on = onAngles[s];
+            double const off = offAngles[s];
+            char const state = on <= off ? (a >= on && a < off) : (a >= on || a < off);
+            if (state != states[s]) {
+                states[s] = state;
+                ++switched;
+            }
+        }
+        for (std::size_t a = 0; a < tables.size(); ++a)
+            out[a] = Interpolate(tables[a], std::fmod(angle + axisOffsets[a], 360.0), 360.0);
+        return switched;
+    }
 };
 
-// The same tables with the same unit offsets, taken from the controller.
-PlainTables BuildPlain(SimulationController const& controller)
-{
-    PlainTables plain;
-    ControllerTree const* tree = controller.GetControllerTree();
-    for (int a = 0; a < kAxes; ++a) {
-        std::string const name = "axis_" + std::to_string(a);
-        AxisControlData const* axis = tree->FindAxis([&](AxisControlData* x) { return x->GetReferenceName() == name.c_str(); });
-        plain.tables.push_back(TableOf(a));
-        plain.offsets.push_back(tree->FindAxisController(axis)->GetOffsetToRoot().GetValue());
-    }
-    return plain;
-}
+std::map<std::pair<std::string, long>, TarvicBench::Samples> g_samples;
 
-// The column interpolation written straight over a vector.
-double Interpolate(std::vector<double> const& v, double angle, double period)
-{
-    int const n = static_cast<int>(v.size());
-    double const t = angle / period;
-    double const s = 1.0 / n;
-    int k = std::clamp(static_cast<int>(t * n), 0, n);
-    while (k > 0 && !(t > (k - 1) * s + s))
-        --k;
-    while (k < n && t > k * s + s)
-        ++k;
-    int const j = (k + 1) % n;
-    return v[k] + (v[j] - v[k]) * n * (t - k * s);
-}
+int SignalsFor(long axes) { return axes == kAxes ? kSignals : static_cast<int>(axes / 2); }
 
-double PlainCycle(PlainTables const& plain, std::vector<double>& out)
+// One full cycle a timed iteration, after an untimed one, for the controller and its plain loop alike.
+void BM_ControllerCycle(benchmark::State& state)
 {
-    double sum = 0.0;
-    for (int step = 0; step < kStepsPerCycle; ++step) {
-        for (int a = 0; a < kAxes; ++a) {
-            double angle = std::fmod(step + plain.offsets[a], 360.0);
-            out[a] = Interpolate(plain.tables[a], angle, 360.0);
-        }
-        sum += out[0];
-    }
-    return sum;
-}
-
-double SecondsPerPlainCycle(SimulationController const& controller)
-{
-    PlainTables const plain = BuildPlain(controller);
-    std::vector<double> out(kAxes);
-    int const cycles = 200;
-    auto const start = std::chrono::steady_clock::now();
-    double sink = 0.0;
-    for (int c = 0; c < cycles; ++c)
-        sink += PlainCycle(plain, out);
-    benchmark::DoNotOptimize(sink);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / cycles;
-}
-
-void BM_ControllerFullCycle(benchmark::State& state)
-{
-    SimulationController* controller = BuildController();
-    double const plainCycle = SecondsPerPlainCycle(*controller);
-    std::size_t axes = 0;
-    auto const start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    long const axes = state.range(0);
+    SimulationController* controller = BuildController(static_cast<int>(axes), SignalsFor(axes));
+    auto cycle = [&] {
+        std::size_t answered = 0;
         for (int step = 0; step < kStepsPerCycle; ++step) {
             controller->SetCurrentAngle(static_cast<double>(step));
             ISimulationController::AxesValues const values = controller->GetCurrentAxesValues();
-            axes = values.size();
+            answered = values.size();
             benchmark::DoNotOptimize(values.begin()->second);
         }
-    }
-    double const cycle =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(state.iterations());
-    if (axes != kAxes)
+        return answered;
+    };
+    if (cycle() != static_cast<std::size_t>(axes))
         state.SkipWithError("not every axis answered");
-    state.counters["us_per_step"] = cycle / kStepsPerCycle * 1e6;
-    state.counters["plain_us_per_step"] = plainCycle / kStepsPerCycle * 1e6;
-    state.counters["ratio_to_plain_loop"] = cycle / plainCycle;
+    for (auto _ : state) {
+        auto const start = std::chrono::steady_clock::now();
+        cycle();
+        g_samples[{"controller", axes}].Add(SecondsSince(start) / kStepsPerCycle);
+    }
+    state.counters["us_per_step"] = g_samples[{"controller", axes}].Median() * 1e6;
 }
-BENCHMARK(BM_ControllerFullCycle)->Unit(benchmark::kMillisecond);
 
-// The two halves of a step on their own: switching the signals, and reading the axis values.
-void BM_SetCurrentAngleOnly(benchmark::State& state)
+void BM_PlainCycle(benchmark::State& state)
 {
-    SimulationController* controller = BuildController();
-    for (auto _ : state)
-        for (int step = 0; step < kStepsPerCycle; ++step)
-            controller->SetCurrentAngle(static_cast<double>(step));
-    state.counters["us_per_step"] =
-        benchmark::Counter(kStepsPerCycle, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    long const axes = state.range(0);
+    PlainController plain(*BuildController(static_cast<int>(axes), SignalsFor(axes)));
+    std::vector<double> out(plain.tables.size());
+    auto cycle = [&] {
+        int switched = 0;
+        for (int step = 0; step < kStepsPerCycle; ++step) {
+            switched += plain.Step(static_cast<double>(step), out);
+            benchmark::DoNotOptimize(out.front());
+        }
+        return switched;
+    };
+    benchmark::DoNotOptimize(cycle());
+    for (auto _ : state) {
+        auto const start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(cycle());
+        g_samples[{"plain", axes}].Add(SecondsSince(start) / kStepsPerCycle);
+    }
+    state.counters["us_per_step"] = g_samples[{"plain", axes}].Median() * 1e6;
 }
-BENCHMARK(BM_SetCurrentAngleOnly)->Unit(benchmark::kMillisecond);
 
-void BM_GetCurrentAxesValuesOnly(benchmark::State& state)
-{
-    SimulationController* controller = BuildController();
-    controller->SetCurrentAngle(123.0);
-    for (auto _ : state)
-        for (int step = 0; step < kStepsPerCycle; ++step)
-            benchmark::DoNotOptimize(controller->GetCurrentAxesValues());
-    state.counters["us_per_step"] =
-        benchmark::Counter(kStepsPerCycle, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_GetCurrentAxesValuesOnly)->Unit(benchmark::kMillisecond);
+// The goal's size, then the scaling sizes, with fewer cycles as they grow.
+#define TARVIC_CONTROLLER_SIZES(path)                                                        \
+    BENCHMARK(path)->Arg(kAxes)->Iterations(20)->Unit(benchmark::kMillisecond);             \
+    BENCHMARK(path)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);               \
+    BENCHMARK(path)->Arg(1000)->Iterations(8)->Unit(benchmark::kMillisecond);               \
+    BENCHMARK(path)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond)
+TARVIC_CONTROLLER_SIZES(BM_ControllerCycle);
+TARVIC_CONTROLLER_SIZES(BM_PlainCycle);
 
-void BM_PlainInterpolationFullCycle(benchmark::State& state)
+double Median(char const* path, long axes)
 {
-    PlainTables const plain = BuildPlain(*BuildController());
-    std::vector<double> out(kAxes);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PlainCycle(plain, out));
-    state.counters["us_per_step"] =
-        benchmark::Counter(kStepsPerCycle, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    auto const found = g_samples.find({path, axes});
+    return found == g_samples.end() ? std::nan("") : found->second.Median();
 }
-BENCHMARK(BM_PlainInterpolationFullCycle)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nController step (%d units, %d axes, %d signals): %.1f us; plain loop %.1f us\n", kUnits, kAxes,
+                kSignals, 1e6 * Median("controller", kAxes), 1e6 * Median("plain", kAxes));
+    TarvicBench::ReportGoal("controller step / plain loop (200 axes, 100 signals)",
+                            Median("controller", kAxes) / Median("plain", kAxes), 2.0);
+    std::vector<std::pair<long, double>> scaling;
+    for (long axes : {100L, 1000L, 10000L})
+        scaling.emplace_back(axes, Median("controller", axes) / static_cast<double>(axes));
+    TarvicBench::ReportScaling("controller step, 100 to 10,000 axes", scaling);
+    return 0;
+}

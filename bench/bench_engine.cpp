@@ -1,11 +1,12 @@
 // The module's cost of one collision step over the toolkit's own: 30 slides on linear axes come down
 // onto 30 bolsters (each about a quarter of the cycle in contact), each slide also paired with its
 // neighbour's bolster with a clearance of 5 (never violated, so those pairs cost separation queries):
-// 60 collision elements, 89 pairs, 360 one-degree steps. One iteration gives the kinematic model the
+// 60 collision elements, 59 pairs, 360 one-degree steps. One iteration gives the kinematic model the
 // axis values of each step and runs a collision state checker's step (traversal, moves, the toolkit
-// step, crash records, the changed flag); the baseline gives the same axis values and makes the same
-// toolkit step on the same components and model with placements prepared beforehand. The program
-// prints the ratio of the two times and the time of a reset at a new tolerance, measured in this run.
+// step, crash records, the changed flag); the baseline gives the same axis values, traverses the model
+// once for the placements and makes the same toolkit step on the same components and model. The
+// program prints the ratio of the two median times, the checker's cost per pair at about 100, 1,000
+// and 10,000 pairs, and the time of a reset at a new tolerance, measured in this run.
 #include "../tools/PressModelBuilder.hpp"
 
 #include "collision/Velk_Mire.hpp"
@@ -21,12 +22,14 @@
 #include "tarvicmod/tvcbase/ind/Tarvic_PressGeometry.hpp"
 #include "update/Velk_Update.hpp"
 
+#include "BenchReport.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <memory>
 #include <map>
 #include <numbers>
 #include <string>
@@ -38,13 +41,15 @@ using namespace Velk::Tarvic;
 
 namespace {
 
+using TarvicBench::SecondsSince;
+
 constexpr int kSlides = 30;
 constexpr int kSteps = 360;
 
-std::string Description()
+std::string Description(int slides)
 {
     std::string text = "kinematics BENCH\ncomponent ROOT -\n";
-    for (int i = 0; i < kSlides; ++i) {
+    for (int i = 0; i < slides; ++i) {
         std::string const n = std::to_string(i);
         std::string const x = std::to_string(300 * i);
         std::string const left = std::to_string(300 * i - 50);
@@ -63,26 +68,25 @@ double SlideValue(int slide, int step)
 }
 
 struct Timing {
-    double best = std::numeric_limits<double>::infinity();
+    TarvicBench::Samples perCycle;
     long collisions = 0;
 };
-Timing g_checker;
-Timing g_toolkit;
-double g_resetSeconds = 0.0;
+std::map<std::pair<std::string, int>, Timing> g_timings;
 
 struct Scene {
+    int slides = 0;
+    int steps = 0;
     QVKimModel* model = nullptr;
     CollisionStateChecker* checker = nullptr;
     std::vector<AxisValueMap> values;
-    // The baseline: the moved components and their placements per step.
-    std::vector<MIRE_Handle_t> components;
-    std::vector<std::vector<Math::TransformMatrix>> placements;
+    // The baseline: the toolkit component of each kinematic component that carries a slide.
+    std::map<KinematicComponent*, MIRE_Handle_t> moved;
 
-    Scene()
+    Scene(int slideCount, int stepCount) : slides(slideCount), steps(stepCount)
     {
         OM::ResetSession();
         PART_part* part = Part::CreatePart("bench");
-        Tools::PressModel const built = Tools::BuildPressModel(*part, Description());
+        Tools::PressModel const built = Tools::BuildPressModel(*part, Description(slides));
         model = QVKimModelFactory::CreateFromSIMKIM(*built.main);
         UPDATE_log_object_to_update(model);
         UPDATE_do_update();
@@ -96,53 +100,54 @@ struct Scene {
             object->SetKinematicComponent(byName.at(name));
             return TVCDataCollisionElementAdapterFactory::Create(object);
         };
-        std::vector<CollisionElement*> slides;
+        std::vector<CollisionElement*> slideElements;
         std::vector<CollisionElement*> bolsters;
-        for (int i = 0; i < kSlides; ++i) {
-            slides.push_back(element("S" + std::to_string(i)));
+        for (int i = 0; i < slides; ++i) {
+            slideElements.push_back(element("S" + std::to_string(i)));
             bolsters.push_back(element("B" + std::to_string(i)));
         }
         CollisionModel* collisionModel = CollisionModelFactory::Create(part);
-        for (int i = 0; i < kSlides; ++i) {
-            collisionModel->AddCollisionPair(slides[i], bolsters[i], 0.0);
-            if (i + 1 < kSlides)
-                collisionModel->AddCollisionPair(slides[i], bolsters[i + 1], 5.0);
+        for (int i = 0; i < slides; ++i) {
+            collisionModel->AddCollisionPair(slideElements[static_cast<std::size_t>(i)], bolsters[static_cast<std::size_t>(i)], 0.0);
+            if (i + 1 < slides)
+                collisionModel->AddCollisionPair(slideElements[static_cast<std::size_t>(i)],
+                                                 bolsters[static_cast<std::size_t>(i + 1)], 5.0);
         }
         checker = CollisionStateCheckerFactory::CreateFromCollisionModel(*collisionModel, 0.5);
 
-        for (CollisionElement* slide : slides)
-            components.push_back(CollisionElementFacets::FindCollisionTracker(*slide)->GetFacetObjectHandle());
-        for (int step = 0; step < kSteps; ++step) {
+        for (int i = 0; i < slides; ++i)
+            moved[byName.at("S" + std::to_string(i))] =
+                CollisionElementFacets::FindCollisionTracker(*slideElements[static_cast<std::size_t>(i)])->GetFacetObjectHandle();
+        for (int step = 0; step < steps; ++step) {
             AxisValueMap map;
-            for (int i = 0; i < kSlides; ++i)
+            for (int i = 0; i < slides; ++i)
                 map[UString("AX" + std::to_string(i))] = SlideValue(i, step);
-            model->SetAxesValues(map);
-            std::vector<Math::TransformMatrix> row;
-            for (int i = 0; i < kSlides; ++i)
-                model->Traverse([&](KinematicComponent* component, Math::TransformMatrix* placement) {
-                    if (component == byName.at("S" + std::to_string(i)))
-                        row.push_back(*placement);
-                });
-            placements.push_back(std::move(row));
             values.push_back(std::move(map));
         }
     }
+
+    int Pairs() const { return 2 * slides - 1; }
 };
 
-Scene& TheScene()
+// One scene at a time (each starts a new session).
+Scene& TheScene(int slides)
 {
-    static Scene scene;
-    return scene;
+    static std::unique_ptr<Scene> scene;
+    if (!scene || scene->slides != slides) {
+        scene.reset();
+        scene = std::make_unique<Scene>(slides, slides == kSlides ? kSteps : 36);
+    }
+    return *scene;
 }
 
 template <class F>
-void Measure(benchmark::State& state, Timing& timing, F&& run)
+void Measure(benchmark::State& state, char const* path, Scene const& scene, F&& run)
 {
+    Timing& timing = g_timings[{path, scene.Pairs()}];
     for (auto _ : state) {
         auto const start = std::chrono::steady_clock::now();
         long const collisions = run();
-        double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        timing.best = std::min(timing.best, seconds);
+        timing.perCycle.Add(SecondsSince(start) / scene.steps);
         timing.collisions = collisions;
         benchmark::DoNotOptimize(collisions);
     }
@@ -150,10 +155,10 @@ void Measure(benchmark::State& state, Timing& timing, F&& run)
 
 void BM_CheckerStep(benchmark::State& state)
 {
-    Scene& scene = TheScene();
-    Measure(state, g_checker, [&] {
+    Scene& scene = TheScene(static_cast<int>(state.range(0)));
+    Measure(state, "checker", scene, [&] {
         long collisions = 0;
-        for (int step = 0; step < kSteps; ++step) {
+        for (int step = 0; step < scene.steps; ++step) {
             scene.model->SetAxesValues(scene.values[static_cast<std::size_t>(step)]);
             scene.checker->UpdateCrashes(*scene.model);
             collisions += static_cast<long>(scene.checker->GetCollisionCrashesRange().size());
@@ -162,18 +167,21 @@ void BM_CheckerStep(benchmark::State& state)
     });
 }
 
+// The least a step does: the same axis values, one traversal of the kinematic model for the
+// placements, the moved components' placements sent, the toolkit step and its collision list read.
 void BM_ToolkitStep(benchmark::State& state)
 {
-    Scene& scene = TheScene();
+    Scene& scene = TheScene(static_cast<int>(state.range(0)));
     MIRE_Handle_t const model = scene.checker->GetCollisionEngine()->GetMireCollisionModelHandle();
-    Measure(state, g_toolkit, [&] {
+    Measure(state, "toolkit", scene, [&] {
         long collisions = 0;
-        for (int step = 0; step < kSteps; ++step) {
+        for (int step = 0; step < scene.steps; ++step) {
             scene.model->SetAxesValues(scene.values[static_cast<std::size_t>(step)]);
             MIRE_StartMove();
-            auto const& row = scene.placements[static_cast<std::size_t>(step)];
-            for (std::size_t c = 0; c < scene.components.size(); ++c)
-                MIRE_MoveLinearAbs(scene.components[c], row[c]);
+            scene.model->Traverse([&](KinematicComponent* component, Math::TransformMatrix* placement) {
+                if (auto const found = scene.moved.find(component); found != scene.moved.end())
+                    MIRE_MoveLinearAbs(found->second, *placement);
+            });
             MIRE_Update();
             int const count = MIRE_GetCollisionCount(model);
             for (int i = 1; i <= count; ++i) {
@@ -187,8 +195,15 @@ void BM_ToolkitStep(benchmark::State& state)
     });
 }
 
-BENCHMARK(BM_CheckerStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ToolkitStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// The goal's size (30 slides, 59 pairs), then about 100, 1,000 and 10,000 pairs, each size's two paths
+// together so that each scene is built once.
+#define TARVIC_ENGINE_SIZE(slides, seconds)                                                        \
+    BENCHMARK(BM_CheckerStep)->Arg(slides)->Unit(benchmark::kMillisecond)->MinTime(seconds);      \
+    BENCHMARK(BM_ToolkitStep)->Arg(slides)->Unit(benchmark::kMillisecond)->MinTime(seconds)
+TARVIC_ENGINE_SIZE(kSlides, 1.0);
+TARVIC_ENGINE_SIZE(50, 0.3);
+TARVIC_ENGINE_SIZE(500, 0.3);
+TARVIC_ENGINE_SIZE(5000, 0.3);
 
 }  // namespace
 
@@ -199,19 +214,27 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_checker.best < std::numeric_limits<double>::infinity() && g_toolkit.best < std::numeric_limits<double>::infinity()) {
-        // A reset at another tolerance faces every element again.
-        auto const start = std::chrono::steady_clock::now();
-        CollisionEngine* engine = TheScene().checker->GetCollisionEngine();
-        CollisionStateChecker* fine = CollisionStateCheckerFactory::CreateFromCollisionPair(
-            *engine->GetCollisionPairs().front(), 0.25);
-        g_resetSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(fine);
-        std::printf("\nCrashes over %d steps: checker %ld, toolkit %ld%s\n", kSteps, g_checker.collisions,
-                    g_toolkit.collisions, g_checker.collisions == g_toolkit.collisions ? "" : "  (DIFFER)");
-        std::printf("Checker step / toolkit step time ratio: %.3f (best of each: %.2f ms / %.2f ms per cycle)\n",
-                    g_checker.best / g_toolkit.best, 1e3 * g_checker.best, 1e3 * g_toolkit.best);
-        std::printf("Reset of one pair at a new tolerance: %.3f ms\n", 1e3 * g_resetSeconds);
+    int const pairs = 2 * kSlides - 1;
+    Timing const& checker = g_timings[{"checker", pairs}];
+    Timing const& toolkit = g_timings[{"toolkit", pairs}];
+    if (checker.perCycle.Empty() || toolkit.perCycle.Empty())
+        return 0;
+    std::printf("\nCrashes over %d steps: checker %ld, toolkit %ld%s\n", kSteps, checker.collisions, toolkit.collisions,
+                checker.collisions == toolkit.collisions ? "" : "  (DIFFER)");
+    TarvicBench::ReportGoal("checker step / toolkit step plus one traversal (59 pairs)",
+                            checker.perCycle.Median() / toolkit.perCycle.Median(), 1.15);
+    std::vector<std::pair<long, double>> scaling;
+    for (int slides : {50, 500, 5000}) {
+        auto const found = g_timings.find({"checker", 2 * slides - 1});
+        scaling.emplace_back(2 * slides - 1,
+                             found == g_timings.end() ? std::nan("") : found->second.perCycle.Median() / (2 * slides - 1));
     }
+    TarvicBench::ReportScaling("checker step, 99 to 9,999 pairs", scaling);
+
+    // A reset at another tolerance faces every element of the pair again.
+    CollisionEngine* engine = TheScene(kSlides).checker->GetCollisionEngine();
+    auto const start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(CollisionStateCheckerFactory::CreateFromCollisionPair(*engine->GetCollisionPairs().front(), 0.25));
+    std::printf("Reset of one pair at a new tolerance: %.3f ms\n", 1e3 * SecondsSince(start));
     return 0;
 }

@@ -1,8 +1,10 @@
 // The cost of one simulation step of the kinematics over the matrix products it needs: a model of 1,000
 // components (a four-way tree, every component but the root with a linear or rotary axis in a junction
 // of its own) gets all 999 axis values by name and is traversed with placements through the module's
-// adapters. The baseline computes the same placements, P(c) = P(parent) J M(v) J^-1, in a plain loop
-// over arrays prepared beforehand. The program prints the ratio of the two times, measured in this run.
+// adapters. The baseline computes the same placements, P(c) = P(parent) J M(v) J^-1, from the same
+// name-keyed values in a plain loop over arrays prepared beforehand. The program prints the ratio of
+// the two median times, measured in this run, then the cost per component of a step, of the first
+// traversal after the adapter cache was emptied and of building the model, at 100 to 10,000 components.
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 
@@ -10,12 +12,15 @@
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_Part.hpp"
 
+#include "BenchReport.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,15 +29,10 @@ using namespace Velk::Tarvic;
 
 namespace {
 
+using TarvicBench::SecondsSince;
+
 constexpr int kComponents = 1000;
 constexpr int kSteps = 16;
-
-struct Timing {
-    double best = std::numeric_limits<double>::infinity();
-    double checksum = 0.0;
-};
-Timing g_model;
-Timing g_plain;
 
 int ParentOf(int i) { return (i - 1) / 4; }
 bool IsRotary(int i) { return i % 2 == 0; }
@@ -44,74 +44,95 @@ Math::Matrix3 OrientationOf(int i)
     return orientation;
 }
 double ValueAt(int i, int step) { return IsRotary(i) ? 0.001 * ((i + step) % 100) : 0.5 * ((i * 7 + step) % 40); }
+std::string AxisName(int i) { return "AXIS_" + std::to_string(i); }
 
 struct Scene {
+    int size = 0;
     QVKimModel* model = nullptr;
-    std::vector<AxisValueMap> values;  // one map per step
+    double buildSeconds = 0.0;
+    std::vector<AxisValueMap> values;  // one map per step, given to both paths
 
-    // The plain loop's data: parent index, junction frame and its inverse, axis type, values per step.
+    // The plain loop's data: parent index, junction frame and its inverse, axis type and name.
     std::vector<int> parent;
     std::vector<Math::TransformMatrix> frame;
     std::vector<Math::TransformMatrix> frameInverse;
-    std::vector<std::vector<double>> plainValues;
+    std::vector<UString> names;
 
-    Scene()
+    explicit Scene(int components) : size(components)
     {
         OM::ResetSession();
         PART_part* part = Part::CreatePart("bench");
+        auto const start = std::chrono::steady_clock::now();
         model = QVKimModelFactory::Instance(*part);
-        std::vector<KinematicComponent*> components{model->GetRootComponent()};
-        parent.assign(kComponents, -1);
-        frame.assign(kComponents, {});
-        frameInverse.assign(kComponents, {});
-        for (int i = 1; i < kComponents; ++i) {
+        std::vector<KinematicComponent*> built{model->GetRootComponent()};
+        parent.assign(static_cast<std::size_t>(size), -1);
+        frame.assign(static_cast<std::size_t>(size), {});
+        frameInverse.assign(static_cast<std::size_t>(size), {});
+        names.assign(static_cast<std::size_t>(size), UString());
+        for (int i = 1; i < size; ++i) {
             KinematicComponent* component = model->CreateKinematicComponent();
-            model->MoveKinematicComponent(*component, *components[static_cast<std::size_t>(ParentOf(i))]);
-            components.push_back(component);
+            model->MoveKinematicComponent(*component, *built[static_cast<std::size_t>(ParentOf(i))]);
+            built.push_back(component);
             QV_KIM_component* host = static_cast<QVKimComponent*>(component)->GetKimComponent();
             QV_KIM_junction* junction = QV_KIM_junction_create(host->GetTag());
             junction->SetOrigin(OriginOf(i));
             junction->SetOrientation(OrientationOf(i));
             host->AddJunction(junction);
             QV_KIM_degof* degof = QV_KIM_degof_create(host->GetTag());
-            degof->SetName("AXIS_" + std::to_string(i));
+            degof->SetName(AxisName(i));
             degof->SetType(IsRotary(i) ? QV_KIM_DEGOF_ROTARY : QV_KIM_DEGOF_LINEAR);
             degof->SetDirection(IsRotary(i) ? QV_KIM_DIRECTION_Z : QV_KIM_DIRECTION_X);
             degof->SetJunction(junction);
             host->SetDegof(degof);
+        }
+        buildSeconds = SecondsSince(start);
+        for (int i = 1; i < size; ++i) {
+            QV_KIM_component* host = static_cast<QVKimComponent*>(built[static_cast<std::size_t>(i)])->GetKimComponent();
+            Math::TransformMatrix const junctionFrame = host->GetDegof()->GetJunction()->GetFrame();
             parent[static_cast<std::size_t>(i)] = ParentOf(i);
-            frame[static_cast<std::size_t>(i)] = junction->GetFrame();
-            frameInverse[static_cast<std::size_t>(i)] = Math::InvertRigid(junction->GetFrame());
+            frame[static_cast<std::size_t>(i)] = junctionFrame;
+            frameInverse[static_cast<std::size_t>(i)] = Math::InvertRigid(junctionFrame);
+            names[static_cast<std::size_t>(i)] = UString(AxisName(i));
         }
         for (int step = 0; step < kSteps; ++step) {
             AxisValueMap map;
-            std::vector<double> plain(kComponents, 0.0);
-            for (int i = 1; i < kComponents; ++i) {
-                map["AXIS_" + std::to_string(i)] = ValueAt(i, step);
-                plain[static_cast<std::size_t>(i)] = ValueAt(i, step);
-            }
+            for (int i = 1; i < size; ++i)
+                map[UString(AxisName(i))] = ValueAt(i, step);
             values.push_back(std::move(map));
-            plainValues.push_back(std::move(plain));
         }
     }
 };
 
-Scene& TheScene()
+// One scene at a time (each starts a new session); the build time of every size is kept.
+std::map<int, double> g_buildSeconds;
+
+Scene& TheScene(int components)
 {
-    static Scene scene;
-    return scene;
+    static std::unique_ptr<Scene> scene;
+    if (!scene || scene->size != components) {
+        scene.reset();
+        scene = std::make_unique<Scene>(components);
+        g_buildSeconds[components] = scene->buildSeconds;
+    }
+    return *scene;
 }
 
+struct Timing {
+    TarvicBench::Samples perStep;
+    double checksum = 0.0;
+};
+std::map<std::pair<std::string, int>, Timing> g_timings;
+
 template <class Body>
-void Measure(benchmark::State& state, Timing& timing, Body&& body)
+void Measure(benchmark::State& state, char const* path, Body&& body)
 {
+    Timing& timing = g_timings[{path, static_cast<int>(state.range(0))}];
     for (auto _ : state) {
         auto const start = std::chrono::steady_clock::now();
         double checksum = 0.0;
         for (int step = 0; step < kSteps; ++step)
             checksum += body(step);
-        double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        timing.best = std::min(timing.best, seconds / kSteps);
+        timing.perStep.Add(SecondsSince(start) / kSteps);
         timing.checksum = checksum;
         benchmark::DoNotOptimize(checksum);
     }
@@ -119,8 +140,8 @@ void Measure(benchmark::State& state, Timing& timing, Body&& body)
 
 void BM_ModelStep(benchmark::State& state)
 {
-    Scene& scene = TheScene();
-    Measure(state, g_model, [&](int step) {
+    Scene& scene = TheScene(static_cast<int>(state.range(0)));
+    Measure(state, "model", [&](int step) {
         scene.model->SetAxesValues(scene.values[static_cast<std::size_t>(step)]);
         double sum = 0.0;
         scene.model->Traverse([&](KinematicComponent*, Math::TransformMatrix* placement) {
@@ -130,17 +151,20 @@ void BM_ModelStep(benchmark::State& state)
     });
 }
 
+// The same placements from the same name-keyed values: each axis's value looked up by its name, then
+// P(c) = P(parent) J M(v) J^-1 over arrays in pre-order.
 void BM_PlainLoop(benchmark::State& state)
 {
-    Scene& scene = TheScene();
-    std::vector<Math::TransformMatrix> placement(kComponents);
-    Measure(state, g_plain, [&](int step) {
-        std::vector<double> const& values = scene.plainValues[static_cast<std::size_t>(step)];
+    Scene& scene = TheScene(static_cast<int>(state.range(0)));
+    std::vector<Math::TransformMatrix> placement(static_cast<std::size_t>(scene.size));
+    Measure(state, "plain", [&](int step) {
+        AxisValueMap const& values = scene.values[static_cast<std::size_t>(step)];
         double sum = 0.0;
         placement[0] = Math::TransformMatrix::Identity();
         sum += placement[0][3] + placement[0][7] + placement[0][11];
-        for (std::size_t i = 1; i < kComponents; ++i) {
-            double const v = values[i];
+        for (std::size_t i = 1; i < placement.size(); ++i) {
+            auto const found = values.find(scene.names[i]);
+            double const v = found == values.end() ? 0.0 : found->second;
             Math::TransformMatrix const motion = IsRotary(static_cast<int>(i)) ? Math::TransformMatrix::RotationAboutZ(v)
                                                                               : Math::TransformMatrix::Translation({v, 0, 0});
             placement[i] = placement[static_cast<std::size_t>(scene.parent[i])] * scene.frame[i] * motion * scene.frameInverse[i];
@@ -150,10 +174,31 @@ void BM_PlainLoop(benchmark::State& state)
     });
 }
 
+// The first traversal after the adapter cache was emptied, as after a structural change.
+void BM_TraverseAfterReset(benchmark::State& state)
+{
+    Scene& scene = TheScene(static_cast<int>(state.range(0)));
+    Timing& timing = g_timings[{"after reset", scene.size}];
+    for (auto _ : state) {
+        scene.model->ResetAdapterCache();
+        auto const start = std::chrono::steady_clock::now();
+        double sum = 0.0;
+        scene.model->Traverse([&](KinematicComponent*, Math::TransformMatrix* placement) { sum += (*placement)[3]; });
+        timing.perStep.Add(SecondsSince(start));
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 }  // namespace
 
-BENCHMARK(BM_ModelStep)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+// Grouped by size, so that each model is built once.
+#define TARVIC_KINEMATICS_SIZE(size)                                                              \
+    BENCHMARK(BM_ModelStep)->Arg(size)->Unit(benchmark::kMicrosecond)->MinTime(0.5);             \
+    BENCHMARK(BM_PlainLoop)->Arg(size)->Unit(benchmark::kMicrosecond)->MinTime(0.5);             \
+    BENCHMARK(BM_TraverseAfterReset)->Arg(size)->Iterations(2)->Unit(benchmark::kMillisecond)
+TARVIC_KINEMATICS_SIZE(kComponents);
+TARVIC_KINEMATICS_SIZE(100);
+TARVIC_KINEMATICS_SIZE(10000);
 
 int main(int argc, char** argv)
 {
@@ -162,13 +207,29 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (std::isfinite(g_model.best) && std::isfinite(g_plain.best)) {
-        double const difference = std::abs(g_model.checksum - g_plain.checksum);
-        std::printf("\nPlacement checksums: model %.9g, plain loop %.9g%s\n", g_model.checksum, g_plain.checksum,
-                    difference <= 1e-6 * std::abs(g_plain.checksum) ? "" : "  (DIFFER)");
-        std::printf("Kinematic model step / plain matrix loop time ratio: %.2f (best of each: %.1f us / %.1f us per step, "
-                    "%d components)\n",
-                    g_model.best / g_plain.best, 1e6 * g_model.best, 1e6 * g_plain.best, kComponents);
+    auto median = [](char const* path, int size) {
+        auto const found = g_timings.find({path, size});
+        return found == g_timings.end() ? std::nan("") : found->second.perStep.Median();
+    };
+    Timing const& model = g_timings[{"model", kComponents}];
+    Timing const& plain = g_timings[{"plain", kComponents}];
+    double const difference = std::abs(model.checksum - plain.checksum);
+    std::printf("\nPlacement checksums: model %.9g, plain loop %.9g%s\n", model.checksum, plain.checksum,
+                difference <= 1e-6 * std::abs(plain.checksum) ? "" : "  (DIFFER)");
+    TarvicBench::ReportGoal("kinematic step / plain loop with name-keyed values (1,000 components)",
+                            median("model", kComponents) / median("plain", kComponents), 1.5);
+    std::vector<std::pair<long, double>> step;
+    std::vector<std::pair<long, double>> afterReset;
+    std::vector<std::pair<long, double>> build;
+    for (int size : {100, 1000, 10000}) {
+        step.emplace_back(size, median("model", size) / size);
+        afterReset.emplace_back(size, median("after reset", size) / size);
+        build.emplace_back(size, g_buildSeconds.count(size) ? g_buildSeconds[size] / size : std::nan(""));
     }
+    TarvicBench::ReportScaling("kinematic step, 100 to 10,000 components", step);
+    TarvicBench::ReportScaling("first traversal after a cache reset, 100 to 10,000 components", afterReset);
+    TarvicBench::ReportScaling("kinematic model build, 100 to 10,000 components", build);
+    TarvicBench::ReportTimeGoal("kinematic model build of 10,000 components",
+                                g_buildSeconds.count(10000) ? g_buildSeconds[10000] : std::nan(""), 1.0);
     return 0;
 }

@@ -1,18 +1,27 @@
 // Part files against raw SQLite: 100,000 objects with an int, a double, a string and a reference,
-// saved and loaded, and the same rows inserted and selected with plain SQLite in the same run.
+// saved and loaded, and the same rows inserted and selected with plain SQLite in the same run; then the
+// same at 100, 1,000 and 10,000 objects for the cost of one more object (beyond an empty part's). The inputs of the load and select runs
+// are made once and kept until the program ends, so --benchmark_repetitions can run them again, and
+// the ratios are taken from the median of every timed run.
 #include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_PersistentClass.hpp"
 #include "part/Velk_PartFile.hpp"
+
+#include "BenchReport.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace Velk::Bench {
 
@@ -51,57 +60,51 @@ VELK_OM_REGISTER(Row, "Velk::Bench::Row", 1000, 0x0, "Velk::OM::VersionedObject"
 
 namespace {
 
-constexpr int kObjects = 100000;
-std::map<std::string, double> g_nsPerObject;
+using TarvicBench::SecondsSince;
 
-std::string Path(const char* name)
+constexpr int kObjects = 100000;
+std::map<std::pair<std::string, long>, TarvicBench::Samples> g_samples;
+
+std::string Path(std::string const& name, long objects)
 {
-    return (std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()))).string();
+    return (std::filesystem::temp_directory_path() /
+            (name + std::to_string(objects) + "_" + std::to_string(::getpid())))
+        .string();
 }
 
-Velk::PART_part* MakePart()
+// Every file a run makes, removed before the program ends (a repetition must find its input again).
+std::vector<std::string>& Made()
+{
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+void RemoveMade()
+{
+    for (std::string const& path : Made())
+        std::filesystem::remove(path);
+}
+
+Velk::PART_part* MakePart(long objects)
 {
     using namespace Velk;
     OM::ResetSession();
     PART_part* part = Part::CreatePart("bench");
     Bench::Row* next = nullptr;
-    for (int i = 0; i < kObjects; ++i) {
+    for (long i = 0; i < objects; ++i) {
         auto* row = static_cast<Bench::Row*>(OM::ObjectFactory::CreateObject(Bench::RowClassId, 1, nullptr));
-        row->Fill(i, next);
+        row->Fill(static_cast<int>(i), next);
         next = row;
     }
     return part;
 }
 
-void Record(benchmark::State& state, const char* name, double seconds)
+void Record(benchmark::State& state, char const* name, double seconds)
 {
-    double const ns = seconds * 1e9 / kObjects;
-    g_nsPerObject[name] = ns;
-    state.counters["ns_per_object"] = ns;
-}
-
-void BM_PartSave(benchmark::State& state)
-{
-    Velk::PART_part* part = MakePart();
-    std::string const path = Path("bench_part_");
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        Velk::Part::SavePart(*part, path);
-        Record(state, "save", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-}
-
-void BM_PartLoad(benchmark::State& state)
-{
-    std::string const path = Path("bench_part_");
-    for (auto _ : state) {
-        Velk::OM::ResetSession();
-        auto start = std::chrono::steady_clock::now();
-        Velk::Part::LoadPart(path);
-        Record(state, "load", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::filesystem::remove(path);
-    Velk::OM::ResetSession();
+    long const objects = state.range(0);
+    g_samples[{name, objects}].Add(seconds);
+    if (objects > 0)
+        state.counters["ns_per_object"] = seconds * 1e9 / static_cast<double>(objects);
 }
 
 void Exec(sqlite3* db, const char* sql)
@@ -110,35 +113,90 @@ void Exec(sqlite3* db, const char* sql)
 }
 
 // The same rows with plain SQLite, the same pragmas and one transaction.
+void RawInsert(std::string const& path, long objects)
+{
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    Exec(db, "PRAGMA journal_mode=OFF");
+    Exec(db, "PRAGMA synchronous=FULL");
+    Exec(db, "BEGIN");
+    Exec(db, "CREATE TABLE t (tag INTEGER PRIMARY KEY, serial INTEGER, a0, a1, a2, a3)");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
+    for (long i = 0; i < objects; ++i) {
+        std::string const name = "row " + std::to_string(i);
+        sqlite3_reset(insert);
+        sqlite3_bind_int64(insert, 1, i + 2);
+        sqlite3_bind_int64(insert, 2, i + 2);
+        sqlite3_bind_int64(insert, 3, i);
+        sqlite3_bind_double(insert, 4, static_cast<double>(i) * 0.5);
+        sqlite3_bind_text(insert, 5, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 6, i + 1);
+        sqlite3_step(insert);
+    }
+    sqlite3_finalize(insert);
+    Exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+// The inputs of the load and select benchmarks, made once per size and kept until the program ends.
+std::string const& PartInput(long objects)
+{
+    static std::map<long, std::string> inputs;
+    auto [it, added] = inputs.try_emplace(objects, Path("bench_part_in_", objects));
+    if (added) {
+        Velk::Part::SavePart(*MakePart(objects), it->second);
+        Velk::OM::ResetSession();
+        Made().push_back(it->second);
+    }
+    return it->second;
+}
+
+std::string const& RawInput(long objects)
+{
+    static std::map<long, std::string> inputs;
+    auto [it, added] = inputs.try_emplace(objects, Path("bench_raw_in_", objects));
+    if (added) {
+        RawInsert(it->second, objects);
+        Made().push_back(it->second);
+    }
+    return it->second;
+}
+
+void BM_PartSave(benchmark::State& state)
+{
+    Velk::PART_part* part = MakePart(state.range(0));
+    std::string const path = Path("bench_part_out_", state.range(0));
+    Made().push_back(path);
+    for (auto _ : state) {
+        auto const start = std::chrono::steady_clock::now();
+        Velk::Part::SavePart(*part, path);
+        Record(state, "save", SecondsSince(start));
+    }
+    Velk::OM::ResetSession();
+}
+
+void BM_PartLoad(benchmark::State& state)
+{
+    std::string const& path = PartInput(state.range(0));
+    for (auto _ : state) {
+        Velk::OM::ResetSession();
+        auto const start = std::chrono::steady_clock::now();
+        Velk::Part::LoadPart(path);
+        Record(state, "load", SecondsSince(start));
+    }
+    Velk::OM::ResetSession();
+}
+
 void BM_RawInsert(benchmark::State& state)
 {
-    std::string const path = Path("bench_raw_");
+    std::string const path = Path("bench_raw_out_", state.range(0));
+    Made().push_back(path);
     for (auto _ : state) {
-        std::filesystem::remove(path);
-        auto start = std::chrono::steady_clock::now();
-        sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        Exec(db, "PRAGMA journal_mode=OFF");
-        Exec(db, "PRAGMA synchronous=FULL");
-        Exec(db, "BEGIN");
-        Exec(db, "CREATE TABLE t (tag INTEGER PRIMARY KEY, serial INTEGER, a0, a1, a2, a3)");
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
-        for (int i = 0; i < kObjects; ++i) {
-            std::string const name = "row " + std::to_string(i);
-            sqlite3_reset(insert);
-            sqlite3_bind_int64(insert, 1, i + 2);
-            sqlite3_bind_int64(insert, 2, i + 2);
-            sqlite3_bind_int64(insert, 3, i);
-            sqlite3_bind_double(insert, 4, i * 0.5);
-            sqlite3_bind_text(insert, 5, name.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(insert, 6, i + 1);
-            sqlite3_step(insert);
-        }
-        sqlite3_finalize(insert);
-        Exec(db, "COMMIT");
-        sqlite3_close(db);
-        Record(state, "raw insert", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        auto const start = std::chrono::steady_clock::now();
+        RawInsert(path, state.range(0));
+        Record(state, "raw insert", SecondsSince(start));
     }
 }
 
@@ -147,14 +205,14 @@ void BM_RawInsert(benchmark::State& state)
 // the part file's own.
 void BM_RawSelect(benchmark::State& state)
 {
-    std::string const path = Path("bench_raw_");
+    std::string const& path = RawInput(state.range(0));
     struct Fields {
         std::int64_t tag, serial, index, next;
         double value;
         std::string name;
     } fields;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        auto const start = std::chrono::steady_clock::now();
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_stmt* select = nullptr;
@@ -174,26 +232,60 @@ void BM_RawSelect(benchmark::State& state)
         sqlite3_finalize(select);
         sqlite3_close(db);
         benchmark::DoNotOptimize(sum);
-        Record(state, "raw select", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        Record(state, "raw select", SecondsSince(start));
     }
-    std::filesystem::remove(path);
 }
 
-BENCHMARK(BM_PartSave)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PartLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawInsert)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawSelect)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The goal sizes, then the scaling sizes.
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(kObjects)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000);
+}
+
+BENCHMARK(BM_PartSave)->Apply(Sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartLoad)->Apply(Sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInsert)->Apply(Sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSelect)->Apply(Sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+double MedianSeconds(char const* name, long objects)
+{
+    auto const found = g_samples.find({name, objects});
+    return found == g_samples.end() ? std::nan("") : found->second.Median();
+}
+
+double PerObject(char const* name, long objects)
+{
+    return MedianSeconds(name, objects) / static_cast<double>(objects);
+}
+
+// What one more object costs: the time beyond that of an empty part (opening the file, the schema,
+// the commit), per object.
+double MarginalPerObject(char const* name, long objects)
+{
+    return (MedianSeconds(name, objects) - MedianSeconds(name, 0)) / static_cast<double>(objects);
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("per object: save %.0f ns, load %.0f ns, raw insert %.0f ns, raw select %.0f ns\n",
-                g_nsPerObject["save"], g_nsPerObject["load"], g_nsPerObject["raw insert"], g_nsPerObject["raw select"]);
-    std::printf("save / raw insert = %.2f, load / raw select = %.2f (goal: within 2)\n",
-                g_nsPerObject["save"] / g_nsPerObject["raw insert"], g_nsPerObject["load"] / g_nsPerObject["raw select"]);
+    RemoveMade();
+    std::printf("\nper object (median of the runs, %d objects): save %.0f ns, load %.0f ns, raw insert %.0f ns, "
+                "raw select %.0f ns\n",
+                kObjects, 1e9 * PerObject("save", kObjects), 1e9 * PerObject("load", kObjects),
+                1e9 * PerObject("raw insert", kObjects), 1e9 * PerObject("raw select", kObjects));
+    TarvicBench::ReportGoal("part save / raw SQLite insert", PerObject("save", kObjects) / PerObject("raw insert", kObjects), 2.0);
+    TarvicBench::ReportGoal("part load / raw SQLite select", PerObject("load", kObjects) / PerObject("raw select", kObjects), 1.5);
+    for (char const* path : {"save", "load"}) {
+        std::vector<std::pair<long, double>> scaling;
+        for (long objects : {100L, 1000L, 10000L})
+            scaling.emplace_back(objects, MarginalPerObject(path, objects));
+        TarvicBench::ReportScaling(std::string("part ") + path + " beyond an empty part", scaling);
+    }
     return 0;
 }

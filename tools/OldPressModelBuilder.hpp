@@ -147,13 +147,7 @@ inline OldPressModel BuildOldPressModel(std::string const& description)
         return *built.model;
     };
 
-    std::istringstream lines(description);
-    int number = 0;
-    for (std::string text; std::getline(lines, text);) {
-        ++number;
-        std::vector<std::string> const w = Detail::Words(text);
-        if (w.empty())
-            continue;
+    Detail::ForEachStatement(description, [&](std::vector<std::string> const& w, int number) {
         if (w[0] == "part") {
             if (w.size() != 2 && w.size() != 3 && w.size() != 7)
                 Fail(number, "part <name> [<parent part> [at x y z]]");
@@ -209,23 +203,9 @@ inline OldPressModel BuildOldPressModel(std::string const& description)
             built.main->SetName(w[1]);
             model(number).SetKinematicsMain(built.main);
         } else if (w[0] == "component") {
-            if (kim == nullptr || w.size() < 3 || w.size() > 4)
-                Fail(number, "component <name> <parent | -> [classes], after kinematics");
-            if (built.components.count(w[1]) || QV_KIM_name_validate(w[1]) != 0)
-                Fail(number, "component '" + w[1] + "' twice or not a valid name");
-            QV_KIM_component* created = QV_KIM_componentFactory::object(kim->GetTag(), false);
-            created->SetName(w[1]);
-            if (w.size() == 4 && w[3] != "-")
-                for (std::string const& userClass : Detail::Split(w[3]))
-                    created->add_user_class(userClass.c_str());
-            if (w[2] == "-") {
-                if (kim->AskRootComponentCount() != 0)
-                    Fail(number, "a second root component");
-                kim->SetRootComponent(0, created);
-            } else if (int const result = component(w[2], number)->AttachChild(created, 0, 0); result != 0) {
-                Fail(number, "cannot attach '" + w[1] + "' (" + std::to_string(result) + ")");
-            }
-            built.components[w[1]] = created->GetTag();
+            if (kim == nullptr)
+                Fail(number, "component before kinematics");
+            Detail::AddComponent(*kim, built.components, w, number);
         } else if (w[0] == "axis") {
             if (kim == nullptr || w.size() < 2)
                 Fail(number, "axis <component> ..., after kinematics");
@@ -308,10 +288,10 @@ inline OldPressModel BuildOldPressModel(std::string const& description)
         } else {
             Fail(number, "unknown statement '" + w[0] + "'");
         }
-    }
+    });
     if (built.parts.empty() || kim == nullptr || kim->AskRootComponentCount() == 0)
         throw PressModelDescriptionError("the description has no part, no kinematics or no root component");
-    model(number);
+    model(0);
     return built;
 }
 

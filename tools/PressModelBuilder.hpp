@@ -86,6 +86,51 @@ inline std::vector<std::string> Split(std::string const& list)
     throw PressModelDescriptionError("line " + std::to_string(line) + ": " + what);
 }
 
+/// The statement "component <name> <parent | -> [<user class>,... | -]" (words w): a new component of the
+/// kinematics, entered in components by name. The first component without parent becomes the root; a
+/// later one stays free.
+inline QV_KIM_component* AddComponent(SIM_KIM& kim, std::map<std::string, tag_t>& components,
+                                      std::vector<std::string> const& w, int number)
+{
+    if (w.size() < 3 || w.size() > 4)
+        Fail(number, "component <name> <parent | -> [classes]");
+    if (components.count(w[1]))
+        Fail(number, "component '" + w[1] + "' twice");
+    if (QV_KIM_name_validate(w[1]) != 0)
+        Fail(number, "'" + w[1] + "' is not a valid component name");
+    QV_KIM_component* created = QV_KIM_componentFactory::object(kim.GetTag(), false);
+    created->SetName(w[1]);
+    if (w.size() == 4 && w[3] != "-")
+        for (std::string const& userClass : Split(w[3]))
+            created->add_user_class(userClass.c_str());
+    if (w[2] == "-") {
+        if (kim.AskRootComponentCount() == 0)
+            kim.SetRootComponent(0, created);
+    } else {
+        auto const parent = components.find(w[2]);
+        if (parent == components.end())
+            Fail(number, "unknown component '" + w[2] + "'");
+        if (int const result = static_cast<QV_KIM_component*>(OM::TagToPointer(parent->second))->AttachChild(created, 0, 0))
+            Fail(number, "cannot attach '" + w[1] + "' (" + std::to_string(result) + ")");
+    }
+    components[w[1]] = created->GetTag();
+    return created;
+}
+
+/// Calls statement (words, line number) for every line of the description that holds words.
+template <class Statement>
+inline void ForEachStatement(std::string const& description, Statement&& statement)
+{
+    std::istringstream lines(description);
+    int number = 0;
+    for (std::string text; std::getline(lines, text);) {
+        ++number;
+        std::vector<std::string> const words = Words(text);
+        if (!words.empty())
+            statement(words, number);
+    }
+}
+
 /// The statement "axis <component> <name> linear|rotary origin x y z x a b c z d e f [limits lo hi]
 /// [value v]" (words w, the component already looked up as owner): a junction at the origin with the
 /// given x and z axes and a degree of freedom in it.
@@ -170,37 +215,14 @@ inline PressModel BuildPressModel(PART_part& part, std::string const& descriptio
         return static_cast<QV_KIM_component*>(OM::TagToPointer(found->second));
     };
 
-    std::istringstream lines(description);
-    int number = 0;
-    for (std::string text; std::getline(lines, text);) {
-        ++number;
-        std::vector<std::string> const w = Detail::Words(text);
-        if (w.empty())
-            continue;
+    Detail::ForEachStatement(description, [&](std::vector<std::string> const& w, int number) {
         if (w[0] == "kinematics") {
             if (w.size() != 2)
                 fail(number, "kinematics <name>");
             kim->SetName(w[1]);
             model.main->SetName(w[1]);
         } else if (w[0] == "component") {
-            if (w.size() < 3 || w.size() > 4)
-                fail(number, "component <name> <parent | -> [classes]");
-            if (model.components.count(w[1]))
-                fail(number, "component '" + w[1] + "' twice");
-            if (QV_KIM_name_validate(w[1]) != 0)
-                fail(number, "'" + w[1] + "' is not a valid component name");
-            QV_KIM_component* created = QV_KIM_componentFactory::object(kim->GetTag(), false);
-            created->SetName(w[1]);
-            if (w.size() == 4 && w[3] != "-")
-                for (std::string const& userClass : Detail::Split(w[3]))
-                    created->add_user_class(userClass.c_str());
-            if (w[2] == "-") {
-                if (kim->AskRootComponentCount() == 0)
-                    kim->SetRootComponent(0, created);
-            } else if (int const result = component(w[2], number)->AttachChild(created, 0, 0); result != 0) {
-                fail(number, "cannot attach '" + w[1] + "' (" + std::to_string(result) + ")");
-            }
-            model.components[w[1]] = created->GetTag();
+            Detail::AddComponent(*kim, model.components, w, number);
         } else if (w[0] == "axis") {
             if (w.size() < 2)
                 fail(number, "axis <component> <name> linear|rotary origin x y z x a b c z d e f [limits lo hi] [value v]");
@@ -224,7 +246,7 @@ inline PressModel BuildPressModel(PART_part& part, std::string const& descriptio
         } else {
             fail(number, "unknown statement '" + w[0] + "'");
         }
-    }
+    });
     if (kim->AskRootComponentCount() == 0)
         throw PressModelDescriptionError("the description has no root component");
     return model;

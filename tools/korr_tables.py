@@ -163,6 +163,9 @@ class AutomationClass:
     print_end: str = "tag"
     target: str = "ptr"
     create_third_argument: bool = False
+    # The bodies answer a null target themselves (the class's description says what they answer); for
+    # every other class the wrapper refuses a null target with severe error 68 before the body runs.
+    null_target: bool = False
 
     @property
     def full_name(self) -> str:
@@ -446,6 +449,7 @@ def _read_class(module: str, data: dict) -> AutomationClass:
     cls.lookups = list(data.get("lookups", []))
     cls.target = data.get("target", "ptr")
     cls.create_third_argument = data.get("create_third_argument", False)
+    cls.null_target = data.get("null_target", False)
     cls.print_end = data.get("print_end", "tag")
     cls.enums = [Enum(e["name"], [tuple(m) for m in e["members"]], e.get("ctype")) for e in data.get("enum", [])]
     for line in data.get("members", []):
@@ -456,7 +460,7 @@ def _read_class(module: str, data: dict) -> AutomationClass:
     cls.prints = [_parse_print(cls, line) for line in data.get("prints", [])]
     known = set(data) - {
         "name", "parent", "hash", "cname", "object", "builder", "creator", "defaults", "lookups", "target",
-        "create_third_argument", "print_end", "enum", "members", "owner", "accessors", "prints",
+        "create_third_argument", "null_target", "print_end", "enum", "members", "owner", "accessors", "prints",
     }
     if known:
         raise TableError(f"{cls.name}: unknown keys {sorted(known)}")

@@ -500,6 +500,8 @@ class Generator:
             for entry in cls.entries:
                 out.append(f"int Tarvic_{cls.name}_{which}Impl::{entry.function}({', '.join(self.parameters(entry))}) const")
                 out.append("{")
+                if which == "Unjournalled" and entry.target == "ptr" and not cls.null_target:
+                    out.append("    Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);")
                 out.append(f"    return {callee}::{entry.function}({', '.join(self.argument_names(entry))});")
                 out.append("}\n")
         out.append(f"constinit Tarvic_{cls.name}_JournalledImpl Tarvic_{cls.name}_Journal::journalledImpl;")
@@ -545,6 +547,8 @@ class Generator:
         for a in entry.arguments:
             out.append("        " + self.declaration(cls, a) + ";")
         out.append("        Korr_end_of_arguments();")
+        if entry.target == "ptr" and not cls.null_target:
+            out.append("        Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);")
         out.append(f"        code = Velk::Tarvic::{cls.name}JournalImpl::{entry.function}("
                    f"{', '.join(self.argument_names(entry))});")
         for a in entry.arguments:
@@ -905,7 +909,8 @@ def _invoker(gen: "Generator", entry: kt.Entry) -> list[str]:
     lines.append(f"            code = {entry.c_entry}({call_args});")
     lines.append("        } else {")
     lines.append("            try {")
-    lines.append(f"                code = Tarvic_{cls.name}_Journal::unjournalledImpl.{entry.function}({call_args});")
+    lines.append(f"                code = Velk::Korr::ClassInitializer::GetUnjournalled<Tarvic_{cls.name}_Interface>("
+                 f'"{cls.full_name}")->{entry.function}({call_args});')
     lines.append("            } catch (Velk::Error::Exception const& error) {")
     lines.append("                code = error.askCode();")
     lines.append("            }")

@@ -84,13 +84,14 @@ private:
         &Class##ClassId, nullptr, #member, nullptr, nullptr, number,                                       \
         [](::Velk::OM::Object* object) -> void* { return &(static_cast<Class*>(object)->member); }, 0x1, 0xf, 0x0)
 
-/// The class's static registrant: CreateClassRegistrant makes the class's ClassRegistrant. Declared
-/// weak, so that a unit holding the registrations of many classes (the module's registration unit)
-/// links while a class is still missing and sees a null address for it.
+/// The class's static registrant: CreateClassRegistrant makes the class's ClassRegistrant. Where the
+/// registrations stand elsewhere it is declared weak, so that the unit holding the registrations of
+/// many classes (the module's registration unit) links while a class is still missing and sees a null
+/// address for it.
 #define VELK_OM_SCHEMA_REGISTRANT(Class)                                                       \
     class Class##SchemaRegistrant {                                                            \
     public:                                                                                    \
-        [[gnu::weak]] static ::Velk::OM::ClassRegistrant* CreateClassRegistrant();             \
+        VELK_OM_REGISTRANT_LINKAGE static ::Velk::OM::ClassRegistrant* CreateClassRegistrant(); \
     }
 
 /// The registration of a class: its create callback, size function, its schema registrant and (unless
@@ -124,8 +125,10 @@ private:
     VELK_OM_REGISTRATION_HOLDER(Class)
 
 #ifdef VELK_OM_REGISTRATIONS_ELSEWHERE
+#define VELK_OM_REGISTRANT_LINKAGE [[gnu::weak]]
 #define VELK_OM_REGISTRATION_HOLDER(Class) static_assert(true)
 #else
+#define VELK_OM_REGISTRANT_LINKAGE
 #define VELK_OM_REGISTRATION_HOLDER(Class) \
     static ::Velk::OM::RegistrantHolder s_##Class##Registrant(&Class##SchemaRegistrant::CreateClassRegistrant)
 #endif

@@ -11,6 +11,12 @@
 #include <string>
 #include <system_error>
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef VELK_SOURCE_ROOT
@@ -28,6 +34,9 @@ const bool g_messagesRegistered = [] {
     ERROR_register_message(Velk::System::FILE_cannot_open, "The file cannot be opened.");
     ERROR_register_message(Velk::System::FILE_unexpected_end, "Unexpected end of file.");
     ERROR_register_message(Velk::System::FILE_read_failed, "The file could not be read to its end.");
+    ERROR_register_message(Velk::System::FILE_not_regular, "The path names no regular file.");
+    ERROR_register_message(Velk::System::FILE_too_large, "The file is too large.");
+    ERROR_register_message(Velk::System::FILE_not_utf8, "The file is not UTF-8 text.");
     return true;
 }();
 
@@ -198,6 +207,106 @@ bool VASSO_GetLine(std::istream& stream, Velk::UString& line, char endOfLine)
         VELK_RAISE(FILE_read_failed);
     line = Velk::UString();
     return false;
+}
+
+}  // namespace Velk::System
+
+namespace Velk::System {
+
+namespace {
+
+// The check on a stat result, shared by the check of the path and the check of the opened file.
+int CheckStat(std::string const& path, struct stat const& status, std::size_t maxBytes, std::string& problem)
+{
+    if (!S_ISREG(status.st_mode)) {
+        const char* kind = S_ISDIR(status.st_mode)    ? "a folder"
+                           : S_ISFIFO(status.st_mode) ? "a FIFO"
+                           : S_ISCHR(status.st_mode)  ? "a character device"
+                           : S_ISBLK(status.st_mode)  ? "a block device"
+                           : S_ISSOCK(status.st_mode) ? "a socket"
+                                                      : "no regular file";
+        problem = path + " is " + kind + ", not a file that can be read";
+        return FILE_not_regular;
+    }
+    if (static_cast<unsigned long long>(status.st_size) > maxBytes) {
+        problem = path + " holds " + std::to_string(status.st_size) + " bytes, more than the " +
+                  std::to_string(maxBytes) + " an input file may have";
+        return FILE_too_large;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int CheckInputFile(std::string const& path, std::string& problem, std::size_t maxBytes) noexcept
+{
+    try {
+        problem.clear();
+        struct stat status {};
+        if (path.empty()) {
+            problem = "no file name was given";
+            return FILE_no_file_name;
+        }
+        if (::stat(path.c_str(), &status) != 0) {
+            problem = path + ": " + std::strerror(errno);
+            return errno == ENOENT || errno == ENOTDIR ? FILE_does_not_exist : FILE_cannot_open;
+        }
+        return CheckStat(path, status, maxBytes, problem);
+    } catch (...) {
+        return FILE_too_large;
+    }
+}
+
+int ReadInputFile(std::string const& path, std::string& content, std::string& problem, std::size_t maxBytes) noexcept
+{
+    content.clear();
+    if (int status = CheckInputFile(path, problem, maxBytes); status != 0)
+        return status;
+    int const descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        try {
+            problem = path + ": " + std::strerror(errno);
+        } catch (...) {
+        }
+        return FILE_cannot_open;
+    }
+    int result = 0;
+    try {
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0) {
+            problem = path + ": " + std::strerror(errno);
+            result = FILE_read_failed;
+        } else {
+            result = CheckStat(path, status, maxBytes, problem);
+        }
+        char buffer[65536];
+        while (result == 0) {
+            ssize_t const count = ::read(descriptor, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0) {
+                problem = path + ": " + std::strerror(errno);
+                result = FILE_read_failed;
+            } else if (count == 0) {
+                break;
+            } else if (content.size() + static_cast<std::size_t>(count) > maxBytes) {
+                // The file grew after the check.
+                problem = path + " holds more than the " + std::to_string(maxBytes) + " bytes an input file may have";
+                result = FILE_too_large;
+            } else {
+                content.append(buffer, static_cast<std::size_t>(count));
+            }
+        }
+    } catch (std::bad_alloc const&) {
+        problem.clear();
+        result = FILE_too_large;
+    } catch (...) {
+        result = FILE_read_failed;
+    }
+    ::close(descriptor);
+    if (result != 0)
+        content.clear();
+    return result;
 }
 
 }  // namespace Velk::System

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <string>
 
 /// 0 when path names an existing file (a directory is no file), 1 when it does not.
 int CFI_ask_file_exist(const char* path);
@@ -42,7 +43,27 @@ enum FileMessages : int {
     FILE_cannot_open = 1020014,
     FILE_unexpected_end = 1020023,
     FILE_read_failed = 1030020,
+    FILE_not_regular = 1020033,
+    FILE_too_large = 1020034,
+    FILE_not_utf8 = 1020035,
 };
+
+/// The largest input file the readers take (definitions, schemas, curves, descriptions): 64 MiB, far
+/// above any such file, and small enough that reading one whole never exhausts memory.
+inline constexpr std::size_t MaxInputFileBytes = std::size_t{64} << 20;
+
+/// Whether path can be read as an input file: it names a regular file (links followed) of at most
+/// maxBytes. A folder, FIFO, device or socket is refused (FILE_not_regular), and so is a larger file
+/// (FILE_too_large); a missing path gives FILE_does_not_exist. Returns 0, or the number with a sentence
+/// naming the path in problem. Never blocks and never throws.
+int CheckInputFile(std::string const& path, std::string& problem, std::size_t maxBytes = MaxInputFileBytes) noexcept;
+
+/// The whole content of the input file path after CheckInputFile's checks, opened so that a FIFO put in
+/// its place after the check cannot block, and read to at most maxBytes. Returns 0, or the message
+/// number (FILE_cannot_open, FILE_read_failed and those of CheckInputFile) with a sentence in problem.
+/// Never throws: an allocation failure is a FILE_too_large refusal.
+int ReadInputFile(std::string const& path, std::string& content, std::string& problem,
+                  std::size_t maxBytes = MaxInputFileBytes) noexcept;
 
 class SearchServices {
 public:

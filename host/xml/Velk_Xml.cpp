@@ -1,6 +1,7 @@
 #include "xml/Velk_Xml.hpp"
 
 #include "system/Velk_Error.hpp"
+#include "system/Velk_Files.hpp"
 #include "system/Velk_Log.hpp"
 
 #include <libxml/parser.h>
@@ -13,8 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -194,19 +194,11 @@ void Normalise(xmlNodePtr parent)
 
 bool ReadWholeFile(HMXML_context_s& context, const char* path, std::string& content)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        AddError(context, std::string(path) + ": is a directory, not an XML file");
-        return false;
-    }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        AddError(context, std::string(path) + ": the file cannot be opened");
-        return false;
-    }
-    content.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    if (stream.bad()) {
-        AddError(context, std::string(path) + ": the file cannot be read");
+    // A FIFO or device would block or never end, and a huge file would exhaust memory: only a regular
+    // file of bounded size is read.
+    std::string problem;
+    if (Velk::System::ReadInputFile(path, content, problem) != 0) {
+        AddError(context, problem);
         return false;
     }
     if (content.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -272,6 +264,13 @@ int Validate(HMXML_context_s& context, const char* schemaPath)
         AddError(context, "no schema file was given for validation");
         return HMXML_cannot_load_schema;
     }
+    // The schema is found through the environment, so it is checked like any input file before the
+    // schema parser opens it.
+    std::string problem;
+    if (Velk::System::CheckInputFile(schemaPath, problem) != 0) {
+        AddError(context, problem);
+        return HMXML_cannot_load_schema;
+    }
     // The schema is the module's own file; it may include others from the local file system, never
     // from the network.
     ParseScope scope(context, xmlNoNetExternalEntityLoader);
@@ -300,12 +299,15 @@ int Validate(HMXML_context_s& context, const char* schemaPath)
     return HMXML_OK;
 }
 
+// The entries of the table are C functions: no C++ exception may leave them. An allocation that fails
+// inside one is reported as its failure.
+
 int CreateContext(HMXML_context_t* context)
 {
     if (context == nullptr)
         return HMXML_invalid_argument;
-    *context = new HMXML_context_s();
-    return HMXML_OK;
+    *context = new (std::nothrow) HMXML_context_s();
+    return *context != nullptr ? HMXML_OK : HMXML_invalid_argument;
 }
 
 void ReleaseContext(HMXML_context_t context)
@@ -316,10 +318,8 @@ void ReleaseContext(HMXML_context_t context)
     delete context;
 }
 
-int ParseFile(HMXML_context_t context, const char* path, int reserved, const char* schemaPath, int flags)
+int ParseFileOrThrow(HMXML_context_t context, const char* path, int reserved, const char* schemaPath, int flags)
 {
-    if (context == nullptr)
-        return HMXML_invalid_argument;
     context->Clear();
     int status = HMXML_OK;
     if (path == nullptr || *path == '\0' || reserved != 0) {
@@ -345,6 +345,26 @@ int ParseFile(HMXML_context_t context, const char* path, int reserved, const cha
         context->document = nullptr;
     }
     return status;
+}
+
+int ParseFile(HMXML_context_t context, const char* path, int reserved, const char* schemaPath, int flags)
+{
+    if (context == nullptr)
+        return HMXML_invalid_argument;
+    try {
+        return ParseFileOrThrow(context, path, reserved, schemaPath, flags);
+    } catch (...) {
+        if (context->document != nullptr) {
+            xmlFreeDoc(context->document);
+            context->document = nullptr;
+        }
+        try {
+            context->errorText = "the XML file could not be read: out of memory";
+        } catch (...) {
+            context->errorText.clear();
+        }
+        return HMXML_cannot_read_file;
+    }
 }
 
 const char* AskErrorText(HMXML_context_t context)
@@ -428,7 +448,12 @@ const char* AskAttributeValue(HMXML_node_t handle, const char* name)
     if (context == nullptr)
         return "";
     xmlChar* joined = xmlNodeListGetString(attribute->doc, value, 1);
-    context->texts.emplace_back(Text(joined));
+    try {
+        context->texts.emplace_back(Text(joined));
+    } catch (...) {
+        xmlFree(joined);
+        return "";
+    }
     xmlFree(joined);
     return context->texts.back().c_str();
 }
@@ -494,9 +519,13 @@ HMXML_list_t FindAllElements(HMXML_node_t handle, const char* tag)
                                    : ContextOf(node);
     if (!CanHoldElements(node) || tag == nullptr || context == nullptr)
         return nullptr;
-    HMXML_list_s& list = context->lists.emplace_back();
-    CollectElements(node, tag, false, list.nodes);
-    return &list;
+    try {
+        HMXML_list_s& list = context->lists.emplace_back();
+        CollectElements(node, tag, false, list.nodes);
+        return &list;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 int AskListLength(HMXML_list_t list)

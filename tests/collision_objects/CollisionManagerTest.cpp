@@ -201,6 +201,8 @@ TEST_F(PressLine, RefusedDefinitionsChangeNothing)
              Case{"subtype", definition(R"(<CollisionElement ID="S" elementClass="MountPoint:Spindle" clearance="1"/>)", "", ""), 80000156, "Spindle"},
              Case{"short", definition(R"(<CollisionElement ID="S" elementClass="MountPoint" clearance="1"/>)", "", ""), 80000156, "MountPoint"},
              Case{"nan", definition(R"(<CollisionElement ID="S" elementClass="PressGeometry:Slide" clearance="NaN"/>)", "", ""), 80000152, "clearance"},
+             Case{"infinite", definition(R"(<CollisionElement ID="S" elementClass="PressGeometry:Slide" clearance="1e400"/>)", "", ""), 80000152, "\"1e400\" is out of range"},
+             Case{"offset", definition(slide, "", R"(<CollisionPair stationOffset="1 station"><FirstElement>S</FirstElement><SecondElement>S</SecondElement></CollisionPair>)"), 80000152, "station offset of the collision pair of \"S\" and \"S\""},
              Case{"member", definition(slide, R"(<CollisionGroup ID="G" clearance="1">S X</CollisionGroup>)", ""), 80000152, "\"X\""},
              Case{"pair", definition(slide, "", R"(<CollisionPair><FirstElement>S</FirstElement><SecondElement>Y</SecondElement></CollisionPair>)"), 80000152, "\"Y\""},
              Case{"schema", "<Other/>", 80000152, "Collision model xml reader: "},
@@ -228,8 +230,8 @@ TEST_F(PressLine, RefusedDefinitionsChangeNothing)
         slide + "\n  <CollisionElement ID=\"ANY\" elementClass=\"PressGeometry:Slide\" clearance=\"2\"/>\n"
                 "  <CollisionElement ID=\"C\" elementClass=\"Cam:Linear\" clearance=\"2\"/>"
                 "<CollisionElement ID=\"S\" elementClass=\"PressGeometry:Bolster\" clearance=\"9\"/>",
-        "<CollisionGroup ID=\"G\" clearance=\"3\" stationClass=\"press\">S\n   ANY\tC</CollisionGroup>",
-        "\n  " + pair + "\n  <CollisionPair useClearance=\"bogus\" stationOffset=\"abc\">\n    <FirstElement>G</FirstElement>\n"
+        "<CollisionGroup ID=\"G\" clearance=\"+3\" stationClass=\"press\">S\n   ANY\tC</CollisionGroup>",
+        "\n  " + pair + "\n  <CollisionPair useClearance=\"bogus\" stationOffset=\"+1\">\n    <FirstElement>G</FirstElement>\n"
                         "    <SecondElement>C</SecondElement>\n  </CollisionPair>\n"))));
     builder->commit();
     OM_delete_object(builder);
@@ -241,7 +243,8 @@ TEST_F(PressLine, RefusedDefinitionsChangeNothing)
     EXPECT_EQ(s->GetTVCSubType(), 1);
     EXPECT_EQ(s->GetClearance(), 1.0) << "the first definition of an ID stands";
     EXPECT_EQ(rules[1]->GetClearanceSelector(), 4);
-    EXPECT_EQ(rules[1]->GetStationOffset(), 0);
+    // A leading '+' reads as the schema's xs:double allows, and as the integer rule reads it.
+    EXPECT_EQ(rules[1]->GetStationOffset(), 1);
     auto* group = static_cast<CollisionPairFilterGroup*>(rules[1]->GetFisrtComponent());
     ASSERT_EQ(group->GetMembers().size(), 3u);
     auto* any = static_cast<Element*>(group->GetMembers()[1]);
@@ -251,6 +254,7 @@ TEST_F(PressLine, RefusedDefinitionsChangeNothing)
     EXPECT_EQ(cam->GetObjectTypeFilter(), Element::Linear);
     EXPECT_EQ(cam->GetObjectSubTypeFilter(), Element::None);
     EXPECT_EQ(group->GetStationClass(), 0);
+    EXPECT_EQ(group->GetClearance(), 3.0);
 }
 
 // Missing files and a builder without manager and root fail validation with the logged texts.

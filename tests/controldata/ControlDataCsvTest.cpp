@@ -82,7 +82,7 @@ TEST_F(CsvFixture, ExportWritesTheHeaderAndOneRowPerDegree)
 {
     Add("A", [](int) { return 0.5; });
     Add("B", [](int i) { return 2.0 + i * 0.125; });
-    Add("", [](int i) { return -i / 3.0; });
+    Add("C", [](int i) { return -i / 3.0; });
 
     UString const path = data->CreateTempCsvFile();
     ASSERT_FALSE(path.empty());
@@ -92,9 +92,9 @@ TEST_F(CsvFixture, ExportWritesTheHeaderAndOneRowPerDegree)
     EXPECT_EQ(file.extension(), ".csv");
 
     std::string const bytes = ReadFile(path.utf8());
-    EXPECT_TRUE(bytes.starts_with(" ,A,B, \n0 ,0.500000,2.000000,0.000000\n1 ,0.500000,2.125000,-0.333333\n"))
+    EXPECT_TRUE(bytes.starts_with(" ,A,B,C\n0 ,0.500000,2.000000,0.000000\n1 ,0.500000,2.125000,-0.333333\n"))
         << bytes.substr(0, 80);
-    EXPECT_EQ(bytes, ExpectedExport(" ,A,B, ", [](int r) {
+    EXPECT_EQ(bytes, ExpectedExport(" ,A,B,C", [](int r) {
                   char text[128];
                   std::snprintf(text, sizeof text, "0.500000,%.6f,%.6f", 2.0 + r * 0.125, -r / 3.0);
                   return std::string(text);
@@ -170,6 +170,36 @@ TEST_F(CsvFixture, ImportOfAnExportGivesBackTheColumns)
         EXPECT_EQ(OM::TagToPointer(tag), nullptr);
 }
 
+// Export then import gives back the same columns, whatever their names; a name the import would read as
+// another one, or as none, makes the export refuse with the name in the report and write no file.
+TEST_F(CsvFixture, ExportThenImportGivesTheSameColumnsOrRefuses)
+{
+    std::vector<std::string> const readable = {"Slide", "Left Arm", "Z\xc3\xbcge-1", "a;b", "x/y (mm)"};
+    for (std::size_t i = 0; i < readable.size(); ++i)
+        Add(readable[i].c_str(), [i](int degree) { return degree * 0.5 + static_cast<double>(i); });
+    UString const path = data->CreateTempCsvFile();
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(data->InitializeFromCsvFile(path));
+    EXPECT_EQ(Names(), readable);
+    for (std::size_t i = 0; i < readable.size(); ++i)
+        EXPECT_EQ(data->GetControlColumn(static_cast<int>(i))->GetValue(359), 179.5 + static_cast<double>(i));
+    std::filesystem::remove(path.utf8());
+
+    for (std::string const name : {"", " ", "A,B", "A\nB", "\"Q\"", "it's", " lead", "trail ", "tab\tin", "cr\r"}) {
+        SCOPED_TRACE(testing::Message() << "name [" << name << "]");
+        data->RemoveAllControlColumns();
+        UPDATE_do_update();
+        Add("Slide", [](int) { return 1.0; });
+        Add(name.c_str(), [](int) { return 2.0; });
+        ERROR_reset_last_failure_code();
+        System::LogCapture log;
+        EXPECT_TRUE(data->CreateTempCsvFile().empty());
+        EXPECT_EQ(ERROR_ask_last_failure_code(), TVC_CONTROL_DATA_NAME_NOT_EXPORTABLE);
+        EXPECT_TRUE(log.Contains("column 2"));
+        EXPECT_EQ(FilesIn(temp.Path()), 0u);
+    }
+}
+
 struct ImportCase {
     const char* what;
     std::string bytes;
@@ -208,10 +238,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "A,B\n1,2\n\n5,6\n",
                    {"A", "B"},
                    {{{0, 1.0}, {1, 0.0}, {2, 5.0}}, {{0, 2.0}, {1, 0.0}, {2, 6.0}}}},
-        ImportCase{"unnamed header positions read nothing; a row may end at one",
-                   " ,A,,B\n0,1,2,3\n1,4,5\n2,7,8,9,10,11\n",
+        ImportCase{"the blank first field names nothing; a row may end there; fields beyond the header are left",
+                   " ,A,B\n0,1,2\n1\n2,7,8,9,10\n",
                    {"A", "B"},
-                   {{{0, 1.0}, {1, 4.0}, {2, 7.0}}, {{0, 3.0}, {1, 0.0}, {2, 9.0}}}},
+                   {{{0, 1.0}, {1, 0.0}, {2, 7.0}}, {{0, 2.0}, {1, 0.0}, {2, 8.0}}}},
+        ImportCase{"a named first column stores its values, alone too", "A\n1\n2.5\n\n4\n",
+                   {"A"},
+                   {{{0, 1.0}, {1, 2.5}, {2, 0.0}, {3, 4.0}}}},
         ImportCase{"a last line without line feed is a row",
                    "A,B\n1,2\n3,4",
                    {"A", "B"},
@@ -252,6 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCase{"a row ends before the last header position", " ,A,B\n0 ,1,2\n1 ,3\n"},
                       BadCase{"the first row ends early", "A,B,C\n1,2\n"},
                       BadCase{"a last line without line feed ends early", "A,B,C\n1,2,3\n4,5"},
+                      BadCase{"a row ends at a named first column", "A,B\n1,2\n5\n"},
+                      BadCase{"a blank header field after the first", " ,A,,B\n0,1,2,3\n"},
+                      BadCase{"a header that ends with a comma", "A,B,\n1,2,\n"},
                       BadCase{"a header field longer than 2048 characters", "A," + std::string(2049, 'n') + "\n"},
                       BadCase{"a value longer than 2048 characters", "A,B\n1," + std::string(2049, '1') + "\n"}));
 

@@ -221,6 +221,85 @@ TEST_F(ControllerBuilderTest, IndentedAndSingleLineFilesReadTheSame)
     EXPECT_EQ(Content(), indented);
 }
 
+namespace {
+
+std::string Replaced(std::string text, std::string const& from, std::string const& to)
+{
+    std::size_t const at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// kLine with the element that starts at the first `start` moved to just before `before`.
+std::string Moved(std::string text, std::string const& start, std::string const& end, std::string const& before)
+{
+    std::size_t const from = text.find(start);
+    std::size_t const to = text.find(end, from) + end.size();
+    std::string const element = text.substr(from, to - from);
+    text.erase(from, to - from);
+    return text.insert(text.find(before), element);
+}
+
+}  // namespace
+
+// What the reader reads the schema lets through, and it reads the same: definition elements in any
+// order around the Master (the units, axes and signals each keeping their own order, which the reader
+// follows), list entries separated by any XML white space, a base angle without its cycle (an angle of
+// cycle 0, not a silent 0).
+TEST_F(ControllerBuilderTest, EquivalentSpellingsReadTheSame)
+{
+    Read(kLine);
+    std::string const expected = Content();
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string const line(kLine);
+    const Case cases[] = {
+        {"master last, pair first",
+         Moved(Moved(line, "  <Master", "</Master>\n", "</ControllerDefinition>"), "  <SignalSynchronization",
+               "</SignalSynchronization>\n", "  <Unit ID=\"U1\">")},
+        {"a signal before the axes, an unlisted unit last",
+         Moved(Moved(line, "  <Signal ID=\"SA\"", "</Signal>\n", "  <Axis ID=\"A1\">"), "  <Unit ID=\"U3\">", "</Unit>\n",
+               "</ControllerDefinition>")},
+        {"tabs and carriage returns in lists",
+         Replaced(Replaced(line, "<UnitList>U1 U2</UnitList>", "<UnitList>U1\tU2</UnitList>"),
+                  "<AxisList>A2 A9</AxisList>", "<AxisList>\tA2&#13;\nA9&#13;</AxisList>")},
+        {"base angle without its cycle",
+         Replaced(line, "<BaseAngle>90</BaseAngle><CycleIdent>0</CycleIdent>", "<BaseAngle>90</BaseAngle>")},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulationControllerBuilder* builder = Builder(files.Write("variant" + std::to_string(++count) + ".xml", c.text));
+        ASSERT_EQ(builder->validate_nothrow(), 0);
+        ASSERT_NO_THROW(builder->commit());
+        EXPECT_EQ(Content(), expected);
+    }
+}
+
+// IDs are optional where the reader can do without them: an axis and a signal without one are made in
+// the default unit, a unit without one is named by no list and skipped.
+TEST_F(ControllerBuilderTest, DefinitionsWithoutIdsAreRead)
+{
+    Read(R"(<ControllerDefinition>
+  <Axis><Name>Loose</Name><Reference><ReferenceName>loose_axis</ReferenceName></Reference></Axis>
+  <Signal><Name>loose</Name><OnAngle><AbsoluteAngle>5</AbsoluteAngle></OnAngle></Signal>
+  <Unit><Name>nameless</Name></Unit>
+  <Master><Name>Bare</Name><UnitList>U</UnitList></Master>
+  <Unit ID="U"><Name>station</Name></Unit>
+</ControllerDefinition>
+)");
+    EXPECT_EQ(Content(),
+              "tree Bare\n"
+              "Bare <>\n"
+              "default <Bare> a:loose_axis s:loose\n"
+              "cam unit <Bare>\n"
+              "station <Bare>\n"
+              "column Loose/loose_axis on\n"
+              "signal loose 5.000000-0.000000 holders 0\n"
+              "holders 0\n");
+}
+
 // Reading again replaces the content: old units go, registered columns and signals are deleted, an
 // axis that was never registered (a motion's) stays in the default unit, disabled; old holders and
 // synchronizers leave the part at the next update.

@@ -29,7 +29,7 @@
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_Assembly.hpp"
 #include "part/Velk_Layers.hpp"
-#include "part/Velk_LinkedBody.hpp"
+#include "solid/Velk_LinkedBody.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
 #include "update/Velk_Update.hpp"
@@ -300,8 +300,9 @@ TEST_F(PressModelConverterTest, ConvertedLineStepsWithACollisionStateChecker)
             names += first.utf8() + "/" + second.utf8() + ";";
         }
         crashes.push_back(names);
-        if (angle == 180.0)
+        if (angle == 180.0) {
             EXPECT_EQ(setup->GetSimulationController()->GetCurrentAxesValues().at(UString("OP10_SLIDE_AXIS")), 850.0);
+        }
         driver->StepForward();
     }
     EXPECT_EQ(crashes[0], "");

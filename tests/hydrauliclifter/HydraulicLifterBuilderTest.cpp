@@ -22,8 +22,10 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlData.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_CamDrive.hpp"
 #include "tarvicmod/usermotion/ind/Tarvic_UserMotion.hpp"
+#include "tarvicmod/usermotion/ind/Tarvic_UserMotionListBuilder.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
 #include "undo/Velk_Undo.hpp"
+#include "update/Velk_BuilderList.hpp"
 #include "update/Velk_Update.hpp"
 
 #include <gtest/gtest.h>
@@ -325,6 +327,41 @@ TEST_F(HydraulicLifterBuilders, NewLifterCommittedDisabledStaysDisabled)
     enabling->commit();
     EXPECT_FALSE(lifter->IsDisabled());
     EXPECT_FALSE(ram->IsDisabled());
+}
+
+// The builders a list makes for existing motions offer their directions and points as entities of their
+// own: deleting the list takes every one of them away again, so populating lists leaves no entity in the
+// part, and committing an edit through them leaves none behind either.
+TEST_F(HydraulicLifterBuilders, ListBuildersLeaveNoEntitiesBehind)
+{
+    RecordingProbe probe;
+    Commit(NewBuilder(40.0, 2.0, 0.0));
+    UPDATE_do_update();
+
+    auto entities = [&] {
+        return OM::ObjectsOfClass(owner->GetTag(), DIRECTION_entityClassId).size() +
+               OM::ObjectsOfClass(owner->GetTag(), POINTClassId).size();
+    };
+    std::size_t const entitiesBefore = entities();
+    for (int round = 0; round < 2; ++round) {
+        HydraulicLifterListBuilder* lifters = HydraulicLifterListBuilderFactory::Create(owner->GetTag());
+        UserMotionListBuilder* userMotions = UserMotionListBuilderFactory::Create(owner->GetTag());
+        lifters->PopulateList();
+        userMotions->PopulateList();
+        KRX_BASE_BUILDER* lists[] = {lifters, userMotions};
+        for (KRX_BASE_BUILDER* list : lists)
+            OM_delete_object(list);
+        UPDATE_do_update();
+        EXPECT_EQ(entities(), entitiesBefore) << round;
+    }
+
+    HydraulicLifterListBuilder* list = HydraulicLifterListBuilderFactory::Create(owner->GetTag());
+    list->PopulateList();
+    static_cast<MotionBuilder*>(list->GetCamList()->ask_nth(0))->SetOutOfDate();
+    list->commit();
+    OM_delete_object(list);
+    UPDATE_do_update();
+    EXPECT_EQ(entities(), entitiesBefore);
 }
 
 TEST_F(HydraulicLifterBuilders, DeleteCamDeletesRamThenLifter)

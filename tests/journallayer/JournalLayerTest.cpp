@@ -3,7 +3,7 @@
 // and entry points, and the property owners.
 #include "journallayer/AutomationInvokers.hpp"
 
-#include "fixtures/PressLineFixture.hpp"
+#include "fixtures/SetUpPressLine.hpp"
 
 #include "journal/Velk_Journal.hpp"
 #include "journal/Velk_Korr.hpp"
@@ -13,7 +13,14 @@
 
 #include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
 #include "tarvicmod/client/ind/kr_tarvic_client_data_store_korr.hpp"
+#include "tarvicmod/linearcam/ind/kr_tarvic_linear_cam_builder_korr.hpp"
+#include "tarvicmod/linearcam/ind/kr_tarvic_linear_cam_list_builder_korr.hpp"
+#include "tarvicmod/setpressmodel/ind/kr_tarvic_set_press_model_builder_korr.hpp"
+#include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControlBuilder.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
+#include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustment.hpp"
 #include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifterBuilder.hpp"
 #include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifterListBuilder.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
@@ -41,6 +48,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -74,20 +82,35 @@ int Velk::Tarvic::ClientDataStoreJournalImpl::Clear(Velk::Tarvic::ClientDataStor
 
 namespace {
 
-class JournalLayer : public Velk::Test::PressLineFixture, public Velk::Test::AutomationTargets {
+class JournalLayer : public Velk::Test::SetUpPressLineFixture, public Velk::Test::AutomationTargets {
 protected:
     void SetUp() override
     {
-        PressLineFixture::SetUp();
+        SetUpPressLineFixture::SetUp();
+        setup = Setup();
         ASSERT_NE(setup, nullptr);
+        Tarvic::ControlItemManager* items = setup->GetControlItemManager();
+        ASSERT_NE(items, nullptr);
+        Tarvic::CushionControl* cushion = nullptr;
+        for (Tarvic::Operation* operation : setup->GetPressModelRoot()->GetLineComponents()) {
+            for (Tarvic::MountPoint* mountPoint : operation->GetMountPoints())
+                mountPoints.push_back(mountPoint);
+            for (Tarvic::CushionControl* control : operation->GetCushionControls())
+                cushion = cushion ? cushion : control;
+        }
+        ASSERT_FALSE(mountPoints.empty());
+        auto const adjustments = setup->GetPressModelRoot()->GetMachineAdjustments();
         // One object of each automation class that the sample press line can give.
         Make("VornOpen.Tarvic.SetPressModelBuilder", [&] { return Tarvic::SetPressModelBuilderFactory::Create(owner); });
         Make("VornOpen.Tarvic.LinearCamBuilder", [&] { return Tarvic::LinearCamBuilderFactory::Create(owner, nullptr); });
         Make("VornOpen.Tarvic.RotaryCamBuilder", [&] { return Tarvic::RotaryCamBuilderFactory::Create(owner, nullptr); });
         Make("VornOpen.Tarvic.HydraulicLifterBuilder",
              [&] { return Tarvic::HydraulicLifterBuilderFactory::Create(owner, nullptr); });
+        // The sample press line has no cushion control: one of the owning part's own.
+        if (cushion == nullptr)
+            cushion = Tarvic::CushionControlFactory::Create(owner->GetOMTag());
         Make("VornOpen.Tarvic.CushionControlBuilder",
-             [&] { return Tarvic::CushionControlBuilderFactory::Create(owner, nullptr); });
+             [&] { return Tarvic::CushionControlBuilderFactory::Create(owner, cushion); });
         Make("VornOpen.Tarvic.UserMotionBuilder", [&] { return Tarvic::UserMotionBuilderFactory::Create(owner, nullptr); });
         Make("VornOpen.Tarvic.LinearCamListBuilder",
              [&] { return Tarvic::LinearCamListBuilderFactory::Create(owner->GetTag()); });
@@ -98,28 +121,27 @@ protected:
         Make("VornOpen.Tarvic.UserMotionListBuilder",
              [&] { return Tarvic::UserMotionListBuilderFactory::Create(owner->GetTag()); });
         Make("VornOpen.Tarvic.MountPointBuilder",
-             [&] { return Tarvic::MountPointBuilderFactory::FromObject(owner, upperDie); });
+             [&] { return Tarvic::MountPointBuilderFactory::FromObject(owner, mountPoints.front()); });
         Make("VornOpen.Tarvic.MountPointBuilderListBuilder",
              [&] { return Tarvic::MountPointBuilderListBuilderFactory::Instance(owner); });
-        Make("VornOpen.Tarvic.MachineAdjustmentBuilder",
-             [&] { return Tarvic::MachineAdjustmentBuilderFactory::FromObject(owner, adjustment); });
+        if (!adjustments.empty()) {
+            Make("VornOpen.Tarvic.MachineAdjustmentBuilder",
+                 [&] { return Tarvic::MachineAdjustmentBuilderFactory::FromObject(owner, adjustments.front()); });
+        }
         Make("VornOpen.Tarvic.MachineAdjustmentBuilderListBuilder",
              [&] { return Tarvic::MachineAdjustmentBuilderListBuilderFactory::Instance(owner); });
-        Make("VornOpen.Tarvic.MotionCurvesBuilder", [&] {
-            return Tarvic::MotionCurvesBuilderFactory::Create(owner, setup->GetControlItemManager(), controller);
-        });
+        Make("VornOpen.Tarvic.MotionCurvesBuilder",
+             [&] { return Tarvic::MotionCurvesBuilderFactory::Create(owner, items, setup->GetSimulationController()); });
         Make("VornOpen.Tarvic.SimulationSetup", [&] { return setup; });
-        Make("VornOpen.Tarvic.ControlItemManager", [&] { return setup->GetControlItemManager(); });
+        Make("VornOpen.Tarvic.ControlItemManager", [&] { return items; });
         Make("VornOpen.Tarvic.ClientDataStore", [&] { return Tarvic::ClientDataStoreFactory::Create(setup); });
-        if (Tarvic::ControlItemManager* items = setup->GetControlItemManager()) {
-            auto const signals = items->GetSignalsFiltered(0);
-            if (!signals.empty())
-                m_objects["VornOpen.Tarvic.SignalRecord"] = signals.front();
-            auto const columns = items->GetAxisControlColumnsFiltered(0);
-            if (!columns.empty()) {
-                m_objects["VornOpen.Tarvic.AxisControlColumn"] = columns.front();
-                m_objects["VornOpen.Tarvic.AxisControlData"] = columns.front();
-            }
+        auto const signals = items->GetSignalsFiltered(0);
+        if (!signals.empty())
+            m_objects["VornOpen.Tarvic.SignalRecord"] = signals.front();
+        auto const columns = items->GetAxisControlColumnsFiltered(0);
+        if (!columns.empty()) {
+            m_objects["VornOpen.Tarvic.AxisControlColumn"] = columns.front();
+            m_objects["VornOpen.Tarvic.AxisControlData"] = columns.front();
         }
         // The motion builder and driven cam builder members act on any motion builder.
         m_objects["VornOpen.Tarvic.MotionBuilder"] = m_objects["VornOpen.Tarvic.LinearCamBuilder"];
@@ -139,8 +161,8 @@ protected:
         return found == m_objects.end() ? nullptr : found->second;
     }
 
-    template <class Make>
-    void Make(const char* automationClass, Make make)
+    template <class Factory>
+    void Make(const char* automationClass, Factory make)
     {
         try {
             m_objects[automationClass] = make();
@@ -163,6 +185,8 @@ protected:
         return records;
     }
 
+    Tarvic::SimulationSetup* setup = nullptr;
+    std::vector<Tarvic::MountPoint*> mountPoints;
     std::map<std::string, OM::Object*> m_objects;
 };
 
@@ -181,6 +205,14 @@ Velk::Test::AutomationInvoker const* InvokerOf(std::string const& entry)
 TEST_F(JournalLayer, EachEntryPointWritesOneRecordOfItsRow)
 {
     ASSERT_EQ(Manifest()["entries"].size(), 180u);
+    // Every class with a target has its fixture object, but the two builders not written yet.
+    std::set<std::string> missing;
+    for (json const& entry : Manifest()["entries"]) {
+        if (entry["target"] != "implicit" && Object(entry["class"].get<std::string>().c_str()) == nullptr)
+            missing.insert(entry["class"]);
+    }
+    EXPECT_EQ(missing, (std::set<std::string>{"VornOpen.Tarvic.ConvertFromDieValidationBuilder",
+                                              "VornOpen.Tarvic.ImportPartBuilder"}));
     for (json const& entry : Manifest()["entries"]) {
         std::string const name = entry["c_entry"];
         SCOPED_TRACE(name);
@@ -316,7 +348,9 @@ TEST_F(JournalLayer, ExceptionHandBack)
         g_clearBody = [] { ERROR_raise(__FILE__, __LINE__, 66, "refused"); };
         Korr::Testing::ForceHadException(true);
         std::size_t const traced = Velk::Error::Testing::HandBackTrace().size();
-        EXPECT_THROW(Tarvic_ClientDataStore_Journal::Clear(store), Velk::Error::Exception);
+        auto const* journalled =
+            Korr::ClassInitializer::GetJournalled<Tarvic_ClientDataStore_Interface>("VornOpen.Tarvic.ClientDataStore");
+        EXPECT_THROW(journalled->Clear(store), Velk::Error::Exception);
         Korr::Testing::ForceHadException(false);
         EXPECT_EQ(TraceWithoutLines(Velk::Error::Testing::HandBackTrace(), traced),
                   std::vector<std::string>{"location level 2"});
@@ -386,9 +420,9 @@ TEST_F(JournalLayer, PropertyOwners)
     // the chain to the host's root owner, which refuses it; CompName is no property of its owner.
     auto* cam = static_cast<Tarvic::LinearCamBuilder*>(m_objects["VornOpen.Tarvic.LinearCamBuilder"]);
     Property::Owner* linear = Korr::PropertyMapper::GetOwner("VornOpen.Tarvic.LinearCamBuilder");
-    Property::Tag direction(upperDie->GetOMTag());
+    Property::Tag direction(mountPoints.front()->GetOMTag());
     EXPECT_EQ(linear->SetPropertyValue(cam, "cam_dir", &direction), 0);
-    EXPECT_EQ(cam->GetCamDir(), upperDie->GetOMTag());
+    EXPECT_EQ(cam->GetCamDir(), mountPoints.front()->GetOMTag());
     EXPECT_EQ(Records().back()["member"], "CamDir");
     EXPECT_EQ(Records().back()["js"], "SetCamdir");
     std::size_t const afterCamDir = Records().size();

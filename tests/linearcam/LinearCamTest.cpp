@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
 
 namespace {
@@ -144,6 +146,10 @@ TEST_F(LinearCams, BuilderForExistingCamShowsItsValues)
     EXPECT_EQ(Commit(builder), cam);
     EXPECT_EQ(model->GetKinematicMain()->GetKim()->GetComponents().size(), components);
     EXPECT_EQ(cam->GetBackStopOffset(), 37.5);
+    // The direction the builder made for the cam goes with the builder.
+    tag_t const madeDirection = builder->GetCamDir();
+    OM_delete_object(builder);
+    EXPECT_EQ(OM::TagToPointer(madeDirection), nullptr);
 }
 
 TEST_F(LinearCams, ListBuilderProbesNewOrOutOfDateCamsOnce)
@@ -173,6 +179,59 @@ TEST_F(LinearCams, ListBuilderProbesNewOrOutOfDateCamsOnce)
     again->PopulateList();
     again->commit();
     EXPECT_EQ(probe.requests.size(), 1u);
+}
+
+// An edit of an up-to-date cam's entry in a list is committed: the cam takes the new values and is probed
+// again. Entries left as they were are still skipped.
+TEST_F(LinearCams, ListCommitsEditedEntriesOfUpToDateCams)
+{
+    RecordingProbe probe;
+    struct Case {
+        const char* name;
+        std::function<void(LinearCamBuilder&)> edit;
+        std::function<bool(LinearCam const&)> took;
+    };
+    Case const cases[] = {
+        {"backstop", [](LinearCamBuilder& b) { EXPECT_EQ(EXP_edit_exp(b.GetBackStopOffset(), UString("60")), 0); },
+         [](LinearCam const& c) { return c.GetBackStopOffset() == 60.0; }},
+        {"description", [](LinearCamBuilder& b) { b.SetDescription(UString("edited")); },
+         [](LinearCam const& c) { return c.GetUserDescription() == UString("edited"); }},
+        {"direction",
+         [&](LinearCamBuilder& b) {
+             double const point[3] = {5.0, 6.0, 7.0}, along[3] = {1.0, 0.0, 0.0};
+             tag_t direction = 0;
+             EXPECT_EQ(DIRR_create_doubles(owner->GetTag(), point, along, 2, &direction), 0);
+             b.SetCamDir(direction);
+         },
+         [](LinearCam const& c) {
+             Math::Matrix3 matrix;
+             Math::Point3 origin;
+             return c.AskMatrixAndOrigin(matrix, origin) && origin == Math::Point3{5.0, 6.0, 7.0};
+         }},
+        {"disabled", [](LinearCamBuilder& b) { b.SetDisabled(true); },
+         [](LinearCam const& c) { return c.IsDisabled(); }},
+    };
+    LinearCam* cam = Commit(NewBuilder(50.0));
+    LinearCamListBuilder* first = LinearCamListBuilderFactory::Create(owner->GetTag());
+    first->PopulateList();
+    first->commit();
+    ASSERT_FALSE(cam->IsOutOfDate());
+    for (Case const& c : cases) {
+        std::size_t const probes = probe.requests.size();
+        LinearCamListBuilder* unchanged = LinearCamListBuilderFactory::Create(owner->GetTag());
+        unchanged->PopulateList();
+        unchanged->commit();
+        EXPECT_EQ(probe.requests.size(), probes) << c.name;
+
+        LinearCamListBuilder* list = LinearCamListBuilderFactory::Create(owner->GetTag());
+        list->PopulateList();
+        ASSERT_EQ(list->GetCamList()->ask_count(), 1);
+        c.edit(*static_cast<LinearCamBuilder*>(list->GetCamList()->ask_nth(0)));
+        list->commit();
+        EXPECT_TRUE(c.took(*cam)) << c.name;
+        EXPECT_EQ(probe.requests.size(), probes + 1) << c.name;
+        EXPECT_FALSE(cam->IsOutOfDate()) << c.name;
+    }
 }
 
 // A cam whose drive has no bodies any more loses its curve and is no longer out of date.

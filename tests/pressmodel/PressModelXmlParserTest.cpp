@@ -151,7 +151,8 @@ TEST(PressModelXmlParser, SampleDefinitionGivesItsTree)
 }
 
 // Line components are made in byte-wise ID order and the first of an ID wins; geometries are made
-// once, for the line components that reference them; numbers and keywords are read leniently.
+// once, for the line components that reference them; keywords are read leniently, numbers by the
+// host's number rule (blanks and a leading sign allowed).
 TEST(PressModelXmlParser, OrderSharingNumbersAndKeywords)
 {
     PressModelTestLine line;
@@ -163,13 +164,13 @@ TEST(PressModelXmlParser, OrderSharingNumbersAndKeywords)
     <PressGeometry ID="G3" name="g3" type="SLIDE"/>
   </PressGeometries>
   <MachineAdjustments>
-    <MachineAdjustment ID="A" name="a" maxValue="abc" minValue=" -2.5e1xyz" defaultValue="12.5"/>
+    <MachineAdjustment ID="A" name="a" maxValue="+1e2" minValue=" -2.5e1 " defaultValue="12.5"/>
   </MachineAdjustments>
   <LineComponents>
-    <LineComponent ID="2" name="two" number="abc" type="pressStation">
+    <LineComponent ID="2" name="two" type="pressStation">
       <PressGeometries><PressGeometry REFID="G1"/><PressGeometry REFID="NOPE"/></PressGeometries>
     </LineComponent>
-    <LineComponent ID="10" name="ten" number=" 3rd" type="SLIDES">
+    <LineComponent ID="10" name="ten" number=" +3" type="SLIDES">
       <PressGeometries><PressGeometry REFID="G1"/><PressGeometry REFID="G1"/><PressGeometry REFID="G2"/></PressGeometries>
       <MachineAdjustments><MachineAdjustment REFID="A"/></MachineAdjustments>
     </LineComponent>
@@ -205,13 +206,26 @@ TEST(PressModelXmlParser, OrderSharingNumbersAndKeywords)
               (std::map<std::string, std::string>{{"g1", "OP10_SLIDE"}, {"g2", ""}, {"a", ""}, {"", ""}}));
 
     MachineAdjustment* adjustment = root->GetMachineAdjustments()[0];
-    EXPECT_TRUE(std::isnan(adjustment->GetMaxOffset()));
+    EXPECT_EQ(adjustment->GetMaxOffset(), 100.0);
     EXPECT_EQ(adjustment->GetMinOffset(), -25.0);
     EXPECT_EQ(adjustment->GetDefaultHeight(), 12.5);
     EXPECT_EQ(adjustment->GetCurrentHeightOffset(), 12.5);
     EXPECT_EQ(ten->GetMachineAdjustments().size(), 1u);
     EXPECT_EQ(adjustment->GetParents().size(), 2u);
     EXPECT_EQ(parser.GetLineComponentToControlUnitReferenceMap().size(), 3u);
+}
+
+/// A definition with one machine adjustment "ADJ" of the given value attributes, used by a line component.
+const char* MachineAdjustmentDefinition(std::string const& values)
+{
+    // The texts live as long as the suite's parameters, which keep the pointers.
+    static std::vector<std::unique_ptr<std::string>> texts;
+    texts.push_back(std::make_unique<std::string>(
+        "<PressModelDefinition><MachineAdjustments><MachineAdjustment ID=\"ADJ\" name=\"adj\" " + values +
+        "/></MachineAdjustments><LineComponents><LineComponent ID=\"1\"><MachineAdjustments>"
+        "<MachineAdjustment REFID=\"ADJ\"/></MachineAdjustments></LineComponent></LineComponents>"
+        "</PressModelDefinition>"));
+    return texts.back()->c_str();
 }
 
 struct Refusal {
@@ -260,7 +274,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "<PressModelDefinition><LineComponents><LineComponent ID=\"1\"><CushionControls>"
                 "<CushionControl ID=\"C\" cushionMountPointID=\"M\" driveMountPointID=\"M\"/></CushionControls>"
                 "</LineComponent></LineComponents></PressModelDefinition>",
-                80000168}),
+                80000168},
+        // Machine adjustment values that would turn placements NaN or break their own range, and a line
+        // component number that is no integer.
+        Refusal{"DefaultNoNumber", MachineAdjustmentDefinition(R"(minValue="-5" maxValue="5" defaultValue="abc")"), 80000167},
+        Refusal{"DefaultEmpty", MachineAdjustmentDefinition(R"(minValue="-5" maxValue="5" defaultValue="")"), 80000167},
+        Refusal{"DefaultMissing", MachineAdjustmentDefinition(R"(minValue="-5" maxValue="5")"), 80000167},
+        Refusal{"MaxInfinite", MachineAdjustmentDefinition(R"(minValue="-5" maxValue="INF" defaultValue="0")"), 80000167},
+        Refusal{"MaxOverflows", MachineAdjustmentDefinition(R"(minValue="-5" maxValue="1e400" defaultValue="0")"), 80000167},
+        Refusal{"MinNaN", MachineAdjustmentDefinition(R"(minValue="nan" maxValue="5" defaultValue="0")"), 80000167},
+        Refusal{"MinAboveMax", MachineAdjustmentDefinition(R"(minValue="5" maxValue="-5" defaultValue="0")"), 80000167},
+        Refusal{"DefaultOutsideLimits", MachineAdjustmentDefinition(R"(minValue="-5" maxValue="5" defaultValue="6")"), 80000167},
+        Refusal{"NumberWithText",
+                "<PressModelDefinition><LineComponents><LineComponent ID=\"1\" number=\"3rd\"/></LineComponents>"
+                "</PressModelDefinition>",
+                80000167}),
     [](::testing::TestParamInfo<Refusal> const& info) { return std::string(info.param.name); });
 
 // A cushion control hangs under its operation with its cushion mount point and the mount point that
@@ -311,4 +339,21 @@ TEST(PressModelXmlParser, UndoAndSaveLoad)
     EXPECT_EQ(operations[0]->GetMountPoints()[0]->GetMountType(), TVC_MountLocationTypes_t::UPPERDIE);
     EXPECT_EQ(operations[0]->GetMachineAdjustments()[0]->GetDefaultHeight(), 10.0);
     EXPECT_EQ(DisplayNames(operations[1]->GetPressGeometries()), (std::vector<std::string>{"OP20 slide", "OP20 bolster"}));
+}
+
+// A refused machine adjustment value names the file, the attribute, the element and the text.
+TEST(PressModelXmlParser, RefusedValueNamesTheElement)
+{
+    PressModelTestLine line;
+    TempDirectory files;
+    std::string const path = files.Write("d.xml", MachineAdjustmentDefinition(R"(minValue="-5" maxValue="5" defaultValue="ten")"));
+    PressModelXmlParser parser(line.setup->GetTag(), path);
+    try {
+        parser.Parse();
+        FAIL() << "accepted";
+    } catch (Velk::Error::Exception const& error) {
+        EXPECT_EQ(error.askText(), "The press model definition file " + path +
+                                       " is not valid: the attribute \"defaultValue\" of the machine adjustment "
+                                       "\"ADJ\": \"ten\" is no decimal number.");
+    }
 }

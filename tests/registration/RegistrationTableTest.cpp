@@ -50,7 +50,7 @@ bool Transient(Row const& row) { return (row.flags & 0x1000) != 0; }
 
 /// Rows whose classes are not written yet. Each one's registration is checked as soon as it exists, and
 /// its name must then leave this list.
-std::set<std::string> const kNotYetBuilt = {"Velk::Tarvic::ImportPartBuilder"};
+std::set<std::string> const kNotYetBuilt = {};
 
 }  // namespace
 

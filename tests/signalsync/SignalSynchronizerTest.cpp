@@ -108,18 +108,22 @@ TEST_F(SignalSynchronizerTest, RoundTripThroughUnequalOffsetsEndsTheChain)
 // it had changed is back; the mark of the failed change is gone.
 TEST_F(SignalSynchronizerTest, ChainThatComesBackDisagreeingIsUndone)
 {
-    ControllerNode* unit = controller->GetDefaultControllerUnit();
-    SignalRecordImpl* a = MakeSignal("A", unit, 0.0, 90.0);
-    SignalRecordImpl* b = MakeSignal("B", unit, 0.0, 90.0);
-    SignalRecordImpl* c = MakeSignal("C", unit, 5.0, 90.0);
-    Pair(*a, Angle::On, *b, Angle::On);
+    ControllerNode* press = MakeUnit(*controller, "press", nullptr, 0.0, 0.0);
+    ControllerNode* transfer = MakeUnit(*controller, "transfer", nullptr, 120.0, 30.0);  // offset +90
+    SignalRecordImpl* a = MakeSignal("A", press, 0.0, 90.0);
+    SignalRecordImpl* b = MakeSignal("B", transfer, 0.0, 90.0);
+    SignalRecordImpl* c = MakeSignal("C", transfer, 5.0, 90.0);
+    // B's way back to A is translated by the controller of another part, which knows neither unit: A at
+    // 10 makes B 100, and B sets A to 100, so the pair's first synchronizer sees its own event again.
+    SimulationController* stranger = SimulationControllerFactory::Instance(Part::CreatePart("other line"));
+    Follow(*a, Angle::On, *b, Angle::On);
+    SignalSynchronizerRule* back = MakeRule(Angle::On, stranger);
+    b->AddChangeOnObserver(SignalSynchronizerFactory::Create(controller, *b, *a, *back));
     Follow(*b, Angle::On, *c, Angle::On);
     int const marks = Undo::OpenMarkCount();
 
-    // 400 is stored on A, B gets it wrapped (40), and B's way back sets A to 40: the pair's first
-    // synchronizer sees its own event again.
     try {
-        a->SetOnAngleSynchronized(400.0);
+        a->SetOnAngleSynchronized(10.0);
         FAIL() << "no error";
     } catch (Error::Exception const& error) {
         EXPECT_EQ(error.askCode(), SIGNAL_SYNCHRONIZER_event_repeated);
@@ -130,11 +134,49 @@ TEST_F(SignalSynchronizerTest, ChainThatComesBackDisagreeingIsUndone)
     EXPECT_DOUBLE_EQ(c->GetOnAngle().GetValue(), 5.0);
     EXPECT_EQ(Undo::OpenMarkCount(), marks);
 
-    // The same pair takes an agreeing change afterwards: the synchronizers' memory of the failed event
-    // went with the undo, and the new event is a new id.
+    // The same synchronizers take an agreeing change afterwards: their memory of the failed event went
+    // with the undo, and the new event is a new id.
+    b->RemoveChangeOnObserver(dynamic_cast<ISignalAngleValueChangeObserver*>(b->GetChangeOnObservers().front()));
     a->SetOnAngleSynchronized(40.0);
-    EXPECT_DOUBLE_EQ(b->GetOnAngle().GetValue(), 40.0);
-    EXPECT_DOUBLE_EQ(c->GetOnAngle().GetValue(), 40.0);
+    EXPECT_DOUBLE_EQ(b->GetOnAngle().GetValue(), 130.0);
+    EXPECT_DOUBLE_EQ(c->GetOnAngle().GetValue(), 130.0);
+}
+
+// A user's angle outside the domain (360, -10, beyond a second cycle) is wrapped as the pair wraps the
+// angles it hands on, so the pair agrees on it instead of refusing it as a repeated event; inside the
+// simulation domain (400 of two cycles) it stays as given. On and off angles alike.
+TEST_F(SignalSynchronizerTest, AngleOutsideTheDomainIsWrappedAsThePairWrapsIt)
+{
+    ControllerNode* press = MakeUnit(*controller, "press", nullptr, 0.0, 0.0);
+    ControllerNode* transfer = MakeUnit(*controller, "transfer", nullptr, 120.0, 30.0);  // offset +90
+    SignalRecordImpl* a = MakeSignal("A", press, 20.0, 50.0);
+    SignalRecordImpl* b = MakeSignal("B", transfer, 110.0, 140.0);
+    Pair(*a, Angle::On, *b, Angle::On);
+    Pair(*a, Angle::Off, *b, Angle::Off);
+    struct Case {
+        int domain;
+        double given, storedOnA, storedOnB;
+    };
+    const Case cases[] = {
+        {1, 360.0, 0.0, 90.0}, {1, -10.0, 350.0, 80.0}, {1, 725.0, 5.0, 95.0},
+        {2, 400.0, 400.0, 490.0}, {2, 800.0, 80.0, 170.0}, {2, -10.0, 710.0, 80.0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "domain " << c.domain << ", angle " << c.given);
+        controller->SetSimulationDomain(BaseCycleDomain<360>(c.domain));
+        ASSERT_NO_THROW(a->SetOnAngleSynchronized(c.given));
+        EXPECT_DOUBLE_EQ(a->GetOnAngle().GetValue(), c.storedOnA);
+        EXPECT_DOUBLE_EQ(b->GetOnAngle().GetValue(), c.storedOnB);
+        ASSERT_NO_THROW(a->SetOffAngleSynchronized(c.given));
+        EXPECT_DOUBLE_EQ(a->GetOffAngle().GetValue(), c.storedOnA);
+        EXPECT_DOUBLE_EQ(b->GetOffAngle().GetValue(), c.storedOnB);
+        a->SetOnAngleSynchronized(20.0);
+        a->SetOffAngleSynchronized(50.0);
+    }
+    // A signal without synchronizers has nothing to agree with and stores the angle as given.
+    SignalRecordImpl* alone = MakeSignal("alone", press, 0.0, 0.0);
+    alone->SetOnAngleSynchronized(360.0);
+    EXPECT_DOUBLE_EQ(alone->GetOnAngle().GetValue(), 360.0);
 }
 
 // Every synchronised edit leaves its mark, yet a long session keeps the undo history bounded: the oldest

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace Velk::Tarvic::Util;
 using Velk::UString;
 
@@ -78,16 +80,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ColumnsCase{"ShortRowReadsZero", "A,B\n1,2\n3\n", false, {{"A", {1, 3}}, {"B", {2, 0}}}},
         ColumnsCase{"DecimalCommaSwitch", " decimal = Comma \nA;B\n1,5;2\n3\n", true, {{"A", {1.5, 3}}, {"B", {2, 0}}}},
-        ColumnsCase{"SwitchOnSecondLineIsARow", "A,B\nDECIMAL=COMMA\n1.5,2\n", false, {{"A", {0, 1.5}}, {"B", {0, 2}}}},
-        ColumnsCase{"BlankFirstLineUsesUpTheSwitch", "\nDECIMAL=COMMA\nA\n2\n", false, {{"DECIMAL=COMMA", {0, 2}}}},
+        ColumnsCase{"BlankFirstLineUsesUpTheSwitch", "\nDECIMAL=COMMA\n1.5\n2\n", false, {{"DECIMAL=COMMA", {1.5, 2}}}},
         ColumnsCase{"BlankLinesSkipped", "A\n\n  \n1\n\n2\n", false, {{"A", {1, 2}}}},
         ColumnsCase{"BytewiseOrder", "b,B,a\n1,2,3\n", false, {{"B", {2}}, {"a", {3}}, {"b", {1}}}},
         ColumnsCase{"EmptyNameSkippedDuplicateKeepsLast", ",X, X \n1,2,3\n", false, {{"X", {3}}}},
         ColumnsCase{"TrailingSeparatorIsAnEmptyName", "A,\n1,2\n", false, {{"A", {1}}}},
-        ColumnsCase{"LeadingNumberOfAField", "A,B,C\n1.5abc, 7 ,abc\n", false, {{"A", {1.5}}, {"B", {7}}, {"C", {0}}}},
+        ColumnsCase{"BlankFieldReadsZero", "A,B,C\n+1.5, 7 ,\n", false, {{"A", {1.5}}, {"B", {7}}, {"C", {0}}}},
         ColumnsCase{"HeaderOnly", "A,B\n", false, {{"A", {}}, {"B", {}}}},
         ColumnsCase{"ByteOrderMarkIsNoText", "\xEF\xBB\xBF" "DECIMAL=COMMA\nA\n0,25\n", true, {{"A", {0.25}}}},
-        ColumnsCase{"NoQuoting", "\"A,B\"\n1,2\n", false, {{"\"A", {1}}, {"B\"", {2}}}}),
+        // Quoted fields read as CSV reads them; carriage returns alone end lines as well.
+        ColumnsCase{"QuotedFields", "\"A,B\", \"say \"\"x\"\"\" ,C\n\"1\",2,\"3\"\n", false,
+                    {{"A,B", {1}}, {"C", {3}}, {"say \"x\"", {2}}}},
+        ColumnsCase{"CarriageReturnsEndLines", "A,B\r1,2\r3,4\r", false, {{"A", {1, 3}}, {"B", {2, 4}}}},
+        ColumnsCase{"MixedLineEnds", "DECIMAL=COMMA\rA;B\r\n1,5;2\n\r3;4", true, {{"A", {1.5, 3}}, {"B", {2, 4}}}}),
     [](testing::TestParamInfo<ColumnsCase> const& info) { return info.param.name; });
 
 TEST(CSVImport, RowsKeepEveryField)
@@ -100,6 +105,12 @@ TEST(CSVImport, RowsKeepEveryField)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (std::vector<UString>{"a", "", "b", ""}));
     EXPECT_EQ(rows[1], (std::vector<UString>{"c"}));
+
+    // The switch on the second line is an ordinary row.
+    ASSERT_EQ(ImportCSVFile(directory.Write("switch.csv", "A,B\nDECIMAL=COMMA\n1.5,2\n"), rows, decimalComma), 0);
+    EXPECT_FALSE(decimalComma);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], (std::vector<UString>{"DECIMAL=COMMA"}));
 }
 
 TEST(CSVImport, DuplicateColumnIsNoted)
@@ -174,7 +185,11 @@ INSTANTIATE_TEST_SUITE_P(Files, CSVFailures,
                                          FailureCase{"Folder", "<folder>", 1020014},
                                          FailureCase{"EmptyFile", "", 1020023},
                                          FailureCase{"OnlyBlankLines", "\n  \n\r\n\t\n", 1020023},
-                                         FailureCase{"OnlyTheSwitch", "DECIMAL=COMMA\r\n", 1020023}),
+                                         FailureCase{"OnlyTheSwitch", "DECIMAL=COMMA\r\n", 1020023},
+                                         FailureCase{"Utf16", std::string("\xFF\xFE" "A\0,\0B\0\n\0", 10), 1020035},
+                                         FailureCase{"Utf16WithoutMark", std::string("A\0\n\0" "1\0", 6), 1020035},
+                                         FailureCase{"Latin1", "Stra\xDF" "e\n1\n", 1020035},
+                                         FailureCase{"UnclosedQuote", "\"A,B\n1\n", 1030020}),
                          [](testing::TestParamInfo<FailureCase> const& info) { return info.param.name; });
 
 TEST(CSVImport, ColumnValuesAcrossOrDown)
@@ -220,7 +235,8 @@ TEST(CSVImport, MegabyteLineReadsAcross)
     EXPECT_EQ(rows[0].size(), static_cast<std::size_t>(fields) + 1);
 }
 
-TEST(CSVImport, BinaryGarbageGivesRowsNotACrash)
+// Binary data is no UTF-8 text: refused with its number, never a crash.
+TEST(CSVImport, BinaryGarbageIsRefused)
 {
     TempDirectory directory;
     std::string garbage;
@@ -228,8 +244,49 @@ TEST(CSVImport, BinaryGarbageGivesRowsNotACrash)
         garbage += static_cast<char>((i * 131 + 7) % 256);
     std::vector<UString> names;
     std::vector<std::vector<double>> columns;
-    EXPECT_EQ(ImportControlColumnsFromCSV(directory.Write("garbage.csv", garbage), names, columns), 0);
-    EXPECT_EQ(names.size(), columns.size());
+    EXPECT_EQ(ImportControlColumnsFromCSV(directory.Write("garbage.csv", garbage), names, columns), 1020035);
+    EXPECT_TRUE(names.empty());
+}
+
+// Values that are no finite number are refused at import, naming file, line, column and axis; every
+// form refuses them.
+TEST(CSVImport, ValuesThatAreNoFiniteNumberAreRefused)
+{
+    TempDirectory directory;
+    for (const char* value : {"nan", "inf", "-inf", "1e400", "1.5abc", "abc"}) {
+        SCOPED_TRACE(value);
+        std::string const path = directory.Write("bad.csv", std::string("A,B\n1,2\n\n3,") + value + "\n");
+        try {
+            ImportControlColumnsFromCSV(path);
+            ADD_FAILURE() << "accepted";
+        } catch (Velk::Error::Exception const& error) {
+            EXPECT_EQ(error.askCode(), 1020040);
+            EXPECT_EQ(error.askText(), path + ", line 4, column 2 (\"B\"): \"" + value + "\" " +
+                                           (std::string(value) == "1e400" ? "is out of range." :
+                                            std::string(value) == "1.5abc" ? "has text after its number." :
+                                                                              "is no decimal number."));
+        }
+        std::array<double, 360> values{};
+        Velk::System::LogCapture log;
+        EXPECT_EQ(ImportColumnValues(directory.Write("down.csv", std::string("1\n") + value + "\n"), values.data()), 1020040);
+        EXPECT_TRUE(log.Contains("line 2, column 1")) << value;
+        EXPECT_EQ(values[0], 0.0);
+    }
+}
+
+// Anything but a regular file is refused before it is read: a FIFO would block for ever.
+TEST(CSVImport, FifoIsRefusedWithoutBlocking)
+{
+    TempDirectory directory;
+    std::string const fifo = (directory.Path() / "curves.csv").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::vector<UString>> rows;
+    bool decimalComma = false;
+    Velk::System::LogCapture log;
+    EXPECT_EQ(ImportCSVFile(fifo, rows, decimalComma), 1020014);
+    EXPECT_TRUE(log.Contains("is a FIFO"));
+    std::array<double, 360> values{};
+    EXPECT_EQ(ImportColumnValues("/dev/zero", values.data()), 1020014);
 }
 
 // Curve files always use '.' (or the switch's ','), whatever decimal mark the process locale has.

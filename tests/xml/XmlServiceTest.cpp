@@ -7,13 +7,16 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 using Velk::System::LogCapture;
 
 namespace {
 
 struct DocumentCase {
     const char* name;
-    std::string document;  // "<none>" writes no file, "<folder>" names a folder
+    std::string document;  // "<none>" writes no file, "<folder>" names a folder, "<fifo>" makes a FIFO,
+                           // "<device>" names /dev/zero
     int status;
     const char* logged;  // a piece of the logged error, or null for success
 };
@@ -34,7 +37,11 @@ TEST_P(HMXMLParse, ReportsStatusAndLogsErrors)
     std::string schema = directory.Write("test.xsd", TestSchema);
     std::string path = c.document == "<none>"     ? (directory.Path() / "missing.xml").string()
                        : c.document == "<folder>" ? directory.Path().string()
+                       : c.document == "<fifo>"   ? (directory.Path() / "fifo.xml").string()
+                       : c.document == "<device>" ? std::string("/dev/zero")
                                                   : directory.Write("doc.xml", c.document);
+    if (c.document == "<fifo>")
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     ContextHolder context;
     LogCapture log;
     EXPECT_EQ(context.Parse(path, schema), c.status);
@@ -85,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "</Definition>",
                      HMXML_entity_refused, "&e;"},
         DocumentCase{"MissingFile", "<none>", HMXML_cannot_read_file, "missing.xml"},
-        DocumentCase{"Folder", "<folder>", HMXML_cannot_read_file, "directory"}),
+        DocumentCase{"Folder", "<folder>", HMXML_cannot_read_file, "is a folder"},
+        // Neither may block or read without end.
+        DocumentCase{"Fifo", "<fifo>", HMXML_cannot_read_file, "fifo.xml is a FIFO"},
+        DocumentCase{"Device", "<device>", HMXML_cannot_read_file, "/dev/zero is a character device"}),
     [](testing::TestParamInfo<DocumentCase> const& info) { return info.param.name; });
 
 TEST(HMXMLParse, RefusesSchemasThatCannotBeLoaded)
@@ -97,6 +107,11 @@ TEST(HMXMLParse, RefusesSchemasThatCannotBeLoaded)
     EXPECT_EQ(context.Parse(document, (directory.Path() / "none.xsd").string()), HMXML_cannot_load_schema);
     EXPECT_EQ(context.Parse(document, directory.Write("bad.xsd", "<xs:schema")), HMXML_cannot_load_schema);
     EXPECT_EQ(context.Parse(document, ""), HMXML_cannot_load_schema);
+    // A schema found through the environment may be anything: a FIFO in its place must not block.
+    std::string const fifo = (directory.Path() / "fifo.xsd").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(context.Parse(document, fifo), HMXML_cannot_load_schema);
+    EXPECT_TRUE(log.Contains("fifo.xsd is a FIFO"));
     EXPECT_TRUE(log.Contains("bad.xsd"));
     // Without the validation flag the schema is not needed.
     EXPECT_EQ(context.Parse(document, "", 0), 0);

@@ -77,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "<AbsoluteAngle>5</AbsoluteAngle><BaseAngle>10</BaseAngle><CycleIdent>1</CycleIdent>", 370.0},
         AngleCase{"BaseWithoutCycleFallsBackToAbsolute", "<BaseAngle>10</BaseAngle><AbsoluteAngle>7</AbsoluteAngle>",
                   7.0},
-        AngleCase{"BaseAlone", "<BaseAngle>10</BaseAngle>", 0.0},
+        AngleCase{"BaseAlone", "<BaseAngle>10</BaseAngle>", 10.0},
+        AngleCase{"BaseAloneInCycleZero", "<BaseAngle>-370</BaseAngle>", -10.0},
+        AngleCase{"CycleAloneIsNoAngle", "<CycleIdent>2</CycleIdent>", 0.0},
         AngleCase{"Neither", "", 0.0},
         AngleCase{"CycleOutOfIntRangeReadsZero", "<BaseAngle>10</BaseAngle><CycleIdent>99999999999</CycleIdent>",
                   10.0},
@@ -92,8 +94,8 @@ TEST(ReadXmlCycleAngle, RefusesAnglesThatAreNoNumber)
 {
     XmlUtilsDocument document({"<AbsoluteAngle>NaN</AbsoluteAngle>", "<AbsoluteAngle>INF</AbsoluteAngle>",
                                "<AbsoluteAngle>abc</AbsoluteAngle>",
-                               "<BaseAngle>-INF</BaseAngle><CycleIdent>1</CycleIdent>"});
-    for (std::size_t i = 0; i < 4; ++i) {
+                               "<BaseAngle>-INF</BaseAngle><CycleIdent>1</CycleIdent>", "<BaseAngle>NaN</BaseAngle>"});
+    for (std::size_t i = 0; i < 5; ++i) {
         try {
             XU::ReadXmlCycleAngle(document[i]);
             ADD_FAILURE() << "no error for element " << i;
@@ -104,6 +106,7 @@ TEST(ReadXmlCycleAngle, RefusesAnglesThatAreNoNumber)
     }
 }
 
+// Numbers are read by the host's number rule: the whole text is the number, or it is none (NaN, 0).
 TEST(XmlUtils, ReadsTextAndNumbers)
 {
     XmlUtilsDocument document({"abc", "<X/>tail", "", " 2.5x", "1e400", "0x10", "12ab", "letters", "99999999999",
@@ -116,30 +119,33 @@ TEST(XmlUtils, ReadsTextAndNumbers)
 
     EXPECT_EQ(XU::ReadXmlDouble(document[1]), 0.0);
     EXPECT_EQ(XU::ReadXmlDouble(document[2]), 0.0);
-    EXPECT_EQ(XU::ReadXmlDouble(document[3]), 2.5);
+    EXPECT_TRUE(std::isnan(XU::ReadXmlDouble(document[3])));
     EXPECT_TRUE(std::isnan(XU::ReadXmlDouble(document[4])));
-    EXPECT_EQ(XU::ReadXmlDouble(document[5]), 16.0);
-    EXPECT_EQ(XU::ReadXmlDouble(document[6]), 12.0);
+    EXPECT_TRUE(std::isnan(XU::ReadXmlDouble(document[5])));
+    EXPECT_TRUE(std::isnan(XU::ReadXmlDouble(document[6])));
+    EXPECT_EQ(XU::ReadXmlDouble(document[10]), 7.0);
     EXPECT_TRUE(std::isnan(XU::ReadXmlDouble(document[7])));
     EXPECT_TRUE(std::isnan(XU::ReadXmlDouble(document[12])));
 
     EXPECT_EQ(XU::ReadXmlInt(document[1]), 0);
     EXPECT_EQ(XU::ReadXmlInt(document[2]), 0);
-    EXPECT_EQ(XU::ReadXmlInt(document[6]), 12);
+    EXPECT_EQ(XU::ReadXmlInt(document[6]), 0);
     EXPECT_EQ(XU::ReadXmlInt(document[7]), 0);
     EXPECT_EQ(XU::ReadXmlInt(document[8]), 0);
     EXPECT_EQ(XU::ReadXmlInt(document[9]), INT_MIN);
     EXPECT_EQ(XU::ReadXmlInt(document[10]), 7);
-    EXPECT_EQ(XU::ReadXmlInt(document[11]), 1);
+    EXPECT_EQ(XU::ReadXmlInt(document[11]), 0);
 }
 
-TEST(XmlUtils, SplitsListsAtBlanksAndLineFeedsOnly)
+// Any XML white space separates list entries; nothing else does.
+TEST(XmlUtils, SplitsListsAtXmlWhiteSpace)
 {
-    XmlUtilsDocument document({"A  B\nC\n", "A\tB", "A&#13;&#10;B", "<X/>A B", "", " \n "});
+    XmlUtilsDocument document({"A  B\nC\n", "A\tB", "A&#13;&#10;B", "<X/>A B", "", " \n\t&#13; ", "A,B\t\tC-D"});
     ASSERT_EQ(document.Status(), 0);
     EXPECT_EQ(XU::ReadXmlStringList(document[0]), (std::vector<UString>{"A", "B", "C"}));
-    EXPECT_EQ(XU::ReadXmlStringList(document[1]), (std::vector<UString>{"A\tB"}));
-    EXPECT_EQ(XU::ReadXmlStringList(document[2]), (std::vector<UString>{"A\r", "B"}));
+    EXPECT_EQ(XU::ReadXmlStringList(document[1]), (std::vector<UString>{"A", "B"}));
+    EXPECT_EQ(XU::ReadXmlStringList(document[2]), (std::vector<UString>{"A", "B"}));
+    EXPECT_EQ(XU::ReadXmlStringList(document[6]), (std::vector<UString>{"A,B", "C-D"}));
     EXPECT_TRUE(XU::ReadXmlStringList(document[3]).empty());
     EXPECT_TRUE(XU::ReadXmlStringList(document[4]).empty());
     EXPECT_TRUE(XU::ReadXmlStringList(document[5]).empty());

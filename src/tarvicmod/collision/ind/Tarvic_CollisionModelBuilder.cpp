@@ -5,6 +5,7 @@
 #include "system/Velk_Files.hpp"
 #include "system/Velk_Log.hpp"
 #include "system/Velk_Memory.hpp"
+#include "system/Velk_Numeric.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionPairFilter.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionPairFilterElement.hpp"
@@ -15,9 +16,9 @@
 #include "update/Velk_Update.hpp"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,20 +132,27 @@ std::vector<HMXML_node_t> Descendants(HMXML_node_t node, const char* tag)
 /// always does.
 double ReadClearance(HMXML_node_t element, std::string const& what)
 {
-    std::string const text = Trim(Attribute(element, "clearance"));
-    double value = std::nan("");
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < 0.0)
-        RefuseFile("the clearance \"" + text + "\" of " + what + " is no non-negative number");
-    return value;
+    std::string const text = Attribute(element, "clearance");
+    System::NumberProblem problem = System::NumberProblem::None;
+    std::optional<double> const value = System::ParseDouble(text, &problem);
+    if (!value)
+        RefuseFile(System::NumberProblemText("the clearance of " + what, text, problem));
+    if (*value < 0.0)
+        RefuseFile("the clearance \"" + text + "\" of " + what + " is negative");
+    return *value;
 }
 
-int ReadInt(std::string const& raw)
+/// The optional "stationOffset" of a pair: 0 without the attribute, else a decimal integer.
+int ReadStationOffset(HMXML_node_t element, std::string const& what)
 {
-    std::string const text = Trim(raw);
-    int value = 0;
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return (error == std::errc{} && end == text.data() + text.size()) ? value : 0;
+    if (!XmlUtils::HasAttribute(element, "stationOffset"))
+        return 0;
+    std::string const text = Attribute(element, "stationOffset");
+    System::NumberProblem problem = System::NumberProblem::None;
+    std::optional<int> const value = System::ParseInt(text, &problem);
+    if (!value)
+        RefuseFile(System::NumberProblemText("the station offset of " + what, text, problem));
+    return *value;
 }
 
 int TypeOfKeyword(std::string const& keyword, std::string const& classText)
@@ -236,10 +244,9 @@ CollisionPairData ReadPair(HMXML_node_t element)
     static std::map<std::string, int> const kSelectors = {
         {"groupmin", 0}, {"groupmax", 1}, {"elementmin", 2}, {"elementmax", 3}};
     CollisionPairData data;
-    data.stationOffset = ReadInt(Attribute(element, "stationOffset"));
+    data.description = Attribute(element, "description");
     auto selector = kSelectors.find(Lower(Trim(Attribute(element, "useClearance"))));
     data.useClearance = selector != kSelectors.end() ? selector->second : CollisionPairFilter::noClearance;
-    data.description = Attribute(element, "description");
     std::vector<HMXML_node_t> const children = ElementChildren(element);
     if (!children.empty() && XmlUtils::GetNodeName(children[0]).utf8() == "FirstElement") {
         data.firstId = Trim(XmlUtils::ReadXmlText(children[0]).utf8());
@@ -249,6 +256,8 @@ CollisionPairData ReadPair(HMXML_node_t element)
             data.secondType = Attribute(children[1], "type");
         }
     }
+    data.stationOffset =
+        ReadStationOffset(element, "the collision pair of \"" + data.firstId + "\" and \"" + data.secondId + "\"");
     return data;
 }
 

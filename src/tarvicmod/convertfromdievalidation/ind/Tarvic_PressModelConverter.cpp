@@ -7,8 +7,8 @@
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_Assembly.hpp"
 #include "part/Velk_Layers.hpp"
-#include "part/Velk_LinkedBody.hpp"
 #include "part/Velk_Part.hpp"
+#include "solid/Velk_LinkedBody.hpp"
 #include "solid/Velk_SolidBody.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Files.hpp"
@@ -212,6 +212,12 @@ void PressModelConverter::AbandonConversion()
     }
     m_kinematicsPart = m_pressModelPart = m_pressModelInstance = m_kinematicsInstance = 0;
     m_kim = m_model = 0;
+    ClearConversionData();
+    MakeRootAndWorkPart(m_rootPart);
+}
+
+void PressModelConverter::ClearConversionData()
+{
     m_operations.clear();
     m_componentMap.clear();
     m_junctionMap.clear();
@@ -220,7 +226,6 @@ void PressModelConverter::AbandonConversion()
     for (auto* set : {&m_slideBodies, &m_bolsterBodies, &m_cushionBodies, &m_transferBodies, &m_partBodies,
                       &m_unknownBodies})
         set->clear();
-    MakeRootAndWorkPart(m_rootPart);
 }
 
 int PressModelConverter::CreateNewParts()
@@ -271,14 +276,7 @@ int PressModelConverter::Convert()
 {
     if (m_kinematicsPart == 0 || m_pressModelPart == 0 || m_pressModelInstance == 0)
         return PRESS_MODEL_CONVERTER_no_new_parts;
-    m_componentMap.clear();
-    m_junctionMap.clear();
-    m_operationOfGeometry.clear();
-    m_keptAttachedParts.clear();
-    for (auto* set : {&m_slideBodies, &m_bolsterBodies, &m_cushionBodies, &m_transferBodies, &m_partBodies,
-                      &m_unknownBodies})
-        set->clear();
-    m_operations.clear();
+    ClearConversionData();
     MakeRootAndWorkPart(m_kinematicsPart);
     try {
         Notify(Step::ReadOldPressModel);

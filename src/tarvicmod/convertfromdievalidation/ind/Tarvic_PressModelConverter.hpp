@@ -107,6 +107,8 @@ private:
     void MakeRootAndWorkPart(tag_t part) const;
     /// Undoes everything since CreateNewParts and forgets the new parts.
     void AbandonConversion();
+    /// Empties the maps, sets and operations a Convert fills.
+    void ClearConversionData();
     void ConvertSteps();
     void PrepareOldJunctions(QV_KIM_component& oldRoot);
     QV_KIM_component* CloneKimObj(QV_KIM_component& oldComponent, bool withChildren);

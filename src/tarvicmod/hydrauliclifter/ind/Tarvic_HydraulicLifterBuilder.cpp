@@ -227,6 +227,7 @@ void HydraulicLifterBuilder::ImplementInitializeFromObject()
         return;
     }
     SetCamDir(DirectionOf(*lifter, contextPart->GetTag()));
+    NoteMadeEntity(GetCamDir());
     SetBackStopOffset(
         ExpressionWithValue(*contextPart, GetBackStopOffset(), lifter->GetBackStopOffset(), UNIT_measure_length));
 
@@ -238,6 +239,7 @@ void HydraulicLifterBuilder::ImplementInitializeFromObject()
     // ride on the ram, and the next commit would pull them onto the ram's component.
     SetRamBodies(userMotion->GetMotionGeometry(false));
     SetRamDirection(DirectionOf(*userMotion, contextPart->GetTag()));
+    NoteMadeEntity(GetRamDirection());
     SetRamMaxLift(ExpressionWithValue(*contextPart, GetRamMaxLift(), lifter->GetRamMaxLift(), UNIT_measure_length));
     SetRamToPlungerRatio(lifter->GetRamToPlungerRatio());
 }
@@ -311,6 +313,7 @@ void HydraulicLifterBuilder::CommitMotionSlave(UString& proposedSlaveName)
             if (int const failure = DIRR_create_doubles(part->GetTag(), rampoint, ramDirection, kDirectionUpdateOption, &made))
                 VELK_RAISE(failure, "The ram direction could not be made.");
             ramBuilder->SetMotionVector(made);
+            ramBuilder->NoteMadeEntity(made);
         }
         auto* const origin = static_cast<POINT*>(OM::TagToTypedPointer(ramBuilder->GetMotionOrigin(), POINTClassId));
         if (origin != nullptr) {
@@ -320,6 +323,7 @@ void HydraulicLifterBuilder::CommitMotionSlave(UString& proposedSlaveName)
             if (int const failure = ES_create_point_in_part(part->GetTag(), rampoint, &made))
                 VELK_RAISE(failure, "The ram origin could not be made.");
             ramBuilder->SetMotionOrigin(made);
+            ramBuilder->NoteMadeEntity(made);
         }
         for (int i = 0; i < UserMotionTableSize; ++i)
             ramBuilder->SetMotionCurve(i, 0.0);
@@ -422,6 +426,25 @@ CamDrive* HydraulicLifterBuilder::CreateNewDriveObject(tag_t part) const
     CamDrive* const drive = CamDriveFactory::Create(part);
     drive->SetUserDescription(UString("Hydraulic lifter plunger drive"));
     return drive;
+}
+
+MotionBuilder* HydraulicLifterBuilder::CreateBuilderForSameMotion() const
+{
+    return HydraulicLifterBuilderFactory::Create(ask_owning_part(), GetObject());
+}
+
+bool HydraulicLifterBuilder::HasSameValues(MotionBuilder const& other) const
+{
+    auto const& lifter = static_cast<HydraulicLifterBuilder const&>(other);
+    auto ram = [](HydraulicLifterBuilder const& builder) {
+        SELECT_OBJECT_list const* const list = builder.GetRamBodies();
+        return list != nullptr ? list->GetObjects() : std::vector<tag_t>{};
+    };
+    return UserCamBuilder::HasSameValues(other) &&
+           ExpressionValue(GetBackStopOffset()) == ExpressionValue(lifter.GetBackStopOffset()) &&
+           ExpressionValue(GetRamMaxLift()) == ExpressionValue(lifter.GetRamMaxLift()) &&
+           m_ramToPlungerRatio == lifter.m_ramToPlungerRatio && SameEntity(m_camDir, lifter.m_camDir) &&
+           SameEntity(m_ramDirection, lifter.m_ramDirection) && ram(*this) == ram(lifter);
 }
 
 }  // namespace Velk::Tarvic

@@ -85,6 +85,8 @@ protected:
 protected:
     /// The UserCamBuilder checks, then those of the ram (as validate_nothrow reports them).
     void CheckSelection() const override;
+    bool HasSameValues(MotionBuilder const& other) const override;
+    MotionBuilder* CreateBuilderForSameMotion() const override;
 
 private:
     /// The ram's part of validate_nothrow: 0 or its message number.

@@ -97,6 +97,7 @@ void LinearCamBuilder::ImplementInitializeFromObject()
         return;
     }
     SetCamDir(MakeCamMotionEntity(*contextPart, *cam, LinearCamMotion));
+    NoteMadeEntity(GetCamDir());
     SetBackStopOffset(ExpressionWithValue(*contextPart, GetBackStopOffset(), cam->GetBackStopOffset(), UNIT_measure_length));
 }
 
@@ -120,6 +121,19 @@ CamDrive* LinearCamBuilder::CreateNewDriveObject(tag_t part) const
     CamDrive* const drive = CamDriveFactory::Create(part);
     drive->SetUserDescription(UString("Linear Cam drive"));
     return drive;
+}
+
+MotionBuilder* LinearCamBuilder::CreateBuilderForSameMotion() const
+{
+    return LinearCamBuilderFactory::Create(ask_owning_part(), GetObject());
+}
+
+bool LinearCamBuilder::HasSameValues(MotionBuilder const& other) const
+{
+    auto const& cam = static_cast<LinearCamBuilder const&>(other);
+    return UserCamBuilder::HasSameValues(other) &&
+           ExpressionValue(GetBackStopOffset()) == ExpressionValue(cam.GetBackStopOffset()) &&
+           SameEntity(m_camDir, cam.m_camDir);
 }
 
 }  // namespace Velk::Tarvic

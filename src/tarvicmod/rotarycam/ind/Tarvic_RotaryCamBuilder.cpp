@@ -97,6 +97,7 @@ void RotaryCamBuilder::ImplementInitializeFromObject()
         return;
     }
     SetCamAxis(MakeCamMotionEntity(*contextPart, *cam, RotaryCamMotion));
+    NoteMadeEntity(GetCamAxis());
     SetBackStopOffset(ExpressionWithValue(*contextPart, GetBackStopOffset(), cam->GetBackStopOffset(), UNIT_measure_angle));
 }
 
@@ -120,6 +121,19 @@ CamDrive* RotaryCamBuilder::CreateNewDriveObject(tag_t part) const
     CamDrive* const drive = CamDriveFactory::Create(part);
     drive->SetUserDescription(UString("Rotary Cam drive"));
     return drive;
+}
+
+MotionBuilder* RotaryCamBuilder::CreateBuilderForSameMotion() const
+{
+    return RotaryCamBuilderFactory::Create(ask_owning_part(), GetObject());
+}
+
+bool RotaryCamBuilder::HasSameValues(MotionBuilder const& other) const
+{
+    auto const& cam = static_cast<RotaryCamBuilder const&>(other);
+    return UserCamBuilder::HasSameValues(other) &&
+           ExpressionValue(GetBackStopOffset()) == ExpressionValue(cam.GetBackStopOffset()) &&
+           SameEntity(m_camAxis, cam.m_camAxis);
 }
 
 }  // namespace Velk::Tarvic

@@ -41,6 +41,8 @@ protected:
     void SetBackStopOffset(EXP_expression* expression);
     void CascadeInitializeFromObject() override;
     void CascadeConfigureObjectDetails() override;
+    bool HasSameValues(MotionBuilder const& other) const override;
+    MotionBuilder* CreateBuilderForSameMotion() const override;
 
 private:
     /// New cam: the backstop "0" in the part's angle unit. Existing cam: an axis through its origin along

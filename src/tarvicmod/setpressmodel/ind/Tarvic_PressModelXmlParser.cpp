@@ -9,13 +9,14 @@
 
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Files.hpp"
+#include "system/Velk_Numeric.hpp"
 #include "xml/Velk_Xml.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,40 +62,21 @@ void ForEachItem(HMXML_node_t element, const char* listName, const char* itemNam
 
 UString Attribute(HMXML_node_t element, const char* name) { return XmlUtils::GetAttributeValue(element, name); }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-/// The leading decimal number of text (white space skipped, a sign allowed); NaN for text that is no
-/// number or out of range. Read without the locale, and never infinite: "inf" is no decimal number.
-double ReadDouble(UString const& text)
+/// A number attribute of a definition element, read by the host's number rule.
+/// @throws Velk::Error::Exception 1020040 naming the attribute and the element when it is missing or
+///         no finite number; Parse reports it as the file's refusal.
+double ReadDoubleAttribute(HMXML_node_t element, const char* name, std::string const& what)
 {
-    std::string const& s = text.utf8();
-    std::size_t i = 0;
-    while (i < s.size() && IsBlank(s[i]))
-        ++i;
-    if (i < s.size() && s[i] == '+')
-        ++i;
-    double value = 0.0;
-    auto const [end, error] = std::from_chars(s.data() + i, s.data() + s.size(), value, std::chars_format::general);
-    if (error != std::errc() || !std::isfinite(value))
-        return std::numeric_limits<double>::quiet_NaN();
-    (void)end;
-    return value;
+    return System::ReadDouble(Attribute(element, name).utf8(), "the attribute \"" + std::string(name) + "\" of " + what);
 }
 
-/// The leading decimal integer of text (white space skipped, a sign allowed, the rest ignored); 0 for
-/// text that is no number or out of range.
-int ReadInt(UString const& text)
+/// The optional integer attribute name: 0 without it, else read by the host's number rule.
+int ReadIntAttribute(HMXML_node_t element, const char* name, std::string const& what)
 {
-    std::string const& s = text.utf8();
-    std::size_t i = 0;
-    while (i < s.size() && IsBlank(s[i]))
-        ++i;
-    if (i < s.size() && s[i] == '+')
-        ++i;
-    int value = 0;
-    auto const [end, error] = std::from_chars(s.data() + i, s.data() + s.size(), value);
-    (void)end;
-    return error == std::errc() ? value : 0;
+    if (!XmlUtils::HasAttribute(element, name))
+        return 0;
+    return System::ReadInt(Attribute(element, name).utf8(), "the attribute \"" + std::string(name) + "\" of " + what);
 }
 
 struct Keyword {
@@ -295,12 +277,22 @@ struct MachineAdjustmentParseData : NameAttribute,
                                     KinematicReferenceAttribute,
                                     AxisReferenceAttribute,
                                     InstanceMember<TVCData> {
+    /// Each of the three values is required and finite, and the default lies within [minimum, maximum]:
+    /// a NaN or an inverted range would reach every placement of the adjusted axis.
     MachineAdjustmentParseData(HMXML_node_t element, References* references)
         : NameAttribute(element), KinematicReferenceAttribute(element), AxisReferenceAttribute(element),
-          m_maxValue(ReadDouble(Attribute(element, "maxValue"))),
-          m_minValue(ReadDouble(Attribute(element, "minValue"))),
-          m_defaultValue(ReadDouble(Attribute(element, "defaultValue"))), m_references(references)
+          m_references(references)
     {
+        std::string const what = "the machine adjustment \"" + Attribute(element, "ID").utf8() + "\"";
+        m_maxValue = ReadDoubleAttribute(element, "maxValue", what);
+        m_minValue = ReadDoubleAttribute(element, "minValue", what);
+        m_defaultValue = ReadDoubleAttribute(element, "defaultValue", what);
+        if (m_minValue > m_maxValue)
+            VELK_RAISE(System::NUMBER_not_valid, "%s: the minValue %.17g is above the maxValue %.17g.",
+                       what.c_str(), m_minValue, m_maxValue);
+        if (m_defaultValue < m_minValue || m_defaultValue > m_maxValue)
+            VELK_RAISE(System::NUMBER_not_valid, "%s: the defaultValue %.17g lies outside [%.17g, %.17g].",
+                       what.c_str(), m_defaultValue, m_minValue, m_maxValue);
     }
 
     TVCData* Create(tag_t tag)
@@ -324,7 +316,8 @@ struct MachineAdjustmentParseData : NameAttribute,
 
 struct LineComponentParseData : NameAttribute, TypeAttribute, InstanceMember<Operation> {
     LineComponentParseData(HMXML_node_t element, References* references)
-        : NameAttribute(element), TypeAttribute(element), m_number(ReadInt(Attribute(element, "number"))),
+        : NameAttribute(element), TypeAttribute(element),
+          m_number(ReadIntAttribute(element, "number", "the line component \"" + Attribute(element, "ID").utf8() + "\"")),
           m_controlUnitId(Attribute(element, "controlUnitID")), m_references(references)
     {
         ReadRecords(element, "MountPoints", "MountPoint", m_mountPoints, references);
@@ -440,11 +433,19 @@ PressModelRoot* PressModelXmlParser::Parse()
 
     // Reading phase: every check that can refuse the definition runs here, before any object exists.
     References references;
-    PressModelRootParseData rootRecord(context.GetRootElement(), &references);
+    std::optional<PressModelRootParseData> rootRecord;
+    try {
+        rootRecord.emplace(context.GetRootElement(), &references);
+    } catch (Error::Exception const& error) {
+        if (error.askCode() != System::NUMBER_not_valid)
+            throw;
+        VELK_RAISE(PRESS_MODEL_DEFINITION_not_valid, "The press model definition file %s is not valid: %s",
+                   m_path.utf8_str(), error.askText().c_str());
+    }
 
     // Creation phase. The records fill the maps as they create; the parser takes them only on success,
     // so that no map ever names an object that an undone creation removed.
-    m_root = Internal::RollBackOnFailure("\"Press Model Definition\"", [&] { return rootRecord.Create(m_tag); });
+    m_root = Internal::RollBackOnFailure("\"Press Model Definition\"", [&] { return rootRecord->Create(m_tag); });
     m_kinematicReferences = std::move(references.kinematic);
     m_axisReferences = std::move(references.axis);
     m_controlUnitReferences = std::move(references.controlUnit);

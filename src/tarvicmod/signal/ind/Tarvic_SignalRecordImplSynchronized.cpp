@@ -2,6 +2,8 @@
 #include "geometry/Velk_Tolerance.hpp"
 #include "system/Velk_Error.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalSynchronizer.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalSynchronizerRule.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_RunUnderUndoMark.hpp"
 #include "undo/Velk_Undo.hpp"
 #include "update/Velk_Update.hpp"
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace Velk::Tarvic {
 
@@ -17,6 +20,25 @@ namespace {
 bool EqualWithinTolerance(double a, double b)
 {
     return std::fabs(a - b) <= Math::GetULPTolerance(a, b);
+}
+
+// A user's angle as the signal's synchronizers pass angles round. Every angle a synchronizer hands on is
+// wrapped into its translator's domain, so a change that starts unwrapped (360, -10) would come back to
+// the signal as a different number and be refused as a repeated event. The first synchronizer of the
+// observer set that watches this signal and has a translator wraps it the same way first; without one,
+// nothing comes back and the angle is stored as given.
+BaseCycleAngle<360> AsSynchronizersPassIt(SignalRecordImpl const& signal, std::vector<OM::Object*> const& observers,
+                                          BaseCycleAngle<360> angle)
+{
+    for (OM::Object* observer : observers) {
+        if (!observer->IsOfClass(SignalSynchronizerClassId))
+            continue;
+        auto const* synchronizer = static_cast<SignalSynchronizer const*>(observer);
+        SignalSynchronizerRule const* rule = synchronizer->GetRule();
+        if (synchronizer->GetObservedSignal() == &signal && rule != nullptr && rule->TranslateWithinUnit(&signal, angle))
+            break;
+    }
+    return angle;
 }
 
 }  // namespace
@@ -37,13 +59,17 @@ int SignalRecordImpl::GenerateEventId()
 
 void SignalRecordImpl::SetOnAngleSynchronized(BaseCycleAngle<360> angle)
 {
-    Util::RunUnderUndoMark("\"Set On Angle\"", [&] { SetOnAngleSynchronized(angle, GenerateEventId()); });
+    Util::RunUnderUndoMark("\"Set On Angle\"", [&] {
+        SetOnAngleSynchronized(AsSynchronizersPassIt(*this, GetChangeOnObservers(), angle), GenerateEventId());
+    });
     UPDATE_do_update();
 }
 
 void SignalRecordImpl::SetOffAngleSynchronized(BaseCycleAngle<360> angle)
 {
-    Util::RunUnderUndoMark("\"Set Off Angle\"", [&] { SetOffAngleSynchronized(angle, GenerateEventId()); });
+    Util::RunUnderUndoMark("\"Set Off Angle\"", [&] {
+        SetOffAngleSynchronized(AsSynchronizersPassIt(*this, GetChangeOffObservers(), angle), GenerateEventId());
+    });
 }
 
 void SignalRecordImpl::SetOnAngleSynchronized(BaseCycleAngle<360> angle, int eventId)

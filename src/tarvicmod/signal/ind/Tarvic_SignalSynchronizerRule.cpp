@@ -37,6 +37,15 @@ ISignalValueTranslator* SignalSynchronizerRule::GetSignalValueTranslator() const
     return OM::Pattern::GetInterface<ISignalValueTranslator>(m_signalValueTranslator);
 }
 
+bool SignalSynchronizerRule::TranslateWithinUnit(SignalRecordImpl const* signal, BaseCycleAngle<360>& angle) const
+{
+    ISignalValueTranslator const* translator = GetSignalValueTranslator();
+    if (translator == nullptr)
+        return false;
+    angle = translator->TranslateToSignalControlUnit(signal, signal, angle);
+    return true;
+}
+
 template <class Rule>
 Rule* SignalSynchronizerRule::CreateRule(OM::Object const* owner, ISignalValueTranslator const* translator,
                                          UString const& name)

@@ -27,6 +27,10 @@ public:
     /// Abstract here: raises 580203.
     virtual void Apply(SignalRecordImpl* observed, SignalRecordImpl* dependent, BaseCycleAngle<360> angle, int eventId);
 
+    /// The angle of signal's own unit at which that unit is at angle, as the translator gives it: the angle
+    /// itself, wrapped into the translator's domain. False, with angle untouched, without a translator.
+    bool TranslateWithinUnit(SignalRecordImpl const* signal, BaseCycleAngle<360>& angle) const;
+
     /// The object-manager base's cascade; the translator (the controller) is only referenced.
     void cascade_destroy() override;
 

@@ -30,6 +30,8 @@ const bool g_messagesRegistered = [] {
     ERROR_register_message(TVC_CONTROL_DATA_FILE_UNREADABLE, "The control data file could not be read.");
     ERROR_register_message(TVC_CONTROL_DATA_FILE_INVALID, "The control data file is not valid.");
     ERROR_register_message(TVC_CONTROL_DATA_FILE_UNWRITABLE, "The control data file could not be written.");
+    ERROR_register_message(TVC_CONTROL_DATA_NAME_NOT_EXPORTABLE,
+                           "An axis name cannot be written to the control data file as it is.");
     return true;
 }();
 
@@ -100,6 +102,14 @@ bool IsBlank(std::string const& text)
     return text.find_first_not_of(' ') == std::string::npos;
 }
 
+// Whether the import reads name, written as a header field, back as the same name.
+bool ReadsBackAsItself(std::string const& name)
+{
+    FieldReader reader(name);
+    Field const field = reader.Next();
+    return reader.AtEnd() && field.endsLine && !field.tooLong && field.text == name && !IsBlank(name);
+}
+
 // The columns of a control data file, read in full before any column of the object changes.
 struct ParsedFile {
     std::vector<UString> names;
@@ -118,9 +128,14 @@ bool ParseControlDataFile(std::string_view bytes, ParsedFile& parsed, std::strin
             problem = "line 1: a field is longer than " + std::to_string(kMaxFieldLength) + " characters";
             return false;
         }
-        // A blank field names no axis. The export writes a single blank above its row numbers, so taking
-        // it as a name would turn the row numbers into an axis called " " on every round trip.
+        // A blank first field names no axis: the export writes a single blank above its row numbers, so
+        // taking it as a name would turn the row numbers into an axis called " " on every round trip. A
+        // blank field anywhere else would drop its column without a word, so the file is refused.
         if (IsBlank(field.text)) {
+            if (!columnOf.empty()) {
+                problem = "line 1: header field " + std::to_string(columnOf.size() + 1) + " names no axis";
+                return false;
+            }
             columnOf.push_back(-1);
         } else {
             columnOf.push_back(static_cast<int>(parsed.names.size()));
@@ -150,10 +165,10 @@ bool ParseControlDataFile(std::string_view bytes, ParsedFile& parsed, std::strin
                     store();
                 continue;
             }
-            // How a row may end: after an unnamed position, at the first position (an empty line stores
-            // nothing), or at the last header position. Ending at any other named position leaves the
-            // row's later columns without a value.
-            if (column >= 0 && position != 0) {
+            // How a row may end: after an unnamed position, as an empty line (which stores nothing), or
+            // at the last header position. Ending at any other named position, the first included, leaves
+            // the row's later columns without a value.
+            if (column >= 0 && !(position == 0 && field.text.empty())) {
                 if (position != lastPosition) {
                     problem = "line " + std::to_string(row + 2) + ": the row ends at field " +
                               std::to_string(position + 1) + ", before the last of the " +
@@ -383,6 +398,18 @@ UString SimulationControlData::CreateTempCsvFile()
     for (ControlColumn const* column : columns)
         if (column->GetValuesLength() < rows)
             OM::ThrowIndexOutOfRange(rows - 1, 0, column->GetValuesLength());
+    // A name the import would read as another one (or as none) would change the columns on the way back.
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        std::string const name = columns[i]->GetAxisName().utf8();
+        if (!ReadsBackAsItself(name)) {
+            ERROR_report_severe(__FILE__, __LINE__, TVC_CONTROL_DATA_NAME_NOT_EXPORTABLE,
+                                "The axis name \"%s\" of column %zu cannot be written to the control data file: "
+                                "the file separates fields with ',' and line feeds, drops quotes, apostrophes and "
+                                "control characters, and trims blanks, so it would not read back as that name.",
+                                name.c_str(), i + 1);
+            return UString();
+        }
+    }
 
     UString directory;
     UString unique;
@@ -412,8 +439,7 @@ UString SimulationControlData::CreateTempCsvFile()
     out.imbue(std::locale::classic());
     out << " ,";
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        UString const name = columns[i]->GetAxisName();
-        out << (i == 0 ? "" : ",") << (name.empty() ? std::string(" ") : name.utf8());
+        out << (i == 0 ? "" : ",") << columns[i]->GetAxisName().utf8();
     }
     out << '\n' << std::fixed << std::setprecision(6);
     for (int row = 0; row < rows; ++row) {

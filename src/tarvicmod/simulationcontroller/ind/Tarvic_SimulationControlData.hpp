@@ -26,6 +26,8 @@ enum ControlDataMessages : int {
     TVC_CONTROL_DATA_FILE_INVALID = 80000282,
     /// The export could not write its file.
     TVC_CONTROL_DATA_FILE_UNWRITABLE = 80000283,
+    /// The export refused a column whose axis name the import would not read back as that name.
+    TVC_CONTROL_DATA_NAME_NOT_EXPORTABLE = 80000284,
 };
 
 VELK_OM_CLASS_ID(SimulationControlData);
@@ -65,14 +67,19 @@ public:
     IAxisControlData* MoveAxisControlData(UString const& from, UString const& to) override;
 
     /// Replaces the columns with those of a file in the format CreateTempCsvFile writes: a header line
-    /// whose non-blank fields name one column each, then at most 360 rows of values by header position.
-    /// The file is read and checked in full before anything changes: false, with the columns as they
-    /// were and the reason reported as a severe error (80000281 or 80000282), when the file cannot be
-    /// read, a row ends before the last header position, or a field is longer than 2048 characters.
+    /// whose fields name one column each (a blank first field stands above the row numbers and names
+    /// none), then at most 360 rows of values by header position. The file is read and checked in full
+    /// before anything changes: false, with the columns as they were and the reason reported as a severe
+    /// error (80000281 or 80000282), when the file cannot be read, a header field after the first is
+    /// blank (a column without a name would be lost), a row ends before the last header position, or a
+    /// field is longer than 2048 characters.
     bool InitializeFromCsvFile(UString const& path);
     /// Writes the columns to a new file "TVC_<unique name>.csv" in the host's temporary directory and
-    /// returns its path; "" (and no file) with fewer than two columns or when the file cannot be
-    /// written (reported as severe error 80000283).
+    /// returns its path; "" (and no file) with fewer than two columns, when an axis name would not read
+    /// back as itself (blank, or holding ',', a line feed, a quote, an apostrophe, a control character,
+    /// or blanks at either end; reported as severe error 80000284), or when the file cannot be written
+    /// (reported as severe error 80000283). What the export writes, the import reads back as the same
+    /// columns.
     /// @throws the index-out-of-range error, before any file is made, when a column has fewer values
     ///         than the first.
     UString CreateTempCsvFile();

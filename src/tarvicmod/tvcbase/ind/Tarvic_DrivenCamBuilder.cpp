@@ -49,4 +49,11 @@ void DrivenCamBuilder::ImplementConfigureObjectDetails()
     obj->SetCamCollisionFacetingTolerance(GetCamCollisionFacetingTolerance());
 }
 
+bool DrivenCamBuilder::HasSameValues(MotionBuilder const& other) const
+{
+    return MotionBuilder::HasSameValues(other) &&
+           m_camCollisionFacetingTolerance ==
+               static_cast<DrivenCamBuilder const&>(other).m_camCollisionFacetingTolerance;
+}
+
 }  // namespace Velk::Tarvic

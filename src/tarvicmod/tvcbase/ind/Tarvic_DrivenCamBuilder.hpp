@@ -22,6 +22,7 @@ public:
 protected:
     void CascadeInitializeFromObject() override;
     void CascadeConfigureObjectDetails() override;
+    bool HasSameValues(MotionBuilder const& other) const override;
 
 private:
     /// The cam's tolerance, or for a new cam the part's customer default.

@@ -3,8 +3,11 @@
 
 #include "update/Velk_BuilderList.hpp"
 
+#include "om/Velk_SessionHooks.hpp"
 #include "om/Velk_TagSet.hpp"
 
+#include "features/Velk_Direction.hpp"
+#include "features/Velk_Features.hpp"
 #include "kinematics/Velk_Kinematics.hpp"
 #include "system/Velk_Error.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
@@ -16,7 +19,9 @@
 #include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
 #include "update/Velk_Update.hpp"
 
+#include <map>
 #include <typeinfo>
+#include <vector>
 
 namespace Velk::Tarvic {
 
@@ -134,7 +139,9 @@ void MotionBuilder::ImplementInitializeFromObject()
     Motion const* const motion = GetObject();
     if (motion == nullptr)
         return;
-    SetDisabled(motion->IsDisabled());
+    // A motion whose curve was never computed has no axis control data and reads as disabled; it is
+    // not one that was disabled, and a commit of the builder must not disable it.
+    SetDisabled(motion->GetAxisControlData() != nullptr && motion->IsDisabled());
     SetDescription(motion->GetUserDescription());
     SetCamDisplayName(motion->GetDisplayName());
     OM::SetReferencedObject(this, m_motionParentAttId, motion->GetParentObject());
@@ -147,10 +154,6 @@ void MotionBuilder::ImplementConfigureObjectDetails()
         return;
     obj->SetUserDescription(GetDescription());
     obj->SetDisplayName(GetCamDisplayName());
-    // A new motion has no axis control data yet, so there is nothing to disable: a placeholder keeps the
-    // state, and the curve that replaces it keeps it too.
-    if (GetDisabled() && obj->GetAxisControlData() == nullptr)
-        obj->ResetAxisControlData();
     obj->SetDisabled(GetDisabled());
 }
 
@@ -170,6 +173,83 @@ void MotionBuilder::DeleteCam()
 }
 
 void MotionBuilder::GetCommittedGeometry(std::set<tag_t>&) const {}
+
+MotionBuilder* MotionBuilder::CreateBuilderForSameMotion() const
+{
+    return nullptr;
+}
+
+bool MotionBuilder::HasSameValues(MotionBuilder const& other) const
+{
+    return GetDisabled() == other.GetDisabled() && GetDescription() == other.GetDescription() &&
+           GetCamDisplayName() == other.GetCamDisplayName() && m_motionParent == other.m_motionParent;
+}
+
+bool MotionBuilder::SameEntity(tag_t first, tag_t second)
+{
+    if (first == second)
+        return true;
+    OM::Object const* const a = OM::TagToPointer(first);
+    OM::Object const* const b = OM::TagToPointer(second);
+    if (a == nullptr || b == nullptr || a->GetOMClassId() != b->GetOMClassId())
+        return false;
+    if (a->IsOfClass(DIRECTION_entityClassId)) {
+        auto const& x = static_cast<DIRECTION_entity const&>(*a);
+        auto const& y = static_cast<DIRECTION_entity const&>(*b);
+        return x.GetPoint() == y.GetPoint() && x.GetDirection() == y.GetDirection();
+    }
+    if (a->IsOfClass(POINTClassId))
+        return static_cast<POINT const&>(*a).GetCoordinates() == static_cast<POINT const&>(*b).GetCoordinates();
+    return false;
+}
+
+// The builder a list made for a motion is filled from it; a builder made afresh for the motion now shows
+// what the motion holds, so any difference is an edit.
+bool MotionBuilder::IsEdited() const
+{
+    if (GetObject() == nullptr)
+        return false;
+    MotionBuilder* const fresh = CreateBuilderForSameMotion();
+    if (fresh == nullptr)
+        return false;
+    bool const same = fresh->GetOMClassId() == GetOMClassId() && HasSameValues(*fresh);
+    OM_delete_object(fresh);
+    return !same;
+}
+
+namespace {
+
+// The entities each live builder made, by builder tag. Builders are transient, so this is session
+// state: a fresh session forgets it with everything else.
+std::map<tag_t, std::vector<tag_t>>& MadeEntities()
+{
+    static std::map<tag_t, std::vector<tag_t>> made;
+    return made;
+}
+OM::Internal::SessionResetHook s_forgetMadeEntities([] { MadeEntities().clear(); });
+
+}  // namespace
+
+void MotionBuilder::NoteMadeEntity(tag_t entity) const
+{
+    if (entity != 0)
+        MadeEntities()[GetOMTag()].push_back(entity);
+}
+
+void MotionBuilder::cascade_destroy()
+{
+    auto const found = MadeEntities().find(GetOMTag());
+    if (found != MadeEntities().end()) {
+        std::vector<tag_t> const made = std::move(found->second);
+        MadeEntities().erase(found);
+        for (tag_t const entity : made) {
+            OM::Object* const object = OM::TagToPointer(entity);
+            if (object != nullptr && OM::AskReferencingObjects(object).empty())
+                OM_delete_object(object);
+        }
+    }
+    KRX_BUILDER::cascade_destroy();
+}
 
 Motion* MotionBuilder::CreateNewMotionObject(tag_t) const
 {
@@ -305,6 +385,13 @@ tag_t MotionBuilder::CommitChecked()
     ReattachChildComponents(*obj, children);
     ConfigureParentChildRelationship();
     ConfigureObjectDetails();
+    // A new motion has no axis control data until its curve is first computed, so there was nothing to
+    // disable: a placeholder, made once the motion has its final control column name, keeps the state,
+    // and the curve that replaces it keeps it too.
+    if (GetDisabled() && obj->GetAxisControlData() == nullptr) {
+        obj->ResetAxisControlData();
+        obj->SetDisabled(true);
+    }
     obj->Finalize();
     obj->SetMotionTreeOutOfDate();
     UPDATE_log_object_to_update(GetKinematicModel());
@@ -396,7 +483,7 @@ void CommitMotionListEntries(UICOMPKR_list const& list, OM::TagSet& committed, t
         auto* const motionBuilder =
             builder->IsOfClass(MotionBuilderClassId) ? static_cast<MotionBuilder*>(builder) : nullptr;
         Motion const* const motion = motionBuilder != nullptr ? motionBuilder->GetObject() : nullptr;
-        if (motion != nullptr && !motion->IsOutOfDate())
+        if (motion != nullptr && !motion->IsOutOfDate() && !motionBuilder->IsEdited())
             continue;
         builder->validate();
         builder->commit();

@@ -67,6 +67,17 @@ public:
     virtual void DeleteCam();
     /// Adds the bodies the last commit placed. The base adds nothing.
     virtual void GetCommittedGeometry(std::set<tag_t>& geometry) const;
+    /// Whether the builder's values differ from those of a builder made afresh for its motion: they were
+    /// edited since the builder was filled from the motion. False in create mode, and for a builder class
+    /// that makes no fresh builder of itself.
+    bool IsEdited() const;
+
+    /// Records that the builder made entity (a direction, axis or point it offers for the motion): when the
+    /// builder is deleted, the entity goes with it unless something else refers to it. Entities a caller
+    /// made and handed to the builder are never recorded.
+    void NoteMadeEntity(tag_t entity) const;
+    /// Deletes the entities the builder made that nothing refers to.
+    void cascade_destroy() override;
 
     /// 80000159 without kinematic model, else 80000157 without press model root, else 0.
     int validate_nothrow() override;
@@ -99,6 +110,14 @@ public:
 protected:
     virtual void CascadeInitializeFromObject();
     virtual void CascadeConfigureObjectDetails();
+    /// A new builder of this class for the same motion in the same part; the base makes none (null).
+    virtual MotionBuilder* CreateBuilderForSameMotion() const;
+    /// Whether other, a builder of the same class, holds the same values. Each class compares its own
+    /// values after those of its base.
+    virtual bool HasSameValues(MotionBuilder const& other) const;
+    /// Whether two direction, axis or point entities (tags) stand for the same place: the same tag, or
+    /// entities of one class with equal points and directions. Tag 0 equals only itself.
+    static bool SameEntity(tag_t first, tag_t second);
     /// Refuses a selection that the commit could not place, before the commit changes anything.
     /// Subclasses that place more bodies add their checks after the base's.
     virtual void CheckSelection() const;

@@ -280,4 +280,11 @@ void UserCamBuilder::GetCommittedGeometry(std::set<tag_t>& geometry) const
         geometry.insert(body);
 }
 
+bool UserCamBuilder::HasSameValues(MotionBuilder const& other) const
+{
+    auto const& cam = static_cast<UserCamBuilder const&>(other);
+    return DrivenCamBuilder::HasSameValues(other) && Selection(GetCamBodies()) == Selection(cam.GetCamBodies()) &&
+           Selection(GetDriveBodies()) == Selection(cam.GetDriveBodies());
+}
+
 }  // namespace Velk::Tarvic

@@ -56,6 +56,7 @@ protected:
     void CascadeConfigureObjectDetails() override;
     /// The cam's selection, then the drive's: 3791001 "Drive is missing", 80000159, 80000110.
     void CheckSelection() const override;
+    bool HasSameValues(MotionBuilder const& other) const override;
 
 private:
     /// The selection lists from the cam: its own bodies and its drive's own bodies.

@@ -161,6 +161,8 @@ void UserMotionBuilder::ImplementInitializeFromObject()
     ERROR_CHECK(directionMade == 0 && pointMade == 0);
     SetMotionVector(direction);
     SetMotionOrigin(originPoint);
+    NoteMadeEntity(direction);
+    NoteMadeEntity(originPoint);
 
     SetTypeOfMotion(motion->GetMotionType());
     SetTypeOfCurve(motion->GetCurveFromType());
@@ -277,6 +279,27 @@ void UserMotionBuilder::GetCommittedGeometry(std::set<tag_t>& geometry) const
     if (UserMotion const* const motion = GetObject())
         for (tag_t body : motion->GetMotionGeometry(true))
             geometry.insert(body);
+}
+
+MotionBuilder* UserMotionBuilder::CreateBuilderForSameMotion() const
+{
+    return UserMotionBuilderFactory::Create(ask_owning_part(), GetObject());
+}
+
+bool UserMotionBuilder::HasSameValues(MotionBuilder const& other) const
+{
+    auto const& motion = static_cast<UserMotionBuilder const&>(other);
+    auto bodies = [](UserMotionBuilder const& builder) {
+        SELECT_OBJECT_list const* const list = builder.GetMotionBodies();
+        return list != nullptr ? list->GetObjects() : std::vector<tag_t>{};
+    };
+    return MotionBuilder::HasSameValues(other) && bodies(*this) == bodies(motion) &&
+           m_typeOfMotion == motion.m_typeOfMotion && SameEntity(m_motionVector, motion.m_motionVector) &&
+           SameEntity(m_motionOrigin, motion.m_motionOrigin) && m_typeOfCurve == motion.m_typeOfCurve &&
+           m_pressStart == motion.m_pressStart && m_pressStop == motion.m_pressStop &&
+           m_returnStart == motion.m_returnStart && m_returnStop == motion.m_returnStop &&
+           m_valuesInitial == motion.m_valuesInitial && m_valuesPeak == motion.m_valuesPeak &&
+           std::equal(m_motionCurve.begin(), m_motionCurve.end(), motion.m_motionCurve.begin());
 }
 
 }  // namespace Velk::Tarvic

@@ -103,6 +103,8 @@ public:
 protected:
     void CascadeInitializeFromObject() override;
     void CascadeConfigureObjectDetails() override;
+    bool HasSameValues(MotionBuilder const& other) const override;
+    MotionBuilder* CreateBuilderForSameMotion() const override;
 
 private:
     /// From an existing motion: its own bodies, a new direction and point at its axis, its types and

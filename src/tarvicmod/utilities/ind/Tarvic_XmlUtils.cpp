@@ -7,8 +7,6 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -95,12 +93,7 @@ double ReadXmlDouble(HMXML_node_t element)
     std::string text;
     if (!FirstChildText(element, text))
         return 0.0;
-    char* end = nullptr;
-    errno = 0;
-    double value = Velk::System::StringToDoubleC(text.c_str(), &end);
-    if (end == text.c_str() || errno == ERANGE)
-        return std::numeric_limits<double>::quiet_NaN();
-    return value;
+    return Velk::System::ParseDouble(text).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 int ReadXmlInt(HMXML_node_t element)
@@ -108,12 +101,7 @@ int ReadXmlInt(HMXML_node_t element)
     std::string text;
     if (!FirstChildText(element, text))
         return 0;
-    char* end = nullptr;
-    errno = 0;
-    long value = Velk::System::StringToLongC(text.c_str(), &end, 10);
-    if (end == text.c_str() || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-        return 0;
-    return static_cast<int>(value);
+    return Velk::System::ParseInt(text).value_or(0);
 }
 
 std::vector<Velk::UString> ReadXmlStringList(HMXML_node_t element)
@@ -123,7 +111,9 @@ std::vector<Velk::UString> ReadXmlStringList(HMXML_node_t element)
     if (!FirstChildText(element, text))
         return list;
     std::vector<std::string> pieces;
-    boost::algorithm::split(pieces, text, boost::algorithm::is_any_of(" \n"));
+    // Any XML white space separates entries: a list written with tabs or carriage returns must not become
+    // one entry that names nothing.
+    boost::algorithm::split(pieces, text, boost::algorithm::is_any_of(" \t\r\n"));
     for (std::string& piece : pieces)
         if (!piece.empty())
             list.emplace_back(std::move(piece));
@@ -151,12 +141,17 @@ BaseCycleAngle<360> ReadXmlCycleAngle(HMXML_node_t element)
         angle = cycle * 360.0 + remainder;
     } else if (absoluteAngle != nullptr) {
         angle = ReadXmlDouble(absoluteAngle);
+    } else if (baseAngle != nullptr) {
+        // A base angle without its cycle is an angle of cycle 0, not no angle at all.
+        angle = std::fmod(ReadXmlDouble(baseAngle), 360.0);
     }
     if (!std::isfinite(angle))
         ERROR_raise(__FILE__, __LINE__, CYCLE_not_finite,
                     "The cycle angle in \"%s\" is not a finite number: \"%s\".",
                     GetNodeName(element).utf8_str(),
-                    ReadXmlText(baseAngle != nullptr && cycleIdent != nullptr ? baseAngle : absoluteAngle).utf8_str());
+                    ReadXmlText(absoluteAngle != nullptr && (baseAngle == nullptr || cycleIdent == nullptr) ? absoluteAngle
+                                                                                                           : baseAngle)
+                        .utf8_str());
     return angle;
 }
 

@@ -44,22 +44,23 @@ Velk::UString GetXmlNodeValue(HMXML_node_t node);
 
 /// The text of the element's first child when that child is a text node; else empty.
 Velk::UString ReadXmlText(HMXML_node_t element);
-/// 0.0 without a text child; else the text as a decimal double read like std::stod in the "C"
-/// locale (leading white space skipped, the longest leading number taken). Text that is no number, or
-/// out of the double range, gives a quiet NaN.
+/// 0.0 without a text child; else the text as a double by the host's number rule (System::ParseDouble:
+/// blanks around and a leading sign allowed, nothing after the number). Text that is no number by that
+/// rule, or out of the double range, gives a quiet NaN.
 double ReadXmlDouble(HMXML_node_t element);
-/// 0 without a text child; else the text as a base-10 int read like std::stoi (the leading integer).
-/// Text that is no number, or out of the int range, gives 0.
+/// 0 without a text child; else the text as an int by the host's number rule (System::ParseInt).
+/// Text that is no integer by that rule, or out of the int range, gives 0.
 int ReadXmlInt(HMXML_node_t element);
-/// Empty without a text child; else the text split at every blank and every line feed, empty pieces
-/// dropped, in text order. Tabs and carriage returns stay inside the pieces.
+/// Empty without a text child; else the text split at XML white space (blank, tab, carriage return, line
+/// feed), empty pieces dropped, in text order.
 std::vector<Velk::UString> ReadXmlStringList(HMXML_node_t element);
 /// True for exactly "1" or "true".
 bool IsTrueString(Velk::UString const& text);
 
 /// The cycle angle of an element with the children "BaseAngle" and "CycleIdent" (r = the base angle
 /// modulo 360 with its sign, c the cycle; c is negated when r carries a minus sign, -0.0 included; the
-/// angle is c * 360 + r), or else "AbsoluteAngle" (its number); 0.0 with neither.
+/// angle is c * 360 + r), or else "AbsoluteAngle" (its number), or else "BaseAngle" alone (read in cycle
+/// 0: r); 0.0 with none of them.
 /// @throws Velk::Error::Exception 80000180 when the angle read is NaN or infinite (text that is no
 ///         number reads as NaN, and a schema's xs:double admits "NaN" and "INF").
 BaseCycleAngle<360> ReadXmlCycleAngle(HMXML_node_t element);

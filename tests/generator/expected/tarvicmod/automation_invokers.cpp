@@ -31,7 +31,7 @@ Velk::Test::AutomationInvoker const kInvokers[] = {
             code = XKR_TARVIC_DEMO_BUILDER_get_GapWidth(target, &a_gapwidth);
         } else {
             try {
-                code = Tarvic_DemoBuilder_Journal::unjournalledImpl.GetGapWidth(target, &a_gapwidth);
+                code = Velk::Korr::ClassInitializer::GetUnjournalled<Tarvic_DemoBuilder_Interface>("VornOpen.Tarvic.DemoBuilder")->GetGapWidth(target, &a_gapwidth);
             } catch (Velk::Error::Exception const& error) {
                 code = error.askCode();
             }
@@ -46,7 +46,7 @@ Velk::Test::AutomationInvoker const kInvokers[] = {
             code = XKR_TARVIC_DEMO_BUILDER_set_GapWidth(target, a_gapwidth);
         } else {
             try {
-                code = Tarvic_DemoBuilder_Journal::unjournalledImpl.SetGapWidth(target, a_gapwidth);
+                code = Velk::Korr::ClassInitializer::GetUnjournalled<Tarvic_DemoBuilder_Interface>("VornOpen.Tarvic.DemoBuilder")->SetGapWidth(target, a_gapwidth);
             } catch (Velk::Error::Exception const& error) {
                 code = error.askCode();
             }
@@ -61,7 +61,7 @@ Velk::Test::AutomationInvoker const kInvokers[] = {
             code = XKR_TARVIC_DEMO_BUILDER_get_Label(target, &a_label);
         } else {
             try {
-                code = Tarvic_DemoBuilder_Journal::unjournalledImpl.GetLabel(target, &a_label);
+                code = Velk::Korr::ClassInitializer::GetUnjournalled<Tarvic_DemoBuilder_Interface>("VornOpen.Tarvic.DemoBuilder")->GetLabel(target, &a_label);
             } catch (Velk::Error::Exception const& error) {
                 code = error.askCode();
             }
@@ -77,7 +77,7 @@ Velk::Test::AutomationInvoker const kInvokers[] = {
             code = XKR_TARVIC_DEMO_BUILDER_set_Label(target, a_label);
         } else {
             try {
-                code = Tarvic_DemoBuilder_Journal::unjournalledImpl.SetLabel(target, a_label);
+                code = Velk::Korr::ClassInitializer::GetUnjournalled<Tarvic_DemoBuilder_Interface>("VornOpen.Tarvic.DemoBuilder")->SetLabel(target, a_label);
             } catch (Velk::Error::Exception const& error) {
                 code = error.askCode();
             }
@@ -92,7 +92,7 @@ Velk::Test::AutomationInvoker const kInvokers[] = {
             code = XKR_TARVIC_DEMO_BUILDER_get_Direction(target, &a_direction);
         } else {
             try {
-                code = Tarvic_DemoBuilder_Journal::unjournalledImpl.GetDirection(target, &a_direction);
+                code = Velk::Korr::ClassInitializer::GetUnjournalled<Tarvic_DemoBuilder_Interface>("VornOpen.Tarvic.DemoBuilder")->GetDirection(target, &a_direction);
             } catch (Velk::Error::Exception const& error) {
                 code = error.askCode();
             }
@@ -106,7 +106,7 @@ Velk::Test::AutomationInvoker const kInvokers[] = {
             code = XKR_TARVIC_DEMO_BUILDER_Refresh(target);
         } else {
             try {
-                code = Tarvic_DemoBuilder_Journal::unjournalledImpl.Refresh(target);
+                code = Velk::Korr::ClassInitializer::GetUnjournalled<Tarvic_DemoBuilder_Interface>("VornOpen.Tarvic.DemoBuilder")->Refresh(target);
             } catch (Velk::Error::Exception const& error) {
                 code = error.askCode();
             }

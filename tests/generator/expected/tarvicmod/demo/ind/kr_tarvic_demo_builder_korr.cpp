@@ -148,26 +148,31 @@ int Tarvic_DemoBuilder_JournalledImpl::Refresh(Velk::tag_t target) const
 
 int Tarvic_DemoBuilder_UnjournalledImpl::GetGapWidth(Velk::Tarvic::DemoBuilder* target, double* gapwidth) const
 {
+    Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);
     return Velk::Tarvic::DemoBuilderJournalImpl::GetGapWidth(target, gapwidth);
 }
 
 int Tarvic_DemoBuilder_UnjournalledImpl::SetGapWidth(Velk::Tarvic::DemoBuilder* target, double gapwidth) const
 {
+    Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);
     return Velk::Tarvic::DemoBuilderJournalImpl::SetGapWidth(target, gapwidth);
 }
 
 int Tarvic_DemoBuilder_UnjournalledImpl::GetLabel(Velk::Tarvic::DemoBuilder* target, char** label) const
 {
+    Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);
     return Velk::Tarvic::DemoBuilderJournalImpl::GetLabel(target, label);
 }
 
 int Tarvic_DemoBuilder_UnjournalledImpl::SetLabel(Velk::Tarvic::DemoBuilder* target, const char* label) const
 {
+    Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);
     return Velk::Tarvic::DemoBuilderJournalImpl::SetLabel(target, label);
 }
 
 int Tarvic_DemoBuilder_UnjournalledImpl::GetDirection(Velk::Tarvic::DemoBuilder* target, Velk::tag_t* direction) const
 {
+    Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);
     return Velk::Tarvic::DemoBuilderJournalImpl::GetDirection(target, direction);
 }
 
@@ -191,6 +196,7 @@ int Tarvic_DemoBuilder_Journal::GetGapWidth(Velk::Tarvic::DemoBuilder* target, d
         Korr_this_ptr(target);
         Korr_result_double(gapwidth, "gapwidth");
         Korr_end_of_arguments();
+        Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);
         code = Velk::Tarvic::DemoBuilderJournalImpl::GetGapWidth(target, gapwidth);
     } catch (std::exception const& caught) {
         return Korr_hand_back_exception(caught, kSourceFile, __LINE__);
@@ -221,6 +227,7 @@ int Tarvic_DemoBuilder_Journal::SetGapWidth(Velk::Tarvic::DemoBuilder* target, d
         Korr_this_ptr(target);
         Korr_in_double(&gapwidth, "gapwidth", 0);
         Korr_end_of_arguments();
+        Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);
         code = Velk::Tarvic::DemoBuilderJournalImpl::SetGapWidth(target, gapwidth);
     } catch (std::exception const& caught) {
         return Korr_hand_back_exception(caught, kSourceFile, __LINE__);
@@ -252,6 +259,7 @@ int Tarvic_DemoBuilder_Journal::GetLabel(Velk::Tarvic::DemoBuilder* target, char
         Korr_this_ptr(target);
         Korr_result_string(label, "label");
         Korr_end_of_arguments();
+        Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);
         code = Velk::Tarvic::DemoBuilderJournalImpl::GetLabel(target, label);
     } catch (std::exception const& caught) {
         return Korr_hand_back_exception(caught, kSourceFile, __LINE__);
@@ -282,6 +290,7 @@ int Tarvic_DemoBuilder_Journal::SetLabel(Velk::Tarvic::DemoBuilder* target, cons
         Korr_this_ptr(target);
         Korr_in_pathname(label, "label", false);
         Korr_end_of_arguments();
+        Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);
         code = Velk::Tarvic::DemoBuilderJournalImpl::SetLabel(target, label);
     } catch (std::exception const& caught) {
         return Korr_hand_back_exception(caught, kSourceFile, __LINE__);
@@ -312,6 +321,7 @@ int Tarvic_DemoBuilder_Journal::GetDirection(Velk::Tarvic::DemoBuilder* target, 
         Korr_this_ptr(target);
         Korr_result_tag(s_class_VornOpen_Direction, direction, "direction");
         Korr_end_of_arguments();
+        Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);
         code = Velk::Tarvic::DemoBuilderJournalImpl::GetDirection(target, direction);
     } catch (std::exception const& caught) {
         return Korr_hand_back_exception(caught, kSourceFile, __LINE__);

@@ -1,4 +1,4 @@
-#include "part/Velk_LinkedBody.hpp"
+#include "solid/Velk_LinkedBody.hpp"
 
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_Assembly.hpp"

@@ -1,0 +1,240 @@
+// The paths outside the simulation step that grow with the size of the line: setting up a press line
+// of 10, 100 and 250 stations from its press model part (classified components, the default collision
+// models and their pairs), and building a press model part of as many stations. Each station is a slide
+// on a linear axis with an upper die, a bolster with a lower die and a die cushion, as in the sample
+// line. The program prints each time and the cost per station; the goals are a cost per station that
+// stays flat within 1.5 and a 250-station set-up in under 5 seconds. Then, on a set-up line of one
+// station: a curve file of 100, 1,000 and 10,000 rows imported by the motion curves builder, and as
+// many bodies of the lower die mounted onto the upper die's mount point by one mount point builder, each
+// with its cost per row or body. TARVIC_BENCH_STATIONS, TARVIC_BENCH_ROWS and TARVIC_BENCH_BODIES (lists
+// such as "10,100") replace the sizes.
+#include "BenchReport.hpp"
+
+#include "../tools/PressModelBuilder.hpp"
+
+#include "om/Velk_ObjectManager.hpp"
+#include "part/Velk_Part.hpp"
+#include "part/Velk_PartFile.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/motioncurves/ind/Tarvic_MotionCurvesBuilder.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilder.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionModel.hpp"
+#include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilder.hpp"
+#include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
+#include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Velk;
+using namespace Velk::Tarvic;
+
+namespace {
+
+using TarvicBench::SecondsSince;
+
+std::string Description(int stations, int extraSlideBodies = 0)
+{
+    std::string text = "kinematics LINE_" + std::to_string(stations) + "\ncomponent LINE - TVC_SYS\n";
+    for (int s = 0; s < stations; ++s) {
+        std::string const op = "OP" + std::to_string(10 * (s + 1));
+        double const x = 4000.0 * s;
+        auto at = [&](double offset) { return std::to_string(x + offset); };
+        text += "component " + op + " LINE TVC_SYS,TVC_OPER\n";
+        text += "component " + op + "_SLIDE " + op + " TVC_SYS,TVC_UD\n";
+        text += "axis " + op + "_SLIDE " + op + "_SLIDE_AXIS linear origin " + at(0) +
+                " 0 2000 x 0 0 -1 z 1 0 0 limits 0 600 value 0\n";
+        text += "body " + op + "_SLIDE " + op + "_SLIDE_PLATE box " + at(-500) + " -400 1800 1000 800 200\n";
+        text += "component " + op + "_UD " + op + "_SLIDE TVC_IFC,TVC_UD\n";
+        text += "body " + op + "_UD " + op + "_UPPER_DIE box " + at(-300) + " -300 1600 600 600 200\n";
+        text += "component " + op + "_BOLSTER " + op + " TVC_SYS,TVC_LD\n";
+        text += "body " + op + "_BOLSTER " + op + "_BOLSTER_PLATE box " + at(-500) + " -400 0 1000 800 300\n";
+        text += "component " + op + "_LD " + op + "_BOLSTER TVC_IFC,TVC_LD\n";
+        text += "body " + op + "_LD " + op + "_LOWER_DIE box " + at(-300) + " -300 300 600 600 200\n";
+    }
+    for (int b = 0; b < extraSlideBodies; ++b)
+        text += "body OP10_LD PAD" + std::to_string(b) + " box " + std::to_string(-450 + (b % 30) * 30) + " " +
+                std::to_string(-350 + (b / 30 % 30) * 20) + " 600 10 10 " + std::to_string(5 + b / 900) + "\n";
+    return text;
+}
+
+struct Result {
+    int stations = 0;
+    double buildSeconds = 0.0;
+    double setupSeconds = 0.0;
+    std::size_t components = 0;
+    std::size_t pairs = 0;
+};
+
+std::string TemporaryPath(std::string const& name, int size, char const* extension)
+{
+    return (std::filesystem::temp_directory_path() /
+            ("bench_" + name + "_" + std::to_string(size) + "_" + std::to_string(::getpid()) + extension))
+        .string();
+}
+
+// A new session holding a line part set up from a press model part of that description; the press model
+// part's build time is written to buildSeconds and the set-up's to setupSeconds.
+PART_part* SetUpLine(std::string const& description, int size, double& buildSeconds, double& setupSeconds)
+{
+    std::string const path = TemporaryPath("line", size, ".vprt");
+    OM::ResetSession();
+    {
+        PART_part* part = Part::CreatePart("press_" + std::to_string(size));
+        auto const start = std::chrono::steady_clock::now();
+        Tools::BuildPressModel(*part, description);
+        buildSeconds = SecondsSince(start);
+        Part::SavePart(*part, path);
+    }
+    OM::ResetSession();
+    PART_part* line = Part::CreatePart("line");
+    auto const start = std::chrono::steady_clock::now();
+    SetPressModelBuilder* builder = SetPressModelBuilderFactory::Create(line);
+    builder->SetPressModelPartPath(UString(path));
+    builder->commit();
+    OM_delete_object(builder);
+    setupSeconds = SecondsSince(start);
+    std::filesystem::remove(path);
+    return line;
+}
+
+Result Measure(int stations)
+{
+    Result result;
+    result.stations = stations;
+    PART_part* line = SetUpLine(Description(stations), stations, result.buildSeconds, result.setupSeconds);
+    SimulationSetup* setup = SimulationSetup::GetInstance(*line);
+    result.components = setup->GetPressModelRoot()->GetLineComponents().size();
+    for (CollisionModel* model : setup->GetCollisionManager()->GetCollisionModels())
+        result.pairs += model->GetCollisionPairs().size();
+    OM::ResetSession();
+    return result;
+}
+
+// A curve file of rows rows for one new axis, imported into a set-up line of one station.
+double CurveImportSeconds(int rows)
+{
+    double build = 0.0, setupTime = 0.0;
+    PART_part* line = SetUpLine(Description(1), rows, build, setupTime);
+    SimulationSetup* setup = SimulationSetup::GetInstance(*line);
+    std::string const path = TemporaryPath("curves", rows, ".csv");
+    {
+        std::ofstream out(path);
+        out << "BENCH_LIFT\n";
+        for (int r = 0; r < rows; ++r)
+            out << 0.25 * (r % 400) << "\n";
+    }
+    auto const start = std::chrono::steady_clock::now();
+    MotionCurvesBuilder* builder = MotionCurvesBuilderFactory::Create(
+        line, setup->GetControlItemManager(), static_cast<IMotionCurveAxisController*>(setup->GetSimulationController()));
+    builder->SetCurveFile(path);
+    builder->commit();
+    OM_delete_object(builder);
+    double const seconds = SecondsSince(start);
+    std::filesystem::remove(path);
+    OM::ResetSession();
+    return seconds;
+}
+
+// bodies more bodies on the lower die of a one-station line, all of its bodies mounted onto the upper
+// die's mount point by one builder and committed.
+double MountSeconds(int bodies)
+{
+    double build = 0.0, setupTime = 0.0;
+    PART_part* line = SetUpLine(Description(1, bodies), bodies, build, setupTime);
+    SimulationSetup* setup = SimulationSetup::GetInstance(*line);
+    KinematicComponent* lowerDie = nullptr;
+    setup->GetKinematicModel()->Traverse([&](KinematicComponent* component, Math::TransformMatrix*) {
+        if (component->GetIDString() == UString("OP10_LD"))
+            lowerDie = component;
+    });
+    MountPoint* upperDie = nullptr;
+    for (Operation* operation : setup->GetPressModelRoot()->GetLineComponents())
+        for (MountPoint* mountPoint : operation->GetMountPoints())
+            if (KinematicComponent* component = mountPoint->GetKinematicComponent();
+                component && component->GetIDString() == UString("OP10_UD"))
+                upperDie = mountPoint;
+    if (!lowerDie || !upperDie) {
+        std::fprintf(stderr, "bench_setup: the one-station line has no lower die or no upper die mount point\n");
+        return std::nan("");
+    }
+    std::vector<tag_t> const geometry = lowerDie->GetGeometry(false);
+    auto const start = std::chrono::steady_clock::now();
+    MountPointBuilder* builder = MountPointBuilderFactory::FromObject(line, upperDie);
+    int mounted = 0;
+    for (tag_t body : geometry)
+        mounted += builder->MountGeometry(body);
+    builder->commit();
+    OM_delete_object(builder);
+    double const seconds = SecondsSince(start);
+    if (mounted < bodies)
+        std::fprintf(stderr, "bench_setup: %d of %d bodies mounted\n", mounted, bodies + 1);
+    OM::ResetSession();
+    return seconds;
+}
+
+std::vector<int> Sizes(char const* variable, std::vector<int> sizes)
+{
+    if (char const* list = std::getenv(variable); list && *list) {
+        sizes.clear();
+        std::stringstream in(list);
+        for (std::string item; std::getline(in, item, ',');)
+            sizes.push_back(std::stoi(item));
+    }
+    return sizes;
+}
+
+}  // namespace
+
+int main()
+{
+    std::vector<std::pair<long, double>> setup;
+    std::vector<std::pair<long, double>> build;
+    double largest = std::nan("");
+    for (int stations : Sizes("TARVIC_BENCH_STATIONS", {10, 100, 250})) {
+        Result const r = Measure(stations);
+        std::printf("%4d stations: press model part built in %.3f s, line set up in %.3f s (%zu line components, "
+                    "%zu collision pairs)\n",
+                    r.stations, r.buildSeconds, r.setupSeconds, r.components, r.pairs);
+        std::fflush(stdout);
+        setup.emplace_back(stations, r.setupSeconds / stations);
+        build.emplace_back(stations, r.buildSeconds / stations);
+        if (stations == 250)
+            largest = r.setupSeconds;
+    }
+    TarvicBench::ReportScaling("press line set-up, 10 to 250 stations", setup);
+    TarvicBench::ReportScaling("press model part build, 10 to 250 stations", build);
+    TarvicBench::ReportTimeGoal("press line set-up of 250 stations", largest, 5.0);
+
+    std::vector<std::pair<long, double>> rows;
+    for (int count : Sizes("TARVIC_BENCH_ROWS", {100, 1000, 10000})) {
+        double const seconds = CurveImportSeconds(count);
+        std::printf("%6d curve rows imported in %.3f s\n", count, seconds);
+        std::fflush(stdout);
+        rows.emplace_back(count, seconds / count);
+    }
+    TarvicBench::ReportScaling("curve import, 100 to 10,000 rows", rows);
+
+    std::vector<std::pair<long, double>> mounted;
+    for (int count : Sizes("TARVIC_BENCH_BODIES", {100, 1000, 10000})) {
+        double const seconds = MountSeconds(count);
+        std::printf("%6d bodies mounted in %.3f s\n", count, seconds);
+        std::fflush(stdout);
+        mounted.emplace_back(count, seconds / count);
+    }
+    TarvicBench::ReportScaling("mounting, 100 to 10,000 bodies on one component", mounted);
+    return 0;
+}
