@@ -7,6 +7,12 @@
 
 namespace Velk::Tarvic {
 
+int SignalRecordJournalImpl::GetDisplayName(SignalRecordImpl* record, char** name)
+{
+    *name = record->GetDisplayName().copy();
+    return 0;
+}
+
 int SignalRecordJournalImpl::GetOnAngle(SignalRecordImpl* record, double* angle)
 {
     *angle = record->GetOnAngle().GetValue();

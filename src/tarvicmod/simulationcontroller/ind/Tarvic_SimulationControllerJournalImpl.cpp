@@ -1,6 +1,7 @@
-// The hand-written automation members of "VornOpen.Tarvic.AxisControlColumn" and
-// "VornOpen.Tarvic.ControlItemManager".
+// The hand-written automation members of "VornOpen.Tarvic.AxisControlData",
+// "VornOpen.Tarvic.AxisControlColumn" and "VornOpen.Tarvic.ControlItemManager".
 #include "tarvicmod/simulationcontroller/ind/kr_tarvic_axis_control_column_korr.hpp"
+#include "tarvicmod/simulationcontroller/ind/kr_tarvic_axis_control_data_korr.hpp"
 #include "tarvicmod/simulationcontroller/ind/kr_tarvic_control_item_manager_korr.hpp"
 
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
@@ -10,6 +11,12 @@
 #include <vector>
 
 namespace Velk::Tarvic {
+
+int AxisControlDataJournalImpl::GetDisplayName(AxisControlData* axis, char** name)
+{
+    *name = axis->GetDisplayName().copy();
+    return 0;
+}
 
 int AxisControlColumnJournalImpl::GetMaxAngle(AxisControlColumn* column, double* angle)
 {
