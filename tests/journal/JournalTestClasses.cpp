@@ -3,6 +3,7 @@
 #include "journal/Velk_HostAutomation.hpp"
 #include "journal/Velk_Property.hpp"
 
+#include "display/Velk_Display.hpp"
 #include "expressions/Velk_Expression.hpp"
 #include "om/Velk_PersistentClass.hpp"
 #include "part/Velk_Part.hpp"
@@ -16,7 +17,8 @@ VELK_OM_REGISTER(ArrowBuilder, "Velk::Test::ArrowBuilder", 0x80000000, 0x1000, "
                  "Velk::Test::ArrowBuilder", 0, VELK_OM_SIZE(ArrowBuilder), 0,
                  VELK_OM_ATT(ArrowBuilder, m_length, 0x80000000, 0x1, 0x6, 0x0, nullptr, nullptr),
                  VELK_OM_ATT(ArrowBuilder, m_label, 0x80000001, 0x1, 0x10, 0x0, nullptr, nullptr),
-                 VELK_OM_ATT(ArrowBuilder, m_offset, 0x80000002, 0xc04001, 0x4, 0x10000, "Velk::EXP_expression", nullptr));
+                 VELK_OM_ATT(ArrowBuilder, m_offset, 0x80000002, 0xc04001, 0x4, 0x10000, "Velk::EXP_expression", nullptr),
+                 VELK_OM_ATT(ArrowBuilder, m_targets, 0x80000003, 0xc04001, 0x4, 0x10000, "Velk::SELECT_OBJECT_list", nullptr));
 
 void ArrowBuilder::InitCreate(PART_part* part)
 {
@@ -24,6 +26,12 @@ void ArrowBuilder::InitCreate(PART_part* part)
     EXP_expression* offset = nullptr;
     EXP_create_system_exp(part->GetTag(), "0", "mm", &offset);
     OM::Pattern::SetReference(this, m_offsetAttId, offset);
+    OM::Pattern::SetReference(this, m_targetsAttId, SELECT_OBJECT_listFactory::Create(part));
+}
+
+SELECT_OBJECT_list* ArrowBuilder::GetTargets() const
+{
+    return OM::Pattern::GetReference<SELECT_OBJECT_list>(m_targets);
 }
 
 void ArrowBuilder::SetLength(double length)
@@ -69,6 +77,7 @@ Korr_type_class_s* s_factory = nullptr;
 Korr_type_class_s* s_builder = nullptr;
 Korr_type_class_s* s_part = nullptr;
 Korr_type_class_s* s_expression = nullptr;
+Korr_type_class_s* s_selectBodyList = nullptr;
 bool s_initialised = false;
 
 void InitializeClass();
@@ -160,6 +169,10 @@ void ReplayGetOffset(Korr::Call& call)
 {
     call.SetCode(GetOffset(call.ThisPtr<ArrowBuilder>(), call.ResultPtr<EXP_expression>(0)));
 }
+void ReplayGetTargets(Korr::Call& call)
+{
+    call.SetCode(GetTargets(call.ThisPtr<ArrowBuilder>(), call.ResultPtr<SELECT_OBJECT_list>(0)));
+}
 
 void InitializeBuilder(tag_t builder, bool needsDefaults)
 {
@@ -212,7 +225,10 @@ void InitializeClass()
     s_builder = Korr_create_class(BuilderClass, "VornOpen.Builder");
     Korr_test_register_print_fn(BuilderClass, &TestPrint);
     Korr_register_initialisation_function(BuilderClass, &InitializeBuilder);
+    s_selectBodyList = Korr_lookup_or_create_template_class("VornOpen.SelectBodyList", "VornOpen.SelectObjectList",
+                                                            "VornOpen.Body");
     Korr_declare_ptr_property_accessor(s_builder, "Offset", &ReplayGetOffset, 0, true);
+    Korr_declare_ptr_property_accessor(s_builder, "Targets", &ReplayGetTargets, 0, true);
     using Velk::Korr::CallKind;
     Korr_register_replay_function(FactoryClass, CallKind::Method, "CreateArrowBuilder", 0, nullptr, &ReplayCreate);
     Korr_register_replay_function(FactoryClass, CallKind::Method, "Fail", 0, nullptr, &ReplayFail);
@@ -223,6 +239,7 @@ void InitializeClass()
     Korr_register_replay_function(BuilderClass, CallKind::Get, "Label", 0, nullptr, &ReplayGetLabel);
     Korr_register_replay_function(BuilderClass, CallKind::Set, "Label", 0, nullptr, &ReplaySetLabel);
     Korr_register_replay_function(BuilderClass, CallKind::Get, "Offset", 0, nullptr, &ReplayGetOffset);
+    Korr_register_replay_function(BuilderClass, CallKind::Get, "Targets", 0, nullptr, &ReplayGetTargets);
 }
 
 /// The property owner of "Test.ArrowBuilder": Length (double, read and write) and Label (string).
@@ -416,6 +433,24 @@ int GetOffset(ArrowBuilder* builder, EXP_expression** offset)
         Korr_result_ptr(s_expression, offset, "offset");
         Korr_end_of_arguments();
         *offset = Target(builder)->GetOffset();
+        Korr_end_call(0);
+        return 0;
+    } catch (std::exception const& caught) {
+        return Korr_hand_back_exception(caught, Source, __LINE__);
+    }
+}
+
+int GetTargets(ArrowBuilder* builder, SELECT_OBJECT_list** targets)
+{
+    Ensure();
+    *targets = nullptr;
+    try {
+        Korr_start_property_call(s_builder, 1, "Targets", &ReplayGetTargets);
+        Korr_this_ptr(builder);
+        Korr_result_ptr(s_selectBodyList, targets, "targets");
+        Korr_end_of_arguments();
+        *targets = Target(builder)->GetTargets();
+        Korr_AssociateTemplateTypeClass(*targets, s_selectBodyList);
         Korr_end_call(0);
         return 0;
     } catch (std::exception const& caught) {

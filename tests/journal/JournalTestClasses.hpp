@@ -5,7 +5,7 @@
 //                         Crash()        throws an int, which is no std::exception
 //                         Nest(part)     CreateArrowBuilder, then Crash caught inside, then Commit
 //   "Test.ArrowBuilder"   property Length (double), property Label (string), Offset (sub-object:
-//                         the builder's expression)
+//                         the builder's expression), Targets (sub-object: a selection list)
 //
 // Committing an arrow builder creates a direction through the journalled "VornOpen.Part" interface
 // (a nested call) and returns its tag. A new builder's initialisation sets Length to 10 and
@@ -17,6 +17,7 @@
 
 namespace Velk {
 class EXP_expression;
+class SELECT_OBJECT_list;
 }
 
 namespace Velk::Test {
@@ -29,6 +30,7 @@ public:
     VELK_OM_ATTRIBUTE_ID(m_length);
     VELK_OM_ATTRIBUTE_ID(m_label);
     VELK_OM_ATTRIBUTE_ID(m_offset);
+    VELK_OM_ATTRIBUTE_ID(m_targets);
     VELK_OM_FACTORY_METHOD(ArrowBuilder, Create, InitCreate)
     void InitCreate(PART_part* part);
 
@@ -37,6 +39,7 @@ public:
     UString GetLabel() const { return m_label.GetUString(); }
     void SetLabel(UString const& label);
     EXP_expression* GetOffset() const;
+    SELECT_OBJECT_list* GetTargets() const;
     int validate_nothrow() override;
     tag_t commit() override;
     /// Set while the framework initialises the builder.
@@ -46,6 +49,7 @@ private:
     double m_length = 0.0;
     OM::Utf8String m_label;
     OM::Object* m_offset = nullptr;
+    OM::Object* m_targets = nullptr;
 };
 
 namespace Arrow {
@@ -62,6 +66,7 @@ int SetLength(ArrowBuilder* builder, double length);
 int GetLabel(ArrowBuilder* builder, char** label);
 int SetLabel(ArrowBuilder* builder, const char* label);
 int GetOffset(ArrowBuilder* builder, EXP_expression** offset);
+int GetTargets(ArrowBuilder* builder, SELECT_OBJECT_list** targets);
 /// An exported C entry point of Crash.
 extern "C" int XKR_TEST_ARROW_FACTORY_Crash();
 
