@@ -13,6 +13,7 @@
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControlBuilder.hpp"
 #include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifterBuilder.hpp"
 #include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifterListBuilder.hpp"
+#include "tarvicmod/importpart/ind/Tarvic_ImportPartBuilder.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamListBuilder.hpp"
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilderListBuilder.hpp"
@@ -170,6 +171,11 @@ TEST_F(ApplicationManagerTest, ArgumentTable)
          &HydraulicLifterBuilderClassId},
         {"cushion control builder, no cushion",
          [&](tag_t* b) { return AM::CreateCushionControlBuilder(p, 0, b); }, 80000161, nullptr},
+        {"import part builder, tag 0", [&](tag_t* b) { return AM::CreateImportPartBuilder(0, b); }, 80000127, nullptr},
+        {"import part builder, a tag of nothing", [&](tag_t* b) { return AM::CreateImportPartBuilder(kNoObject, b); },
+         80000127, nullptr},
+        {"import part builder, an object of the part",
+         [&](tag_t* b) { return AM::CreateImportPartBuilder(mountPoint, b); }, 0, &ImportPartBuilderClassId},
         {"motion curves builder, tag 0", [&](tag_t* b) { return AM::CreateMotionCurvesBuilder(0, b); }, 80000127,
          nullptr},
         {"motion curves builder, a tag of nothing",

@@ -14,6 +14,8 @@
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControlBuilder.hpp"
 #include "tarvicmod/tvcbase/ind/kr_tarvic_driven_cam_builder_korr.hpp"
 #include "tarvicmod/tvcbase/ind/kr_tarvic_motion_builder_korr.hpp"
+#include "tarvicmod/importpart/ind/Tarvic_ImportPartBuilder.hpp"
+#include "tarvicmod/importpart/ind/kr_tarvic_import_part_builder_korr.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilder.hpp"
 #include "tarvicmod/machineadjustment/ind/kr_tarvic_machine_adjustment_builder_korr.hpp"
@@ -32,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -163,6 +166,45 @@ TEST_F(BuilderMembers, SetUpBuilderTellsWhetherThePartHoldsAPressLine)
     ASSERT_EQ(SetPressModelBuilderJournalImpl::IsPressModelAlreadyLoaded(Builder<SetPressModelBuilder>(tag), &loaded), 0);
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(SimulationSetup::HasInstance(*bare));
+}
+
+// The coordinate systems come as a 3 x 3 matrix and an origin and are stored as one placement, row by
+// row; a null matrix or origin, or a null builder, changes nothing.
+TEST_F(BuilderMembers, ImportPartBuilderTakesNumericStructsAndTypedMountPoints)
+{
+    tag_t tag = 0;
+    ASSERT_EQ(AM::CreateImportPartBuilder(owner->GetOMTag(), &tag), 0);
+    auto* builder = Builder<ImportPartBuilder>(tag);
+    Korr::Matrix3x3 const identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    Korr::Point3d const origin{1, 2, 3};
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetImportReferenceCoordinateSystem(builder, &identity, &origin), 0);
+    std::array<double, 16> const stored{1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1};
+    EXPECT_EQ(builder->GetImportReferenceCoordinateSystem().values, stored);
+    Korr::Matrix3x3 const turned{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetImportReferenceCoordinateSystem(builder, &turned, nullptr), 0);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetImportReferenceCoordinateSystem(builder, nullptr, &origin), 0);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetImportReferenceCoordinateSystem(nullptr, &turned, &origin), 0);
+    EXPECT_EQ(builder->GetImportReferenceCoordinateSystem().values, stored);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetMountCoordinateSystem(builder, &turned, &origin), 0);
+    EXPECT_EQ(builder->GetMountCoordinateSystem().values,
+              (std::array<double, 16>{0, -1, 0, 1, 1, 0, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1}));
+
+    PART_part* part = reinterpret_cast<PART_part*>(0x1);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::GetImportPart(nullptr, &part), 0);
+    EXPECT_EQ(part, reinterpret_cast<PART_part*>(0x1));
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetImportPart(builder, owner), 0);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::GetImportPart(builder, &part), 0);
+    EXPECT_EQ(part, owner);
+
+    // Only a mount point is taken as the mount target.
+    OM::Object* target = nullptr;
+    EXPECT_EQ(ImportPartBuilderJournalImpl::SetMountPoint(builder, Setup()), 68);
+    EXPECT_EQ(builder->GetMountPoint(), nullptr);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetMountPoint(builder, UpperDie()), 0);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::GetMountPoint(builder, &target), 0);
+    EXPECT_EQ(target, static_cast<OM::Object*>(UpperDie()));
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetMountPoint(builder, nullptr), 0);
+    EXPECT_EQ(builder->GetMountPoint(), nullptr);
 }
 
 // The cam display name and faceting tolerance act on a cushion control builder's own fields, on a motion

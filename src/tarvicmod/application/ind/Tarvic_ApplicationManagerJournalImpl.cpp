@@ -9,6 +9,7 @@
 #include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifter.hpp"
 #include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifterBuilder.hpp"
 #include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifterListBuilder.hpp"
+#include "tarvicmod/importpart/ind/Tarvic_ImportPartBuilder.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCam.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamListBuilder.hpp"
@@ -204,6 +205,17 @@ int ApplicationManagerJournalImpl::CreateMotionCurvesBuilder(tag_t part, tag_t* 
         return TVC_APPLICATION_NO_CONTROLLER;
     *builder = MotionCurvesBuilderFactory::Create(owningPart, manager, static_cast<IMotionCurveAxisController*>(controller))
                    ->GetTag();
+    return 0;
+}
+
+int ApplicationManagerJournalImpl::CreateImportPartBuilder(tag_t part, tag_t* builder)
+{
+    if (part == 0)
+        return TVC_APPLICATION_NO_OWNING_PART;
+    PART_part* const owningPart = PartHoldingObject(part);
+    if (owningPart == nullptr)
+        return TVC_APPLICATION_NO_OWNING_PART;
+    *builder = ImportPartBuilderFactory::Create(owningPart)->GetTag();
     return 0;
 }
 
