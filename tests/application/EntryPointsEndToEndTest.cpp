@@ -3,6 +3,7 @@
 // press line, create a linear cam through its list builder, commit, read the cam back through the
 // properties of a builder for it; then save, close and open the part and read it again. The whole run
 // is recorded and the journal checked for the calls it holds.
+#include "fixtures/HostResults.hpp"
 #include "fixtures/SetUpPressLine.hpp"
 
 #include "journal/Velk_HostAutomation.hpp"
@@ -59,22 +60,29 @@ struct CamAsRead {
     int entries = 0;
 };
 
-/// A linear cam list builder of the part, populated; its entry builders; destroyed afterwards.
-CamAsRead ReadTheCam(PART_part* part)
+/// A new linear cam list builder of the part, populated (its tag in listTag); its entry builders.
+std::vector<OM::Object*> PopulatedCamList(PART_part* part, tag_t& listTag)
 {
-    auto* builders = Host<Korr::IBuilderInterface>(Korr::BuilderClassName);
-    auto* lists = Host<Korr::IObjectListInterface>(Korr::ObjectListClassName);
-    CamAsRead read;
-    tag_t listTag = 0;
     EXPECT_EQ(XKR_TARVIC_APPLICATIONMANAGER_create_linear_cam_list_builder(part->GetTag(), &listTag), 0);
     EXPECT_EQ(XKR_LINEAR_CAM_LIST_BUILDER_PopulateList(listTag), 0);
     OM::Object* camList = nullptr;
     EXPECT_EQ(XKR_LINEAR_CAM_LIST_BUILDER_get_CamList(ObjectOf<LinearCamListBuilder>(listTag), &camList), 0);
     int count = 0;
     OM::Object** entries = nullptr;
-    EXPECT_EQ(lists->GetContents(reinterpret_cast<UICOMPKR_list*>(camList), &count, &entries), 0);
-    read.entries = count;
-    if (count == 1) {
+    EXPECT_EQ(Host<Korr::IObjectListInterface>(Korr::ObjectListClassName)
+                  ->GetContents(reinterpret_cast<UICOMPKR_list*>(camList), &count, &entries),
+              0);
+    return Velk::Test::Take(count, entries);
+}
+
+/// What the entry of a new, populated list builder shows; the list builder is destroyed afterwards.
+CamAsRead ReadTheCam(PART_part* part)
+{
+    CamAsRead read;
+    tag_t listTag = 0;
+    std::vector<OM::Object*> const entries = PopulatedCamList(part, listTag);
+    read.entries = static_cast<int>(entries.size());
+    if (entries.size() == 1) {
         OM::Object* entry = entries[0];
         Property::Owner* owner = Korr::PropertyMapper::GetOwner("VornOpen.Tarvic.LinearCamBuilder");
         auto text = [&](const char* name) {
@@ -96,8 +104,7 @@ CamAsRead ReadTheCam(PART_part* part)
                 read.backstop = number->GetValue();
         }
     }
-    SM_free(entries);
-    EXPECT_EQ(builders->Destroy(listTag), 0);
+    EXPECT_EQ(Host<Korr::IBuilderInterface>(Korr::BuilderClassName)->Destroy(listTag), 0);
     return read;
 }
 
@@ -133,7 +140,6 @@ TEST_F(EntryPointsEndToEnd, SetUpLineMakeALinearCamSaveAndOpenAgain)
     auto* builders = Host<Korr::IBuilderInterface>(Korr::BuilderClassName);
     auto* parts = Host<Korr::IPartInterface>(Korr::PartClassName);
     auto* selections = Host<Korr::ISelectObjectListInterface>(Korr::SelectObjectListClassName);
-    auto* lists = Host<Korr::IObjectListInterface>(Korr::ObjectListClassName);
     auto* expressions = Host<Korr::IExpressionInterface>(Korr::ExpressionClassName);
     Korr::Journal::StartRecordingToMemory();
 
@@ -162,16 +168,9 @@ TEST_F(EntryPointsEndToEnd, SetUpLineMakeALinearCamSaveAndOpenAgain)
 
     // A linear cam through the list builder: a part without cams gets one entry for a new cam.
     tag_t listTag = 0;
-    ASSERT_EQ(XKR_TARVIC_APPLICATIONMANAGER_create_linear_cam_list_builder(part->GetTag(), &listTag), 0);
-    ASSERT_EQ(XKR_LINEAR_CAM_LIST_BUILDER_PopulateList(listTag), 0);
-    OM::Object* camList = nullptr;
-    ASSERT_EQ(XKR_LINEAR_CAM_LIST_BUILDER_get_CamList(ObjectOf<LinearCamListBuilder>(listTag), &camList), 0);
-    int count = 0;
-    OM::Object** entries = nullptr;
-    ASSERT_EQ(lists->GetContents(reinterpret_cast<UICOMPKR_list*>(camList), &count, &entries), 0);
-    ASSERT_EQ(count, 1);
+    std::vector<OM::Object*> const entries = PopulatedCamList(part, listTag);
+    ASSERT_EQ(entries.size(), 1u);
     auto* entry = static_cast<LinearCamBuilder*>(entries[0]);
-    SM_free(entries);
 
     OM::Object* camBodies = nullptr;
     OM::Object* driveBodies = nullptr;
