@@ -16,7 +16,9 @@
 #include "tarvicmod/linearcam/ind/kr_tarvic_linear_cam_builder_korr.hpp"
 #include "tarvicmod/linearcam/ind/kr_tarvic_linear_cam_list_builder_korr.hpp"
 #include "tarvicmod/setpressmodel/ind/kr_tarvic_set_press_model_builder_korr.hpp"
+#include "tarvicmod/convertfromdievalidation/ind/Tarvic_ConvertFromDieValidationBuilder.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
+#include "tarvicmod/importpart/ind/Tarvic_ImportPartBuilder.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControlBuilder.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
@@ -132,6 +134,9 @@ protected:
              [&] { return Tarvic::MachineAdjustmentBuilderListBuilderFactory::Instance(owner); });
         Make("VornOpen.Tarvic.MotionCurvesBuilder",
              [&] { return Tarvic::MotionCurvesBuilderFactory::Create(owner, items, setup->GetSimulationController()); });
+        Make("VornOpen.Tarvic.ImportPartBuilder", [&] { return Tarvic::ImportPartBuilderFactory::Create(owner); });
+        Make("VornOpen.Tarvic.ConvertFromDieValidationBuilder",
+             [&] { return Tarvic::ConvertFromDieValidationBuilderFactory::Create(owner); });
         Make("VornOpen.Tarvic.SimulationSetup", [&] { return setup; });
         Make("VornOpen.Tarvic.ControlItemManager", [&] { return items; });
         Make("VornOpen.Tarvic.ClientDataStore", [&] { return Tarvic::ClientDataStoreFactory::Create(setup); });
@@ -205,14 +210,11 @@ Velk::Test::AutomationInvoker const* InvokerOf(std::string const& entry)
 TEST_F(JournalLayer, EachEntryPointWritesOneRecordOfItsRow)
 {
     ASSERT_EQ(Manifest()["entries"].size(), 180u);
-    // Every class with a target has its fixture object, but the two builders not written yet.
-    std::set<std::string> missing;
+    // Every class with a target has its fixture object.
     for (json const& entry : Manifest()["entries"]) {
-        if (entry["target"] != "implicit" && Object(entry["class"].get<std::string>().c_str()) == nullptr)
-            missing.insert(entry["class"]);
+        if (entry["target"] != "implicit")
+            EXPECT_NE(Object(entry["class"].get<std::string>().c_str()), nullptr) << entry["class"];
     }
-    EXPECT_EQ(missing, (std::set<std::string>{"VornOpen.Tarvic.ConvertFromDieValidationBuilder",
-                                              "VornOpen.Tarvic.ImportPartBuilder"}));
     for (json const& entry : Manifest()["entries"]) {
         std::string const name = entry["c_entry"];
         SCOPED_TRACE(name);

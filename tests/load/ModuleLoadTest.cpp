@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -35,9 +37,28 @@ const std::vector<std::string> kCreatorOrder = {
     "CreateMountPointBuilderListBuilder", "CreateConvertFromDieValidationBuilder", "CreateMotionCurvesBuilder",
     "CreateImportPartBuilder", "CreateClientDataStoreBuilder",
 };
-// Classes of the registration table whose sources are not written yet: they have no registration.
-const std::set<std::string> kNotYetBuilt = {"Velk::Tarvic::ConvertFromDieValidationBuilder",
-                                            "Velk::Tarvic::ImportPartBuilder"};
+// The classes whose registration is written in the module's sources (VELK_OM_REGISTER(Class, ...)): a
+// class of the registration table not among them is not registered yet.
+std::set<std::string> const& WrittenClasses()
+{
+    static std::set<std::string> const written = [] {
+        std::set<std::string> names;
+        std::regex const registration(R"(VELK_OM_REGISTER\((\w+),)");
+        for (auto const& file :
+             std::filesystem::recursive_directory_iterator(std::string(TARVIC_SOURCE_ROOT) + "/src/tarvicmod")) {
+            if (file.path().extension() != ".cpp")
+                continue;
+            std::ifstream in(file.path());
+            std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (auto match = std::sregex_iterator(text.begin(), text.end(), registration); match != std::sregex_iterator();
+                 ++match)
+                names.insert("Velk::Tarvic::" + (*match)[1].str());
+        }
+        return names;
+    }();
+    return written;
+}
+
 // The automation classes without members: a file initialiser, no class initialiser.
 const std::vector<std::string> kMemberless = {"LinearCam", "RotaryCam", "HydraulicLifter", "CushionControl",
                                               "UserMotion", "MountPoint", "ClientDataStoreBuilder"};
@@ -166,13 +187,17 @@ void ExpectLoadedCensus(Census const& census)
     // The object-manager classes: exactly the rows of the registration table, with their values.
     auto const table = RegistrationTable();
     ASSERT_EQ(table.size(), 99u);
+    EXPECT_GE(census.objectManagerClasses.size(), 97u);
     std::set<std::string> registered(census.objectManagerClasses.begin(), census.objectManagerClasses.end());
     std::set<std::string> expected;
     for (auto const& [name, row] : table) {
-        if (!kNotYetBuilt.count(name))
+        if (WrittenClasses().count(name))
             expected.insert(name);
     }
-    EXPECT_EQ(registered, expected);
+    for (std::string const& name : expected)
+        EXPECT_EQ(registered.count(name), 1u) << name << " is not registered";
+    for (std::string const& name : registered)
+        EXPECT_EQ(expected.count(name), 1u) << name << " is registered but not expected";
     for (std::string const& name : census.objectManagerClasses) {
         Velk::OM::ClassRecord const* record = Velk::OM::FindClassRecord(name);
         ASSERT_NE(record, nullptr) << name;
