@@ -23,6 +23,7 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/build.log 2>&1 || (cat $(BUILD)/build.log; exit 1)
 	@$(BUILD)/tarvic_example
 	@$(BUILD)/tarvic_drive_press_line
+	@$(BUILD)/tarvic_drive_press_line press_line_crash
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
