@@ -123,10 +123,13 @@ struct Timing {
 };
 std::map<std::pair<std::string, int>, Timing> g_timings;
 
+// Each path runs one untimed step first, so that what a first step after the build costs (filling the
+// adapter cache) is measured on its own, by BM_TraverseAfterReset.
 template <class Body>
 void Measure(benchmark::State& state, char const* path, Body&& body)
 {
     Timing& timing = g_timings[{path, static_cast<int>(state.range(0))}];
+    benchmark::DoNotOptimize(body(0));
     for (auto _ : state) {
         auto const start = std::chrono::steady_clock::now();
         double checksum = 0.0;

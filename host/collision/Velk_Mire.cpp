@@ -500,17 +500,15 @@ bool SurfacesMeet(Pair const& pair, Geometry const& ga, Geometry const& gb)
 }
 
 /// Whether a shell of the inner geometry lies inside the outer one. Called only when their surfaces do
-/// not meet, so a shell is either wholly inside or wholly outside and one point tells which.
-bool ShellInside(Geometry const& outer, Placement const& X_WO, Box const& outerBox, Geometry const& inner,
-                 Placement const& X_WI)
+/// not meet, so a shell is either wholly inside or wholly outside and one point tells which. No box test
+/// comes first: the box of a turned shell is wider than the shell, so it can stick out of the outer box
+/// while the shell lies inside; the point test starts by checking the outer shape's own box.
+bool ShellInside(Geometry const& outer, Placement const& X_WO, Geometry const& inner, Placement const& X_WI)
 {
     if (!outer.HasInside())
         return false;
-    double const slack = 1e-9 * (outerBox.hi - outerBox.lo).norm();
     Placement const X_OI = X_WO.inverse(Eigen::Isometry) * X_WI;
     for (Shell const& shell : inner.shape->shells) {
-        if (!outerBox.Contains(shell.box.Placed(X_WI), slack))
-            continue;  // a shell that sticks out of the outer box cannot be inside
         if (PointInside(*outer.shape, X_OI * shell.point))
             return true;
     }
@@ -547,8 +545,6 @@ void Compute(Pair& pair)
     struct Candidate {
         Geometry const* ga;
         Geometry const* gb;
-        Box const* boxA;
-        Box const* boxB;
         double gap;
     };
     std::vector<Candidate> candidates;
@@ -560,7 +556,7 @@ void Compute(Pair& pair)
                 continue;
             double const gap = a.geometryBoxes[i].Gap(b.geometryBoxes[j]);
             if (WithinReach(gap, pair.clearance))
-                candidates.push_back({a.geometries[i], b.geometries[j], &a.geometryBoxes[i], &b.geometryBoxes[j], gap});
+                candidates.push_back({a.geometries[i], b.geometries[j], gap});
         }
     }
 
@@ -572,8 +568,8 @@ void Compute(Pair& pair)
     }
     // FCL sees surfaces only: a body wholly inside another touches none of its triangles.
     for (Candidate const& c : candidates) {
-        if (c.gap <= 0.0 && (ShellInside(*c.gb, b.placement, *c.boxB, *c.ga, a.placement) ||
-                             ShellInside(*c.ga, a.placement, *c.boxA, *c.gb, b.placement))) {
+        if (c.gap <= 0.0 && (ShellInside(*c.gb, b.placement, *c.ga, a.placement) ||
+                             ShellInside(*c.ga, a.placement, *c.gb, b.placement))) {
             pair.colliding = true;
             return;
         }

@@ -867,19 +867,6 @@ int QV_KIM_name_validate(UString const& name)
 namespace {
 
 // Names of the components that count for uniqueness (invariant 3).
-std::set<std::string> ComponentNamesOf(QV_KIM const& kim, QV_KIM_component const* except)
-{
-    std::set<std::string> names;
-    for (OM::Object* object : OM::ObjectsOfClass(kim.GetOMPartTag(), QV_KIM_componentClassId)) {
-        auto const* component = static_cast<QV_KIM_component const*>(object);
-        if (component == except)
-            continue;
-        if (component->GetKim() == &kim || component->GetKim() == nullptr)
-            names.insert(component->GetName().utf8());
-    }
-    return names;
-}
-
 UString FirstFreeName(std::set<std::string> const& taken, UString const& prefix, bool bareFirst, const char* separator)
 {
     if (bareFirst && !taken.count(prefix.utf8()))
@@ -897,7 +884,35 @@ int QV_KIM_create_default_comp_name(QV_KIM* kim, QV_KIM_component* component, US
 {
     if (kim == nullptr)
         return OM::OM_INVALID_TAG;
-    out = FirstFreeName(ComponentNamesOf(*kim, component), prefix, false, "");
+    // The lowest n for which prefix followed by n names no other component of the kinematics. Only the
+    // names of that form can take a number, and among c other components some n <= c + 1 is always
+    // free: one pass marks the numbers taken (no set of every name), so that building a kinematics of
+    // many components stays close to linear.
+    std::string const& head = prefix.utf8();
+    std::vector<OM::Object*> const components = OM::ObjectsOfClass(kim->GetOMPartTag(), QV_KIM_componentClassId);
+    std::vector<char> taken(components.size() + 2, 0);
+    for (OM::Object* object : components) {
+        auto const* other = static_cast<QV_KIM_component const*>(object);
+        if (other == component || (other->GetKim() != kim && other->GetKim() != nullptr))
+            continue;
+        std::string const& name = other->GetNameUtf8();
+        if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0 || name[head.size()] == '0')
+            continue;
+        std::size_t n = 0;
+        bool digits = true;
+        for (std::size_t i = head.size(); i < name.size() && digits; ++i) {
+            digits = name[i] >= '0' && name[i] <= '9';
+            n = n * 10 + static_cast<std::size_t>(name[i] - '0');
+            if (n >= taken.size())
+                digits = false;  // beyond every number that could be the answer
+        }
+        if (digits)
+            taken[n] = 1;
+    }
+    std::size_t n = 1;
+    while (taken[n])
+        ++n;
+    out = UString(head + std::to_string(n));
     return 0;
 }
 

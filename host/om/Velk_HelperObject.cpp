@@ -6,6 +6,7 @@
 #include "om/Velk_TagSet.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace Velk::OM {
 
@@ -294,6 +295,27 @@ bool OM_object_map::insert(Object* key, Object* value)
         return false;
     set_value(key, value);
     return true;
+}
+
+int OM_object_map::insert_all(std::vector<std::pair<Object*, Object*>> const& entries)
+{
+    Entries<Object*> all{m_keys.values(), m_values.values()};
+    std::unordered_set<Object const*> present(all.keys.begin(), all.keys.end());
+    int entered = 0;
+    for (auto const& [key, value] : entries) {
+        if (key == nullptr || value == nullptr || !present.insert(key).second)
+            continue;
+        all.keys.push_back(key);
+        all.values.push_back(value);
+        ++entered;
+    }
+    if (entered == 0)
+        return 0;
+    m_keyIndex.clear();
+    for (std::size_t i = 0; i < all.keys.size(); ++i)
+        m_keyIndex.emplace(all.keys[i], static_cast<int>(i));
+    StoreEntries(this, std::move(all));
+    return entered;
 }
 
 bool OM_object_map::remove_key(Object const* key)

@@ -31,6 +31,9 @@ public:
     void set_value(OM::Object* key, OM::Object* value);
     /// Enters key with value unless key is there already (the first value stays): true when entered.
     bool insert(OM::Object* key, OM::Object* value);
+    /// insert for every pair, in order, in one store: filling a map of n entries costs about n, where n
+    /// calls of insert cost about n * n. Pairs with a null key or value are skipped. The count entered.
+    int insert_all(std::vector<std::pair<OM::Object*, OM::Object*>> const& entries);
     /// Removes key's entry: true when there was one.
     bool remove_key(OM::Object const* key);
     void remove_all();

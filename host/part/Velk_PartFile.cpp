@@ -4,16 +4,20 @@
 #include "om/Velk_OMInternal.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
+#include "system/Velk_Numeric.hpp"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -261,6 +265,17 @@ struct LoadContext {
             return staged;
         return g_resolver ? TagToPointer(g_resolver(path, stored)) : nullptr;
     }
+    /// Resolve, refusing a target that is not of the attribute's target class: the typed getters cast
+    /// what a reference holds without asking.
+    Object* ResolveTarget(AttributeDef const& def, tag_t stored) const
+    {
+        Object* const target = Resolve(stored);
+        if (target != nullptr && def.targetClassId != 0 && !target->IsOfClass(def.targetClassId))
+            Damaged(def.fullName + " refers to tag " + std::to_string(stored) + ", an object of class " +
+                    OM_ask_class_name(ClassOf(target).id) + " where " + OM_ask_class_name(def.targetClassId) +
+                    " is required");
+        return target;
+    }
     tag_t ResolveTag(tag_t stored) const
     {
         if (stored == 0)
@@ -296,6 +311,32 @@ std::int64_t Integer(LoadContext const& context, AttributeDef const& def, sqlite
     return sqlite3_value_int64(cell);
 }
 
+/// An integer cell that must fit the attribute's type: a value beyond it is damage, never truncated.
+std::int64_t IntegerIn(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell, std::int64_t minimum,
+                       std::int64_t maximum)
+{
+    std::int64_t const value = Integer(context, def, cell);
+    if (value < minimum || value > maximum)
+        context.Damaged(def.fullName + " holds " + std::to_string(value) + ", outside [" + std::to_string(minimum) +
+                        ", " + std::to_string(maximum) + "]");
+    return value;
+}
+
+bool StoredBool(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
+{
+    return IntegerIn(context, def, cell, 0, 1) != 0;
+}
+
+std::int32_t StoredInt(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
+{
+    return static_cast<std::int32_t>(IntegerIn(context, def, cell, INT32_MIN, INT32_MAX));
+}
+
+tag_t StoredTag(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
+{
+    return static_cast<tag_t>(IntegerIn(context, def, cell, 0, UINT32_MAX));
+}
+
 double Number(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
 {
     int const type = sqlite3_value_type(cell);
@@ -319,8 +360,8 @@ Value Decode(LoadContext& context, AttributeDef const& def, sqlite3_value* cell)
         context.Damaged(def.fullName + " is missing");
     }
     switch (def.kind) {
-    case Kind::Bool: return Integer(context, def, cell) != 0;
-    case Kind::Int: return static_cast<std::int32_t>(Integer(context, def, cell));
+    case Kind::Bool: return StoredBool(context, def, cell);
+    case Kind::Int: return StoredInt(context, def, cell);
     case Kind::U64: return static_cast<std::uint64_t>(Integer(context, def, cell));
     case Kind::Double: return Number(context, def, cell);
     case Kind::ByteString:
@@ -394,7 +435,7 @@ void ReadColumn(LoadContext& context, Object* object, AttributeDef const& def, s
     if (HoldsReferences(def.kind)) {
         auto const first = static_cast<std::uint32_t>(context.storedTags.size());
         if (def.kind == Kind::Tag || def.kind == Kind::Reference) {
-            context.storedTags.push_back(static_cast<tag_t>(Integer(context, def, cell)));
+            context.storedTags.push_back(StoredTag(context, def, cell));
         } else {
             std::vector<tag_t> const tags = Unpack<tag_t>(context, def, cell);
             context.storedTags.insert(context.storedTags.end(), tags.begin(), tags.end());
@@ -405,8 +446,8 @@ void ReadColumn(LoadContext& context, Object* object, AttributeDef const& def, s
     }
     if (!def.optional && def.record.member != nullptr) {
         switch (def.kind) {
-        case Kind::Bool: Member<bool>(object, def) = Integer(context, def, cell) != 0; return;
-        case Kind::Int: Member<int>(object, def) = static_cast<std::int32_t>(Integer(context, def, cell)); return;
+        case Kind::Bool: Member<bool>(object, def) = StoredBool(context, def, cell); return;
+        case Kind::Int: Member<int>(object, def) = StoredInt(context, def, cell); return;
         case Kind::U64:
             Member<std::uint64_t>(object, def) = static_cast<std::uint64_t>(Integer(context, def, cell));
             return;
@@ -444,7 +485,7 @@ void ResolvePending(LoadContext& context, LoadContext::Pending const& pending)
         return;
     }
     case Kind::Reference: {
-        Object* const target = context.Resolve(stored[0]);
+        Object* const target = context.ResolveTarget(def, stored[0]);
         if (!def.optional && def.record.member != nullptr)
             Member<Object*>(object, def) = target;
         else
@@ -456,7 +497,7 @@ void ResolvePending(LoadContext& context, LoadContext::Pending const& pending)
         std::vector<Object*> targets;
         targets.reserve(pending.count);
         for (std::uint32_t i = 0; i < pending.count; ++i) {
-            Object* target = context.Resolve(stored[i]);
+            Object* target = context.ResolveTarget(def, stored[i]);
             if (def.kind == Kind::LinkSet &&
                 (target == nullptr || std::find(targets.begin(), targets.end(), target) != targets.end()))
                 continue;  // a link set holds each live target once
@@ -643,7 +684,9 @@ void SavePart(PART_part& part, std::string const& path)
 
 // ---- load ---------------------------------------------------------------------------------------------------------------
 
-PART_part* LoadPart(std::string const& path)
+namespace {
+
+PART_part* ReadPartFile(std::string const& path)
 {
     g_steps = 0;
     if (PART_part* open = FindPartByFileName(path))
@@ -678,9 +721,11 @@ PART_part* LoadPart(std::string const& path)
         }
         int status;
         while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
+            auto const* key = sqlite3_column_text(query.get(), 0);
+            if (key == nullptr)
+                context.Damaged("its description has an entry without a key");
             auto const* text = sqlite3_column_text(query.get(), 1);
-            meta[reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0))] =
-                text ? reinterpret_cast<const char*>(text) : "";
+            meta[reinterpret_cast<const char*>(key)] = text ? reinterpret_cast<const char*>(text) : "";
         }
         if (status != SQLITE_DONE)
             context.Damaged(db.Message());
@@ -689,7 +734,14 @@ PART_part* LoadPart(std::string const& path)
         notAPart("it holds no part");
     if (meta["version"] != std::to_string(kVersion))
         context.Damaged("format version " + meta["version"] + " is not supported");
-    context.storedPart = static_cast<tag_t>(std::strtoul(meta["part_tag"].c_str(), nullptr, 10));
+    auto storedInteger = [&](const char* key, long long minimum, long long maximum) {
+        std::optional<long long> const value = System::ParseInteger(meta[key], minimum, maximum);
+        if (!value)
+            context.Damaged(std::string("its ") + key + " \"" + meta[key] + "\" is no integer in range");
+        return *value;
+    };
+    context.storedPart = static_cast<tag_t>(storedInteger("part_tag", 0, UINT32_MAX));
+    int const units = static_cast<int>(storedInteger("units", INT32_MIN, INT32_MAX));
 
     // The classes it stores, checked against the registrations.
     struct StoredClass {
@@ -727,6 +779,9 @@ PART_part* LoadPart(std::string const& path)
                 mismatch("layout number " + text(3) + " differs from the registered " +
                          std::to_string(cls->record.layoutNumber));
             StoredClass entry{cls, text(1), sqlite3_column_int64(query.get(), 4), StoredAttributes(*cls)};
+            // A count is checked against the rows read; beyond the tag space it cannot be right.
+            if (sqlite3_column_type(query.get(), 4) != SQLITE_INTEGER || entry.count < 0 || entry.count > UINT32_MAX)
+                context.Damaged("class " + name + " gives the object count '" + text(4) + "'");
             if (text(5) != DescribeColumns(entry.stored))
                 mismatch("its stored attributes differ from the registered ones");
             if (entry.table.empty() || entry.table.find_first_not_of("o0123456789") != std::string::npos)
@@ -744,9 +799,11 @@ PART_part* LoadPart(std::string const& path)
         std::uint64_t serial;
     };
     std::vector<Staged> staged;
+    // Each count is at most the tag space, so the sum cannot overflow for any number of classes the
+    // registry can hold.
     std::int64_t total = 0;
     for (StoredClass const& entry : classes)
-        total += std::max<std::int64_t>(entry.count, 0);
+        total = std::min<std::int64_t>(total + entry.count, std::int64_t{1} << 40);
     // The counts come from the file: a damaged one must not make the reservation throw.
     std::size_t const expected = static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24));
     staged.reserve(expected);
@@ -768,9 +825,10 @@ PART_part* LoadPart(std::string const& path)
             int status;
             while ((status = sqlite3_step(row)) == SQLITE_ROW) {
                 Step();
-                tag_t const stored = static_cast<tag_t>(sqlite3_column_int64(row, 0));
-                if (stored == 0)
-                    context.Damaged("tag 0 is stored");
+                std::int64_t const storedValue = sqlite3_column_int64(row, 0);
+                if (storedValue <= 0 || storedValue > UINT32_MAX)
+                    context.Damaged("tag " + std::to_string(storedValue) + " is stored");
+                tag_t const stored = static_cast<tag_t>(storedValue);
                 Object* object = Construct(*entry.cls);
                 staged.push_back({object, static_cast<std::uint64_t>(sqlite3_column_int64(row, 1))});
                 context.byStoredTag.emplace_back(stored, object);
@@ -816,7 +874,7 @@ PART_part* LoadPart(std::string const& path)
 
     // Commit: nothing below fails on bad input.
     // A part is named after its file.
-    PART_part* part = CreatePart(std::filesystem::path(path).stem().string(), std::atoi(meta["units"].c_str()));
+    PART_part* part = CreatePart(std::filesystem::path(path).stem().string(), units);
     part->SetFileName(path);
     Session& session = Session::Get();
     session.Reserve(staged.size());
@@ -840,6 +898,22 @@ PART_part* LoadPart(std::string const& path)
     for (PartFileHook const& hook : LoadedHooks())
         hook(*part);
     return part;
+}
+
+}  // namespace
+
+PART_part* LoadPart(std::string const& path)
+{
+    // Whatever a damaged file makes the reading code raise (an allocation it cannot make, a library's
+    // own exception) is reported as damage with the host's number; nothing is left staged.
+    try {
+        return ReadPartFile(path);
+    } catch (Velk::Error::Exception const&) {
+        throw;
+    } catch (std::exception const& error) {
+        ERROR_raise(__FILE__, __LINE__, PART_FILE_DAMAGED, "The part file %s is damaged: %s", path.c_str(),
+                    error.what());
+    }
 }
 
 }  // namespace Velk::Part

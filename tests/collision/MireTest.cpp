@@ -123,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"LargeBoxAround", [] { return BoxMesh({-100, -100, -100}, {200, 200, 200}); }, Translation(0, 0, 0),
                  0.0, 1, 0.0},
         PairCase{"SphereInside", [] { return SphereMesh({0, 0, 0}, 30, 24, 12); }, Translation(50, 50, 50), 0.0, 1, 0.0},
+        // Turned about its centre, a sphere inside the cube has a box wider than the cube.
+        PairCase{"TurnedSphereInside", [] { return SphereMesh({0, 0, 0}, 45, 24, 12); },
+                 RotationZ(kPi / 4, 50, 50, 50), 0.0, 1, 0.0},
         PairCase{"SphereAround", [] { return SphereMesh({0, 0, 0}, 100, 32, 16); }, Translation(50, 50, 50), 0.0, 1, 0.0},
         PairCase{"InsideMovedOut", [] { return BoxMesh({45, 45, 45}, {55, 55, 55}); }, Translation(0, 0, 60), 0.0, 0,
                  0.0},

@@ -189,6 +189,25 @@ TEST_F(CollisionEngineTest, SwitchedOffElementsTakeTheirPairsOut)
     EXPECT_EQ(back.size(), 2u);
 }
 
+// What an engine checks does not depend on what another engine did: an element switched off before the
+// reset (which pairs every pair) and one switched off after it give the same crashes before and after an
+// engine of another tolerance faced the shared trackers again.
+TEST_F(CollisionEngineTest, AnotherEnginesFacetingChangesNoAnswer)
+{
+    bolster10->SetSystemEnabled(false);
+    CollisionEngine* coarse = EngineOf({die10, slide20Pair}, 0.5);
+    std::vector<CollisionPair*> const atReset = PairsOf(CrashesAt(*coarse, 210.0));
+    EXPECT_EQ(atReset, (std::vector<CollisionPair*>{die10, slide20Pair}));
+    EngineOf({die10, slide20Pair}, 0.25);
+    EXPECT_EQ(PairsOf(CrashesAt(*coarse, 210.0)), atReset);
+
+    bolster20->SetSystemEnabled(false);
+    EXPECT_EQ(PairsOf(CrashesAt(*coarse, 210.0)), std::vector<CollisionPair*>{die10});
+    EngineOf({die10, slide20Pair}, 0.5);
+    EngineOf({die10, slide20Pair}, 0.125);
+    EXPECT_EQ(PairsOf(CrashesAt(*coarse, 210.0)), std::vector<CollisionPair*>{die10});
+}
+
 // Two elements on one component both move with it.
 TEST_F(CollisionEngineTest, ElementsSharingAComponentBothMove)
 {

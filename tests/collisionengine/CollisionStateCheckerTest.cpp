@@ -5,6 +5,7 @@
 
 #include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_ObjectMap.hpp"
+#include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
 #include "undo/Velk_Undo.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionCrash.hpp"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -193,6 +195,73 @@ TEST_F(CollisionStateCheckerTest, UndoneStepsLeaveTheEarlierCrashes)
     EXPECT_EQ(PairTagsOf(checker->GetCollisionCrashes()), (std::vector<tag_t>{die10->GetTag(), slide20Pair->GetTag()}));
     EXPECT_TRUE(checker->HasCollisionCrashesChanged());
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+// Undo puts objects back, not what they held in the collision toolkit: an element whose deletion is
+// undone, and a checker whose own deletion is undone, are checked again at the next step, with the
+// crashes the restored line has.
+TEST_F(CollisionStateCheckerTest, UndoneDeletionsAreCheckedAgain)
+{
+    System::LogCapture log;
+    std::vector<tag_t> const both = {die10->GetTag(), slide20Pair->GetTag()};
+    CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionModel(*collisionModel, 0.5);
+    driver->AddObserver(checker);
+    driver->SetCurrentAngle(210.0);
+    ASSERT_EQ(PairTagsOf(checker->GetCollisionCrashes()), both);
+
+    UNDO_HM_mark_t mark = UNDO_HM_set_mark("\"Delete Element\"");
+    OM_delete_object(slide20);
+    driver->SetCurrentAngle(210.0);
+    EXPECT_EQ(PairTagsOf(checker->GetCollisionCrashes()), std::vector<tag_t>{die10->GetTag()});
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Delete Element\""), 0);
+    ASSERT_EQ(UNDO_HM_delete_mark(mark, "\"Delete Element\""), 0);
+    driver->SetCurrentAngle(210.0);
+    EXPECT_EQ(PairTagsOf(checker->GetCollisionCrashes()), both);
+
+    tag_t const checkerTag = checker->GetTag();
+    mark = UNDO_HM_set_mark("\"Delete Checker\"");
+    OM_delete_object(checker);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Delete Checker\""), 0);
+    ASSERT_EQ(UNDO_HM_delete_mark(mark, "\"Delete Checker\""), 0);
+    checker = static_cast<CollisionStateChecker*>(OM::TagToPointer(checkerTag));
+    ASSERT_NE(checker, nullptr);
+    checker->UpdateCrashes(*model);
+    EXPECT_EQ(PairTagsOf(checker->GetCollisionCrashes()), both);
+    driver->SetCurrentAngle(90.0);
+    checker->UpdateCrashes(*model);
+    EXPECT_TRUE(checker->GetCollisionCrashes().empty());
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+// A pair refuses an infinite clearance, which the toolkit cannot measure. A checker whose creation fails
+// (over a pair that holds one anyway, as a part written elsewhere may) leaves nothing in the part.
+TEST_F(CollisionStateCheckerTest, InfiniteClearanceIsRefusedAndAFailedCreationLeavesNothing)
+{
+    double const infinite = std::numeric_limits<double>::infinity();
+    double const clearance = die10->GetClearance();
+    for (double refused : {infinite, -infinite}) {
+        try {
+            die10->SetClearance(refused);
+            ADD_FAILURE() << refused << " accepted";
+        } catch (Error::Exception const& error) {
+            EXPECT_EQ(error.askCode(), OM::OM_ATTRIBUTE_OUT_OF_RANGE);
+        }
+        EXPECT_EQ(die10->GetClearance(), clearance);
+        EXPECT_THROW(collisionModel->AddCollisionPair(upperDie, bolster20, refused), Error::Exception);
+        EXPECT_FALSE(collisionModel->HasCollisionPair(upperDie, bolster20));
+    }
+
+    OM::SetScalarValue(die10, CollisionPair::m_clearanceAttId, infinite);
+    auto made = [&] {
+        std::size_t count = 0;
+        for (int classId : {CollisionStateCheckerClassId, CollisionEngineClassId, OM_object_mapClassId,
+                            OM_int_object_mapClassId})
+            count += OM::ObjectsOfClass(line->GetTag(), classId).size();
+        return count;
+    };
+    std::size_t const before = made();
+    EXPECT_THROW(CollisionStateCheckerFactory::CreateFromCollisionModel(*collisionModel, 0.5), Error::Exception);
+    EXPECT_EQ(made(), before);
 }
 
 // A step where one pair stops and another goes on: the stopped geometry is the stopped pair's, the

@@ -341,6 +341,7 @@ TEST_F(ControllerBuilderTest, ReadingAgainReplacesThePreviousContent)
 // an event that is neither keyword ("Stop" for "Stopt") pairs nothing.
 TEST_F(ControllerBuilderTest, UnknownReferencesAreIgnored)
 {
+    System::LogCapture log;
     Read(R"(<ControllerDefinition>
   <Master ID="M"><Name>L</Name><UnitList>A B C nothing</UnitList></Master>
   <Unit ID="A"><Name>a</Name><Synchronization><ParentUnit>nobody</ParentUnit></Synchronization><AxisList>nothing X</AxisList></Unit>
@@ -350,7 +351,11 @@ TEST_F(ControllerBuilderTest, UnknownReferencesAreIgnored)
   <Signal ID="P"><Name>p</Name></Signal>
   <Signal ID="Q"><Name>q</Name></Signal>
   <SignalSynchronization><Signal ID="P" event="onStopValueChange"/><Signal ID="Q" event="onStartValueChange"/></SignalSynchronization>
+  <SignalSynchronization><Signal ID="P" event="onStartValueChange"/><Signal ID="GHOST" event="onStartValueChange"/></SignalSynchronization>
 </ControllerDefinition>)");
+    // A synchronisation naming a signal the file lacks is user input: a note names the ID, no assertion.
+    EXPECT_TRUE(log.Contains("no signal has the ID GHOST"));
+    EXPECT_FALSE(log.Contains("condition"));
     EXPECT_EQ(Content(),
               "tree L\n"
               "L <>\n"

@@ -244,6 +244,16 @@ TEST_F(PressModelConverterTest, ConvertsTheSampleIntoTheRootPart)
 // Junction frames come into the root part's coordinates: the older part sits 500 along y.
 TEST_F(PressModelConverterTest, JunctionsAndTheirCoordinateSystemsComeIntoRootCoordinates)
 {
+    // One older junction without a name: its new coordinate system gets the default name.
+    SIM_KIM_main* oldMain = SIM_KIM_ask_main_of_part(oldModelPart->GetTag());
+    QV_KIM_junction* unnamed = nullptr;
+    oldMain->GetKim()->AskRootComponent(0)->ForEach([&](QV_KIM_component* component) {
+        if (component->GetNameUtf8() == "CAM20")
+            unnamed = component->AskJunction(0);
+        return unnamed != nullptr;
+    });
+    ASSERT_NE(unnamed, nullptr);
+    unnamed->SetName(UString());
     PressModelConverter converter;
     ConvertSample(converter);
     QV_KIM_junction const* junction = NewComponent("OP10_SLIDE")->GetDegof()->GetJunction();
@@ -263,6 +273,9 @@ TEST_F(PressModelConverterTest, JunctionsAndTheirCoordinateSystemsComeIntoRootCo
     auto const* referenceSet = dynamic_cast<REFSET_reference_set const*>(OM::TagToPointer(oldModelReferenceSet));
     EXPECT_TRUE(referenceSet->HasMember(oldSlideJunctionCsys));
     EXPECT_EQ(junction->GetNameUtf8(), "OP10_SLIDE_AXIS_JUNC");
+    QV_KIM_junction const* camJunction = NewComponent("CAM20")->GetDegof()->GetJunction();
+    EXPECT_EQ(camJunction->GetNameUtf8(), "");
+    EXPECT_EQ(dynamic_cast<RM_entity const*>(OM::TagToPointer(camJunction->GetCsys()))->GetName().utf8(), "JUNCTION_CSYS");
 }
 
 // The converted line is set up for collision checking and stepped: the slide follows the older curve

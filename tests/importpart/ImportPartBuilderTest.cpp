@@ -16,10 +16,16 @@
 #include "part/Velk_Assembly.hpp"
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
+#include "system/Velk_Log.hpp"
 #include "system/Velk_Memory.hpp"
 #include "update/Velk_Update.hpp"
 
+#include "journal/Velk_HostAutomation.hpp"
+#include "journal/Velk_Journal.hpp"
+#include "journal/Velk_Korr.hpp"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <string>
@@ -131,6 +137,31 @@ TEST_F(ImportPartBuilderTest, ImportedDieSitsOnTheMountAndMovesWithIt)
     OM_delete_object(builder);
 }
 
+// An import committed as a script would do it, through the builder's journalled interface, records its
+// nested calls below its own commit, in order.
+TEST_F(ImportPartBuilderTest, JournalOfAnImportHoldsItsNestedCalls)
+{
+    ImportPartBuilder* builder = NewBuilder(Translation(10.0, 0.0, 0.0), Translation(0.0, 0.0, 1300.0));
+    tag_t const importBuilder = builder->GetTag();
+    auto const* builders = Korr::ClassInitializer::GetJournalled<Korr::IBuilderInterface>("VornOpen.Builder");
+    ASSERT_NE(builders, nullptr);
+    Korr::Journal::StartRecordingToMemory();
+    tag_t made = 1;
+    EXPECT_EQ(builders->Commit(importBuilder, &made), 0);
+    EXPECT_EQ(made, 0u);
+    EXPECT_EQ(builders->Destroy(importBuilder), 0);
+    Korr::Journal::StopRecording();
+    EXPECT_EQ(DieOccurrences().size(), 1u);
+
+    std::vector<std::string> calls;
+    for (std::string const& line : Korr::Journal::RecordedLines()) {
+        nlohmann::json const record = nlohmann::json::parse(line);
+        if (record.contains("seq"))
+            calls.push_back(record["member"].get<std::string>() + "@" + std::to_string(record["depth"].get<int>()));
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"Commit@0", "Commit@1", "Destroy@1", "Destroy@0"}));
+}
+
 // Placements of the plain cases: identity, a reference translation, a mount translation.
 TEST_F(ImportPartBuilderTest, PlacementCarriesTheReferenceOntoTheMount)
 {
@@ -157,6 +188,16 @@ TEST_F(ImportPartBuilderTest, PlacementCarriesTheReferenceOntoTheMount)
     EXPECT_STREQ(name, "VornOpen.Tarvic.ImportPartBuilder");
     SM_free(name);
     OM_delete_object(fresh);
+    // With checks on, a builder made for no part says so.
+    int const level = MACH__checking_level;
+    MACH__checking_level = 1;
+    {
+        System::LogCapture log;
+        ImportPartBuilder* unbound = ImportPartBuilderFactory::Create(static_cast<PART_part*>(nullptr));
+        EXPECT_TRUE(log.Contains("part != nullptr"));
+        OM_delete_object(unbound);
+    }
+    MACH__checking_level = level;
 }
 
 struct ValidationCase {

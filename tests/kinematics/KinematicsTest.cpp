@@ -250,6 +250,15 @@ TEST(Kinematics, DefaultNamesAreUniqueOverFreeComponentsToo)
     QV_KIM_create_default_comp_name(m.kim, one, "TVC_", again);
     EXPECT_EQ(again, "TVC_1");
     EXPECT_EQ(QV_KIM_create_default_comp_name(nullptr, nullptr, "TVC_", again), OM::OM_INVALID_TAG);
+    // The lowest free number, whatever else the names hold: a gap is filled, and names that only look
+    // numbered ("TVC_03", "TVC_2x", another prefix) take no number.
+    for (const char* taken : {"TVC_03", "TVC_2x", "TVC2", "TVC_3", "TVC_"}) {
+        QV_KIM_component* other = QV_KIM_componentFactory::object(m.part->GetTag(), false);
+        other->SetName(UString(taken));
+    }
+    UString gap;
+    QV_KIM_create_default_comp_name(m.kim, nullptr, "TVC_", gap);
+    EXPECT_EQ(gap, "TVC_2");
 
     QV_KIM_junction* j1 = m.c->GetDegof()->GetJunction();
     QV_KIM_junction* j2 = m.g->GetDegof()->GetJunction();

@@ -99,6 +99,24 @@ TEST_F(HelperObject, ObjectMapSetsReplacesInsertsAndRemoves)
     EXPECT_EQ(map->ask_count(), 0);
 }
 
+// Filling in one store enters what insert would, one pair at a time: keys already there and repeated
+// keys keep their first value, null pairs are skipped, and undo takes the whole fill back.
+TEST_F(HelperObject, ObjectMapFillsInOneStoreAsInsertWould)
+{
+    Gadget *a = Named("a"), *b = Named("b"), *c = Named("c"), *d = Named("d");
+    OM_object_map* map = OM_object_mapFactory::create(part);
+    map->set_value(a, b);
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Fill\"");
+    EXPECT_EQ(map->insert_all({{a, c}, {b, c}, {nullptr, a}, {c, nullptr}, {b, d}, {d, a}}), 2);
+    EXPECT_EQ(Entries(map), "a=b b=c d=a ");
+    EXPECT_EQ(map->find_value(d), a);
+    EXPECT_EQ(map->insert_all({{a, d}}), 0);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Fill\""), 0);
+    UNDO_HM_delete_mark(mark, "\"Fill\"");
+    EXPECT_EQ(Entries(map), "a=b ");
+    EXPECT_FALSE(map->has_key(d));
+}
+
 // An entry goes as a whole when its key or its value is deleted: the two arrays never fall out of step.
 TEST_F(HelperObject, MapEntriesOfDeletedObjectsDisappearAndUndoBringsThemBack)
 {

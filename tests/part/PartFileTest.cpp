@@ -7,6 +7,7 @@
 #include "undo/Velk_Undo.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <filesystem>
@@ -78,6 +79,59 @@ protected:
     PART_part* part = nullptr;
     fs::path directory;
 };
+
+/// Runs sql on the file at path, as a tool that damages or edits part files would.
+void Edit(std::string const& path, std::string const& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << "\n" << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+/// The text of the first cell that query gives on the file at path.
+std::string Query(std::string const& path, std::string const& query)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* statement = nullptr;
+    std::string text;
+    if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        if (auto const* cell = sqlite3_column_text(statement, 0))
+            text = reinterpret_cast<const char*>(cell);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return text;
+}
+
+/// The table of a stored class and the column of one of its attributes (by number) in the file.
+std::pair<std::string, std::string> TableAndColumn(std::string const& path, std::string const& className, int number)
+{
+    std::string const where = " FROM velk_classes WHERE name = '" + className + "'";
+    std::string const columns = Query(path, "SELECT columns" + where);
+    std::size_t index = 0;
+    std::size_t at = 0;
+    for (std::size_t next; (next = columns.find(';', at)) != std::string::npos || at < columns.size(); ++index) {
+        std::string const column = columns.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (column.find(":" + std::to_string(number) + ":") != std::string::npos)
+            return {Query(path, "SELECT table_name" + where), "a" + std::to_string(index)};
+        if (next == std::string::npos)
+            break;
+        at = next + 1;
+    }
+    ADD_FAILURE() << className << " stores no attribute " << number;
+    return {};
+}
+
+/// The four bytes of a stored tag, as an SQL blob's hexadecimal digits.
+std::string LittleEndianHex(tag_t tag)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x", tag & 0xff, (tag >> 8) & 0xff, (tag >> 16) & 0xff, tag >> 24);
+    return text;
+}
 
 std::string Bytes(std::string const& path)
 {
@@ -185,6 +239,65 @@ TEST_F(PartFile, DamagedFilesAreRefusedAndNothingChanges)
     EXPECT_EQ(status.statuses[0], Part::PART_FILE_NOT_A_PART);
     PART_free_load_status(&status);
     EXPECT_EQ(status.statuses, nullptr);
+}
+
+// A file edited into damage the database itself cannot see (a reference to an object of another
+// class, a description entry without a key, object counts at the integer limit, an integer beyond its
+// attribute's type) is refused as damaged with the host's number, and nothing open changes.
+TEST_F(PartFile, EditedFilesAreRefusedAsDamaged)
+{
+    Populate(part);
+    Gadget* gadget = Gadget::Create(part->GetTag());
+    Holder* holder = Holder::Create(gadget);
+    std::string const good = File("good.vprt");
+    Part::SavePart(*part, good);
+    auto const [gadgets, parent] = TableAndColumn(good, "Velk::Test::Gadget", 2009);
+    auto const [unused, count] = TableAndColumn(good, "Velk::Test::Gadget", 2001);
+    auto const [also, items] = TableAndColumn(good, "Velk::Test::Gadget", 2015);
+    std::string const holderTag = std::to_string(holder->GetTag());
+    std::string const gadgetRow = " WHERE tag = " + std::to_string(gadget->GetTag());
+
+    struct Case {
+        const char* name;
+        std::string sql;
+        const char* says;
+    };
+    std::vector<Case> const cases = {
+        {"reference to another class", "UPDATE " + gadgets + " SET " + parent + " = " + holderTag + gadgetRow,
+         "Velk::Test::Holder where Velk::Test::Widget is required"},
+        {"array reference to another class", "UPDATE " + gadgets + " SET " + items + " = x'" + LittleEndianHex(holder->GetTag()) +
+                                                 "'" + gadgetRow,
+         "m_items refers to tag"},
+        {"description key null", "INSERT INTO velk_part_file VALUES (NULL, 'x')", "without a key"},
+        {"object counts at the limit", "UPDATE velk_classes SET object_count = 9223372036854775807", "object count"},
+        {"negative object count", "UPDATE velk_classes SET object_count = -1", "object count"},
+        {"int beyond its type", "UPDATE " + gadgets + " SET " + count + " = 9223372036854775807" + gadgetRow,
+         "9223372036854775807, outside"},
+        {"bool beyond its type", "UPDATE " + gadgets + " SET " + TableAndColumn(good, "Velk::Test::Gadget", 2003).second +
+                                     " = 2" + gadgetRow,
+         "outside [0, 1]"},
+        {"units no integer", "UPDATE velk_part_file SET value = '1x' WHERE key = 'units'", "units"},
+    };
+    (void)unused;
+    (void)also;
+    std::string const before = Snapshot();
+    std::size_t const objects = OM::LiveObjectCount();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const path = File(std::string("edited") + std::to_string(&c - cases.data()) + ".vprt");
+        fs::copy_file(good, path);
+        Edit(path, c.sql);
+        try {
+            Part::LoadPart(path);
+            ADD_FAILURE() << "loaded";
+        } catch (Error::Exception const& e) {
+            EXPECT_EQ(e.askCode(), Part::PART_FILE_DAMAGED) << e.askText();
+            if (c.says != nullptr)
+                EXPECT_NE(e.askText().find(c.says), std::string::npos) << e.askText();
+        }
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(OM::LiveObjectCount(), objects);
+    }
 }
 
 // A stored class whose layout number differs from its registration is refused.

@@ -431,9 +431,21 @@ TEST_P(SetPressModelBuilderValidation, RefusesAndChangesNothing)
         paths = {pressModelPath, "", (directory.Path() / "none.xml").string(), ""};
     } else if (std::string(refused.name) == "curves_missing") {
         paths = {pressModelPath, "", "", (directory.Path() / "none.csv").string()};
+    } else if (std::string(refused.name).starts_with("definition_")) {
+        // A definition path at which something is, but no file: read like any unreadable definition,
+        // never replaced by the classifications.
+        std::filesystem::path const definition = directory.Path() / "definition.xml";
+        if (std::string(refused.name) == "definition_folder")
+            std::filesystem::create_directory(definition);
+        else if (std::string(refused.name) == "definition_dangling")
+            std::filesystem::create_symlink(directory.Path() / "gone.xml", definition);
+        else
+            std::filesystem::create_symlink(definition, definition);
+        paths = {pressModelPath, definition.string(), "", ""};
     }
     SetPressModelBuilder* builder = SetPressModelBuilderFactory::Create(owner);
     builder->SetPressModelPartPath(UString(paths.part));
+    builder->SetPressModelDefinitionFilePath(UString(paths.definition));
     builder->SetControllerDefinitionFilePath(UString(paths.controller));
     builder->SetControllerCurvesFilePath(UString(paths.curves));
     EXPECT_EQ(builder->validate_nothrow(), refused.expected);
@@ -451,7 +463,10 @@ INSTANTIATE_TEST_SUITE_P(Parts, SetPressModelBuilderValidation,
                                            RefusedPart{"name_clash", 80000104},
                                            RefusedPart{"not_a_part", Part::PART_FILE_NOT_A_PART},
                                            RefusedPart{"no_kinematics", 80000106},
-                                           RefusedPart{"no_model", 80000119}, RefusedPart{"no_root", 80000120}),
+                                           RefusedPart{"no_model", 80000119}, RefusedPart{"no_root", 80000120},
+                                           RefusedPart{"definition_folder", 80000166},
+                                           RefusedPart{"definition_dangling", 80000166},
+                                           RefusedPart{"definition_loop", 80000166}),
                          [](auto const& info) { return std::string(info.param.name); });
 
 // A set-up that fails after the reset (a bad press model definition, controller definition, curves file

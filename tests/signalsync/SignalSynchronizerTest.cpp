@@ -52,6 +52,21 @@ protected:
         return synchronizer;
     }
 
+    // The units "press" (offset 0) and "transfer" (offset +90), with signal A in the first and B in the
+    // second.
+    struct TwoUnits {
+        ControllerNode* press;
+        ControllerNode* transfer;
+        SignalRecordImpl* a;
+        SignalRecordImpl* b;
+    };
+    TwoUnits SignalsInTwoUnits(double onA, double offA, double onB, double offB)
+    {
+        ControllerNode* press = MakeUnit(*controller, "press", nullptr, 0.0, 0.0);
+        ControllerNode* transfer = MakeUnit(*controller, "transfer", nullptr, 120.0, 30.0);
+        return {press, transfer, MakeSignal("A", press, onA, offA), MakeSignal("B", transfer, onB, offB)};
+    }
+
     // The pair the definition reader makes: A's angle eA and B's angle eB kept equal both ways.
     void Pair(SignalRecordImpl& a, Angle eA, SignalRecordImpl& b, Angle eB)
     {
@@ -64,10 +79,7 @@ protected:
 // is at A's new on angle, so both signals switch at the same master angle.
 TEST_F(SignalSynchronizerTest, PairAcrossUnitsSwitchesAtTheSameMasterAngle)
 {
-    ControllerNode* press = MakeUnit(*controller, "press", nullptr, 0.0, 0.0);
-    ControllerNode* transfer = MakeUnit(*controller, "transfer", nullptr, 120.0, 30.0);  // offset +90
-    SignalRecordImpl* a = MakeSignal("A", press, 0.0, 50.0);
-    SignalRecordImpl* b = MakeSignal("B", transfer, 0.0, 140.0);
+    auto [press, transfer, a, b] = SignalsInTwoUnits(0.0, 50.0, 0.0, 140.0);
     Pair(*a, Angle::On, *b, Angle::On);
     int const marks = Undo::OpenMarkCount();
 
@@ -108,10 +120,7 @@ TEST_F(SignalSynchronizerTest, RoundTripThroughUnequalOffsetsEndsTheChain)
 // it had changed is back; the mark of the failed change is gone.
 TEST_F(SignalSynchronizerTest, ChainThatComesBackDisagreeingIsUndone)
 {
-    ControllerNode* press = MakeUnit(*controller, "press", nullptr, 0.0, 0.0);
-    ControllerNode* transfer = MakeUnit(*controller, "transfer", nullptr, 120.0, 30.0);  // offset +90
-    SignalRecordImpl* a = MakeSignal("A", press, 0.0, 90.0);
-    SignalRecordImpl* b = MakeSignal("B", transfer, 0.0, 90.0);
+    auto [press, transfer, a, b] = SignalsInTwoUnits(0.0, 90.0, 0.0, 90.0);
     SignalRecordImpl* c = MakeSignal("C", transfer, 5.0, 90.0);
     // B's way back to A is translated by the controller of another part, which knows neither unit: A at
     // 10 makes B 100, and B sets A to 100, so the pair's first synchronizer sees its own event again.
@@ -147,10 +156,7 @@ TEST_F(SignalSynchronizerTest, ChainThatComesBackDisagreeingIsUndone)
 // simulation domain (400 of two cycles) it stays as given. On and off angles alike.
 TEST_F(SignalSynchronizerTest, AngleOutsideTheDomainIsWrappedAsThePairWrapsIt)
 {
-    ControllerNode* press = MakeUnit(*controller, "press", nullptr, 0.0, 0.0);
-    ControllerNode* transfer = MakeUnit(*controller, "transfer", nullptr, 120.0, 30.0);  // offset +90
-    SignalRecordImpl* a = MakeSignal("A", press, 20.0, 50.0);
-    SignalRecordImpl* b = MakeSignal("B", transfer, 110.0, 140.0);
+    auto [press, transfer, a, b] = SignalsInTwoUnits(20.0, 50.0, 110.0, 140.0);
     Pair(*a, Angle::On, *b, Angle::On);
     Pair(*a, Angle::Off, *b, Angle::Off);
     struct Case {
@@ -183,10 +189,7 @@ TEST_F(SignalSynchronizerTest, AngleOutsideTheDomainIsWrappedAsThePairWrapsIt)
 // marks go, the journal stops growing, and undo to any mark still kept restores both signals exactly.
 TEST_F(SignalSynchronizerTest, LongEditingSessionKeepsTheUndoHistoryBounded)
 {
-    ControllerNode* press = MakeUnit(*controller, "press", nullptr, 0.0, 0.0);
-    ControllerNode* transfer = MakeUnit(*controller, "transfer", nullptr, 120.0, 30.0);
-    SignalRecordImpl* a = MakeSignal("A", press, 0.0, 50.0);
-    SignalRecordImpl* b = MakeSignal("B", transfer, 0.0, 140.0);
+    auto [press, transfer, a, b] = SignalsInTwoUnits(0.0, 50.0, 0.0, 140.0);
     Pair(*a, Angle::On, *b, Angle::On);
 
     struct Kept {

@@ -4,6 +4,7 @@
 #include "fixtures/SignalTestClasses.hpp"
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/signal/ind/Tarvic_MountPointSignalHolder.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ConstantAxisData.hpp"
@@ -280,8 +281,10 @@ TEST_F(ControllerFixture, SaveAndLoadKeepsTheController)
     signal->SetDescription(UString("clamp"));
     ASSERT_TRUE(tree->AddSignal(signal, u1));
     Velk::Test::EnsureSignalTestClasses();
+    // A real mount point: the loader refuses a reference to an object of another class than the
+    // attribute's target class.
     MountPointSignalHolder* holder =
-        MountPointSignalHolderFactory::Create(part, signal, Velk::Test::FakeMountPoint::Create(part));
+        MountPointSignalHolderFactory::Create(part, signal, MountPointFactory::Create(part->GetOMTag()));
     signal->AddObserver(holder);
     // A transient observer, kept in another part so that the snapshots below see only what is stored.
     holder->AddObserver(RecordingObserver::Create(Part::CreatePart("scratch")));

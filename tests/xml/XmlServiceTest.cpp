@@ -40,8 +40,9 @@ TEST_P(HMXMLParse, ReportsStatusAndLogsErrors)
                        : c.document == "<fifo>"   ? (directory.Path() / "fifo.xml").string()
                        : c.document == "<device>" ? std::string("/dev/zero")
                                                   : directory.Write("doc.xml", c.document);
-    if (c.document == "<fifo>")
+    if (c.document == "<fifo>") {
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
     ContextHolder context;
     LogCapture log;
     EXPECT_EQ(context.Parse(path, schema), c.status);

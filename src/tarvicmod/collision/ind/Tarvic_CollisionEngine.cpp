@@ -85,6 +85,7 @@ CollisionEngine* CollisionEngineFactory::Create(OM::Object* owner, double faceti
                                 OM_int_object_mapFactory::create(&made));
     });
     MIRE_InitLib();
+    engine->om_non_undoable_atts.m_libraryOpen = true;
     return engine;
 }
 
@@ -138,6 +139,19 @@ std::set<CollisionElement*> CollisionEngine::GetCollisionElements() const
 
 void CollisionEngine::ResetFacetModel()
 {
+    om_non_undoable_atts.m_toolkitPairs.clear();
+    Rebuild(nullptr);
+}
+
+void CollisionEngine::Rebuild(std::set<tag_t> const* kept)
+{
+    CollisionEngine_NU& state = om_non_undoable_atts;
+    // An engine whose deletion was undone closed its opening of the library.
+    if (!state.m_libraryOpen) {
+        MIRE_InitLib();
+        state.m_libraryOpen = true;
+    }
+    state.m_wasReset = true;
     Clear();
     Initialize();
 
@@ -166,7 +180,7 @@ void CollisionEngine::ResetFacetModel()
         }
         AddCollisionElement(*collisionElement);
     }
-    AddToolkitPairs();
+    AddToolkitPairs(kept);
 }
 
 MIRE_Handle_t CollisionEngine::AddCollisionElement(CollisionElement& element)
@@ -201,7 +215,7 @@ void CollisionEngine::IndexPair(CollisionPair const& pair)
         om_non_undoable_atts.m_firstPairOfElements.emplace(ElementKey(first, second), pair.GetTag());
 }
 
-void CollisionEngine::AddToolkitPairs()
+void CollisionEngine::AddToolkitPairs(std::set<tag_t> const* kept)
 {
     MIRE_Handle_t const model = GetMireCollisionModelHandle();
     std::set<tag_t> const& unfaceted = om_non_undoable_atts.m_unfacetedElements;
@@ -213,12 +227,31 @@ void CollisionEngine::AddToolkitPairs()
         IndexPair(*pair);
         if (unfaceted.count(firstElement->GetTag()) || unfaceted.count(secondElement->GetTag()))
             continue;  // noted at the faceting
+        if (kept != nullptr && kept->count(pair->GetTag()) == 0)
+            continue;
         MIRE_Handle_t const componentFacetsHandle1 = GetCollisionElementHandle(firstElement);
         MIRE_Handle_t const componentFacetsHandle2 = GetCollisionElementHandle(secondElement);
         if (ERROR_NEVER(componentFacetsHandle1 == nullptr || componentFacetsHandle2 == nullptr))
             continue;
         MIRE_AddCollisionPair(model, componentFacetsHandle1, componentFacetsHandle2, pair->GetClearance());
+        om_non_undoable_atts.m_toolkitPairs.insert(pair->GetTag());
     }
+}
+
+bool CollisionEngine::LostToolkitState() const
+{
+    CollisionEngine_NU const& state = om_non_undoable_atts;
+    if (state.m_mireCollisionModelHandle == nullptr)
+        return true;
+    for (CollisionElement const* element : GetCollisionElements()) {
+        if (element == nullptr || state.m_unfacetedElements.count(element->GetTag()))
+            continue;
+        CollisionTracker const* tracker = CollisionElementFacets::FindCollisionTracker(*element);
+        if (tracker == nullptr || tracker->GetFacetObjectHandle() == nullptr ||
+            state.m_pairedGenerations.count(tracker->GetTag()) == 0)
+            return true;
+    }
+    return false;
 }
 
 void CollisionEngine::RepairStaleComponents()
@@ -233,7 +266,8 @@ void CollisionEngine::RepairStaleComponents()
     // Another engine faced a shared tracker again and its old component left this model with all its
     // pairs. Pair the current components without facing anything here (that would take the tracker
     // back to this engine's tolerance and make the two engines face each other's elements at every
-    // step). Pairs with a switched-off element stay out, as element property changes left them.
+    // step). The collision pairs are those the model had (invariant 2), so that what this engine reports
+    // does not depend on what another engine did.
     MIRE_Handle_t const model = (state.m_mireCollisionModelHandle = MakeMireHandle(MIRE_CreateCollModel())).get();
     // Trackers deleted with their elements leave the record, or every later step would rebuild.
     for (auto entry = state.m_pairedGenerations.begin(); entry != state.m_pairedGenerations.end();) {
@@ -248,7 +282,7 @@ void CollisionEngine::RepairStaleComponents()
     for (CollisionPair* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs)) {
         CollisionElement const* first = pair->GetFirstElement();
         CollisionElement const* second = pair->GetSecondElement();
-        if (first == nullptr || second == nullptr || !first->IsSystemEnabled() || !second->IsSystemEnabled())
+        if (first == nullptr || second == nullptr || state.m_toolkitPairs.count(pair->GetTag()) == 0)
             continue;
         if (state.m_unfacetedElements.count(first->GetTag()) || state.m_unfacetedElements.count(second->GetTag()))
             continue;
@@ -261,8 +295,12 @@ void CollisionEngine::RepairStaleComponents()
 
 std::vector<CollisionCrash*> CollisionEngine::ComputeCrashes(KinematicModel const& model)
 {
-    if (GetMireCollisionModelHandle() == nullptr)
+    if (!om_non_undoable_atts.m_wasReset)
         return {};
+    if (LostToolkitState()) {
+        std::set<tag_t> const kept = om_non_undoable_atts.m_toolkitPairs;
+        Rebuild(&kept);
+    }
     RepairStaleComponents();
     MoveBracket move;
     auto const& trackersOfComponent = om_non_undoable_atts.m_trackersOfComponent;
@@ -367,15 +405,21 @@ void CollisionEngine::CollisionElementPropertyChanged(CollisionElement& element)
         // Removing first keeps one toolkit pair per collision pair however often the state is told.
         // Both elements must be on: a pair with a switched-off partner stays out.
         MIRE_RemoveCollisionPair(model, componentFacetsHandle1, componentFacetsHandle2);
-        if (first->IsSystemEnabled() && second->IsSystemEnabled())
+        om_non_undoable_atts.m_toolkitPairs.erase(pair->GetTag());
+        if (first->IsSystemEnabled() && second->IsSystemEnabled()) {
             MIRE_AddCollisionPair(model, componentFacetsHandle1, componentFacetsHandle2, pair->GetClearance());
+            om_non_undoable_atts.m_toolkitPairs.insert(pair->GetTag());
+        }
     }
 }
 
 void CollisionEngine::cascade_destroy()
 {
     Clear();
-    MIRE_CloseLib();
+    if (om_non_undoable_atts.m_libraryOpen) {
+        om_non_undoable_atts.m_libraryOpen = false;
+        MIRE_CloseLib();
+    }
     OM::TaggedObject::cascade_destroy();
 }
 

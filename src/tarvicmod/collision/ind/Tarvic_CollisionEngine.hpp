@@ -10,7 +10,12 @@
 //  3. The components paired are those of the trackers' generations recorded at the reset. Trackers are
 //     shared by every engine that checks their element; when another engine faces one again (another
 //     tolerance, or a geometry change) the old component is gone from this model, and the next
-//     ComputeCrashes pairs the new one before it moves anything.
+//     ComputeCrashes pairs the new one before it moves anything, for the same collision pairs as
+//     before (the record of invariant 2), whatever the elements' states.
+//  4. Undo restores the engine's and the trackers' attributes, not their toolkit objects (an undone
+//     deletion finds them released). The next ComputeCrashes after a reset finds an engine without
+//     toolkit model, or a tracker of one of its elements without component, and builds the model again
+//     for the recorded collision pairs, facing what has no component.
 #pragma once
 
 #include "tarvicmod/collision/ind/Tarvic_CollisionTracker.hpp"
@@ -59,6 +64,13 @@ public:
         /// The elements this engine observes, by tag: unregistered at the next reset and at deletion,
         /// when the maps may be gone already.
         std::vector<tag_t> m_observedElements;
+        /// The collision pairs that have a toolkit pair (invariant 2), kept through the engine's
+        /// deletion so that an undone deletion pairs the same again.
+        std::set<tag_t> m_toolkitPairs;
+        /// A reset has run: from then on ComputeCrashes answers.
+        bool m_wasReset = false;
+        /// The engine holds one opening of the toolkit library (closed at deletion).
+        bool m_libraryOpen = false;
     };
 
     /// Links the pair; true when it was new. Takes effect in the toolkit at the next reset.
@@ -93,7 +105,13 @@ private:
     std::set<CollisionElement*> GetCollisionElements() const;
     MIRE_Handle_t AddCollisionElement(CollisionElement& element);
     MIRE_Handle_t GetCollisionElementHandle(CollisionElement const* element) const;
-    void AddToolkitPairs();
+    /// The toolkit model afresh: elements faced where out of date, then one toolkit pair per collision
+    /// pair, or, with kept, only for the collision pairs in it.
+    void Rebuild(std::set<tag_t> const* kept);
+    void AddToolkitPairs(std::set<tag_t> const* kept);
+    /// Whether undo left the engine without toolkit model, or an element's tracker without component
+    /// (invariant 4).
+    bool LostToolkitState() const;
     void RepairStaleComponents();
     void IndexPair(CollisionPair const& pair);
     CollisionPair* FindCollisionPairOfElements(CollisionElement const* a, CollisionElement const* b) const;

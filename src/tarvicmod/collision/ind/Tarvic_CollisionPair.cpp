@@ -5,6 +5,7 @@
 #include "tarvicmod/collision/ind/Tarvic_CollisionObjectCreation.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace Velk::Tarvic {
@@ -29,6 +30,13 @@ CollisionPair* CollisionPairFactory::PairFromTwoElements(CollisionElement* first
         OM::Pattern::SetReference(&pair, CollisionPair::m_firstElementAttId, first);
         OM::Pattern::SetReference(&pair, CollisionPair::m_secondElementAttId, second);
     });
+}
+
+void CollisionPair::SetClearance(double clearance)
+{
+    if (std::isinf(clearance))
+        ThrowAttributeOutOfRange(m_clearanceAttId, clearance);
+    OM::Pattern::SetValue(this, m_clearanceAttId, m_clearance, clearance);
 }
 
 CollisionElement* CollisionPair::GetFirstElement() const

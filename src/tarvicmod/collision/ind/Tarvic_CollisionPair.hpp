@@ -28,8 +28,9 @@ public:
     CollisionElement* GetFirstElement() const;
     CollisionElement* GetSecondElement() const;
     double GetClearance() const { return m_clearance; }
-    /// @throws the attribute-out-of-range error (640101) for a negative clearance or NaN.
-    void SetClearance(double clearance) { OM::Pattern::SetValue(this, m_clearanceAttId, m_clearance, clearance); }
+    /// @throws the attribute-out-of-range error (640101) for a negative, infinite or NaN clearance; the
+    /// collision toolkit measures no infinite distance.
+    void SetClearance(double clearance);
     bool IsEnabled() const { return m_enabled; }
     void SetEnabled(bool enabled) { OM::Pattern::SetValue(this, m_enabledAttId, m_enabled, enabled); }
 

@@ -55,11 +55,26 @@ template <class Owner>
 CollisionStateChecker* CreateChecker(Owner& owner, double facetingTolerance, std::vector<CollisionPair*> const& pairs)
 {
     CollisionStateChecker* checker = Detail::CreateTaggedInOwnerPart<CollisionStateChecker>(&owner);
-    CollisionEngine* engine = CollisionEngineFactory::Create(&owner, facetingTolerance);
-    OM::SetReferencedObject(checker, CollisionStateChecker::m_collisionEngineAttId, engine);
-    for (CollisionPair* pair : pairs)
-        engine->AddCollisionPair(pair);
-    checker->Reset();
+    CollisionEngine* engine = nullptr;
+    try {
+        engine = CollisionEngineFactory::Create(&owner, facetingTolerance);
+        OM::SetReferencedObject(checker, CollisionStateChecker::m_collisionEngineAttId, engine);
+        for (CollisionPair* pair : pairs)
+            engine->AddCollisionPair(pair);
+        checker->Reset();
+    } catch (...) {
+        // A creation that fails leaves nothing: the engine's maps, the engine and the checker go (none
+        // of them owns the next).
+        if (engine != nullptr) {
+            for (OM::AttributeId map : {CollisionEngine::m_trackerToElementMapAttId,
+                                        CollisionEngine::m_kinematicComponentToTrackerMapAttId,
+                                        CollisionEngine::m_handleIDToTrackerMapAttId})
+                OM_delete_object(OM::AskReferencedObject(engine, map));
+            OM_delete_object(engine);
+        }
+        OM_delete_object(checker);
+        throw;
+    }
     return checker;
 }
 

@@ -46,11 +46,17 @@ CollisionTracker* CollisionTrackerFactory::Create(OM::Object* owner)
         made.m_handleID = CollisionTracker::GenerateUniqueId();
     });
     MIRE_InitLib();
+    tracker->om_non_undoable_atts.m_libraryOpen = true;
     return tracker;
 }
 
 void CollisionTracker::Reset(std::vector<tag_t> const& geometry, double tolerance)
 {
+    // A tracker whose deletion was undone closed its opening of the library.
+    if (!om_non_undoable_atts.m_libraryOpen) {
+        MIRE_InitLib();
+        om_non_undoable_atts.m_libraryOpen = true;
+    }
     // Everything new is built aside first, so that a faceting failure leaves the tracker as it was.
     MireHandle component = MakeMireHandle(MIRE_CreateComp());
     MIRE_SetCompID(component.get(), m_handleID);
@@ -103,7 +109,10 @@ void CollisionTracker::Release() noexcept
 void CollisionTracker::cascade_destroy()
 {
     Release();
-    MIRE_CloseLib();
+    if (om_non_undoable_atts.m_libraryOpen) {
+        om_non_undoable_atts.m_libraryOpen = false;
+        MIRE_CloseLib();
+    }
     OM::TaggedObject::cascade_destroy();
 }
 
@@ -126,7 +135,8 @@ CollisionTracker* GetCollisionTracker(CollisionElement& element)
 bool IsFacetRepresentationUpToDate(CollisionElement const& element, double tolerance)
 {
     CollisionTracker const* tracker = FindCollisionTracker(element);
-    if (tracker == nullptr || !tracker->IsValid())
+    // Without a component the tracker has nothing in the toolkit: an undone deletion brings it back so.
+    if (tracker == nullptr || !tracker->IsValid() || tracker->GetFacetObjectHandle() == nullptr)
         return false;
     double const faceted = tracker->GetFacetingTolerance();
     return std::fabs(tolerance - faceted) <= Math::GetULPTolerance(tolerance, faceted);

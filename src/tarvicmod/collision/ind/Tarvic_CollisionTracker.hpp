@@ -41,6 +41,8 @@ public:
         /// Counts the components this tracker has made: an engine that paired an older one knows that
         /// its toolkit pairs are gone.
         unsigned m_generation = 0;
+        /// The tracker holds one opening of the toolkit library (closed at deletion).
+        bool m_libraryOpen = false;
     };
 
     /// Faces the geometry afresh at the tolerance: a new component with this tracker's id, at the

@@ -1,5 +1,7 @@
 #include "tarvicmod/importpart/ind/Tarvic_ImportPartBuilder.hpp"
 
+#include "journal/Velk_HostAutomation.hpp"
+#include "journal/Velk_Korr.hpp"
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_Assembly.hpp"
 #include "part/Velk_Part.hpp"
@@ -183,27 +185,37 @@ tag_t ImportPartBuilder::AddImportPartToAssembly(PART_part& owningPart, PART_par
 
 void ImportPartBuilder::MountPartOccurrence(PART_part& owningPart, MountPoint& mountPoint, tag_t occurrence) const
 {
-    tag_t const importPartOccurrence = occurrence;
+    // Named so, each broken condition reads as what it checks.
+    OM::Object const* importPartOccurrence = OM::TagToPointer(occurrence);
     MountPoint const* targetMountPoint = &mountPoint;
     PART_part const* jobPart = &owningPart;
-    ERROR_CHECK(importPartOccurrence != 0);
+    ERROR_CHECK(importPartOccurrence != nullptr);
     ERROR_CHECK(targetMountPoint != nullptr);
     ERROR_CHECK(jobPart != nullptr);
 
+    // Committed and destroyed through the builder's journalled interface, so that a recorded journal of
+    // the import holds these calls as if a script had made them.
+    auto const* builders = Korr::ClassInitializer::GetJournalled<Korr::IBuilderInterface>("VornOpen.Builder");
+    if (builders == nullptr)
+        VELK_SEVERE(68, "The automation class \"VornOpen.Builder\" is not registered");
+
     Notify(Step::CreateMountPointBuilder);
-    MountPointBuilder* builder = MountPointBuilderFactory::FromObject(&owningPart, &mountPoint);
+    tag_t const builder = MountPointBuilderFactory::FromObject(&owningPart, &mountPoint)->GetTag();
     try {
         Notify(Step::MountGeometry);
-        if (!builder->MountGeometry(occurrence))
+        auto* mountPointBuilder = static_cast<MountPointBuilder*>(OM::TagToPointer(builder));
+        if (!mountPointBuilder->MountGeometry(occurrence))
             VELK_RAISE(IMPORT_PART_not_mounted);
         Notify(Step::CommitMountPointBuilder);
-        builder->validate();
-        builder->commit();
+        tag_t made = 0;
+        if (int const result = builders->Commit(builder, &made))
+            RaiseWithDecodedText(result);
     } catch (...) {
-        builder->destroy();
+        builders->Destroy(builder);
         throw;
     }
-    builder->destroy();
+    if (int const result = builders->Destroy(builder))
+        RaiseWithDecodedText(result);
 }
 
 }  // namespace Velk::Tarvic

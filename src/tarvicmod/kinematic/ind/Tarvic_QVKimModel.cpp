@@ -222,16 +222,22 @@ QVKimComponent* QVKimModel::GetComponentAdapter(QV_KIM_component* component) con
     OM_object_map* cache = GetAdapterCache();
     if (OM::Object* cached = cache->find_value(component); IsObjectOfClass(cached, QVKimComponent::ThisClassId))
         return static_cast<QVKimComponent*>(cached);
-    QVKimComponent* adapter = nullptr;
-    for (KinematicComponent* candidate : GetKinematicComponentsRange()) {
-        if (IsObjectOfClass(candidate, QVKimComponent::ThisClassId) &&
-            static_cast<QVKimComponent*>(candidate)->GetKimComponent() == component) {
-            adapter = static_cast<QVKimComponent*>(candidate);
-            break;
-        }
+    // A miss while the cache holds fewer entries than the model has adapters (after a reset, or a load):
+    // enter every adapter at once, so that the traversal that follows a reset costs one pass over the
+    // adapters and not one per component.
+    auto const adapters = GetKinematicComponentsRange();
+    if (static_cast<std::size_t>(cache->ask_count()) < adapters.size()) {
+        std::vector<std::pair<OM::Object*, OM::Object*>> entries;
+        entries.reserve(adapters.size());
+        for (KinematicComponent* candidate : adapters)
+            if (IsObjectOfClass(candidate, QVKimComponent::ThisClassId))
+                if (QV_KIM_component* host = static_cast<QVKimComponent*>(candidate)->GetKimComponent())
+                    entries.emplace_back(host, candidate);
+        cache->insert_all(entries);
+        if (OM::Object* cached = cache->find_value(component); IsObjectOfClass(cached, QVKimComponent::ThisClassId))
+            return static_cast<QVKimComponent*>(cached);
     }
-    if (adapter == nullptr)
-        adapter = QVKimComponentFactory::Instance(*const_cast<QVKimModel*>(this), *component);
+    QVKimComponent* adapter = QVKimComponentFactory::Instance(*const_cast<QVKimModel*>(this), *component);
     cache->set_value(component, adapter);
     return adapter;
 }

@@ -74,6 +74,17 @@ const bool g_messagesRegistered = [] {
 
 bool FileExists(std::string const& path) { return !path.empty() && CFI_ask_file_exist(path.c_str()) == 0; }
 
+/// Whether something is at path that is no file to read: a folder, or a link that is dangling or loops.
+/// Only a path at which nothing is found is a definition that is not there.
+bool NamesSomethingElse(std::string const& path)
+{
+    std::error_code error;
+    if (path.empty() || FileExists(path))
+        return false;
+    std::filesystem::file_type const type = std::filesystem::symlink_status(path, error).type();
+    return !error && type != std::filesystem::file_type::not_found;
+}
+
 // The folder a part-load condition is asked with: the file's own folder, as the host's directory query
 // gives it (the path up to its last delimiter).
 std::string FolderOf(std::string const& path) { return std::filesystem::path(path).parent_path().string(); }
@@ -222,6 +233,15 @@ int SetPressModelBuilder::validate_nothrow()
     std::string const curves = m_controllerCurvesFilePath.utf8();
     if (!curves.empty() && !FileExists(curves))
         return SET_PRESS_MODEL_no_controller_curves;
+    // A definition path that names a folder or a broken link is a definition that cannot be read, like
+    // the controller definition's; only a definition that is not there gives way to the classifications.
+    std::string const pressModelDefinition = m_pressModelDefinitionFilePath.utf8();
+    if (NamesSomethingElse(pressModelDefinition)) {
+        VELK_NOTE("The press model definition %s is no file that can be read (a folder, or a dangling or looping "
+                  "link).",
+                  pressModelDefinition.c_str());
+        return PRESS_MODEL_DEFINITION_no_file;
+    }
     if (PART_ask_part_load_condition(FolderOf(partPath).c_str(), partPath.c_str(), nullptr) == 2)
         return SET_PRESS_MODEL_part_name_clash;
 

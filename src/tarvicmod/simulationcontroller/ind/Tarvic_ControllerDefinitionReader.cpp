@@ -153,17 +153,28 @@ public:
                 m_tree.MoveControllerNode(unit, found->second);  // refused inside the unit's own subtree
     }
 
+    /// The signal of the ID, or null with a note when the file defines no signal of that ID.
+    SignalRecordImpl* FindSignal(UString const& id, SignalSynchronizationDefinitionData const& record) const
+    {
+        auto const found = m_signals.find(id);
+        if (found != m_signals.end() && found->second != nullptr)
+            return found->second;
+        VELK_NOTE("The synchronisation of the signals %s and %s is skipped: no signal has the ID %s.",
+                  record.firstId.utf8_str(), record.secondId.utf8_str(), id.utf8_str());
+        return nullptr;
+    }
+
     void CreateSynchronizations(std::vector<SignalSynchronizationDefinitionData> const& records,
                                 SignalSynchronizerManager& manager)
     {
         for (SignalSynchronizationDefinitionData const& record : records) {
-            auto const first = m_signals.find(record.firstId);
-            SignalRecordImpl* firstSignal = first == m_signals.end() ? nullptr : first->second;
-            if (ERROR_NEVER(firstSignal == nullptr))
+            // A synchronisation that names a signal the file does not define is the user's input, not a
+            // broken condition: it is left out with a note naming the ID.
+            SignalRecordImpl* const firstSignal = FindSignal(record.firstId, record);
+            if (firstSignal == nullptr)
                 continue;
-            auto const second = m_signals.find(record.secondId);
-            SignalRecordImpl* secondSignal = second == m_signals.end() ? nullptr : second->second;
-            if (ERROR_NEVER(secondSignal == nullptr))
+            SignalRecordImpl* const secondSignal = FindSignal(record.secondId, record);
+            if (secondSignal == nullptr)
                 continue;
             if (record.firstEvent == SignalEventKind::None || record.secondEvent == SignalEventKind::None) {
                 // Neither keyword: no angle to pair. The pair is left out rather than guessed.

@@ -1,0 +1,102 @@
+// The colliding sample press line (examples/press_models/press_line_crash.kin) driven straight through
+// the module: its dies collide in part of the cycle, so a collision state checker sees crashes appear,
+// change and clear.
+#include "fixtures/SetUpPressLine.hpp"
+
+#include "om/Velk_ObjectManager.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionCrash.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionModel.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionStateChecker.hpp"
+#include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilder.hpp"
+#include "tarvicmod/simulation/ind/Tarvic_KinematicModelDriver.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
+#include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
+#include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
+#include "update/Velk_Update.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Velk;
+using namespace Velk::Tarvic;
+
+struct Step {
+    int angle;
+    std::vector<std::string> crashes;
+    bool changed;
+};
+
+std::vector<Step> StepCollidingSample(TempDirectory const& directory)
+{
+    Test::SamplePressLinePaths const paths = Test::WriteSamplePressModelPart(directory, "press_line_crash");
+    PART_part* line = Part::CreatePart("line");
+    Part::Context::SetWorkPart(line->GetOMTag());
+    SetPressModelBuilder* builder = SetPressModelBuilderFactory::Create(line);
+    builder->SetPressModelPartPath(UString(paths.pressModelPart));
+    builder->SetPressModelDefinitionFilePath(UString(paths.pressModelDefinition));
+    builder->SetControllerDefinitionFilePath(UString(paths.controllerDefinition));
+    builder->SetControllerCurvesFilePath(UString(paths.controllerCurves));
+    builder->commit();
+    OM_delete_object(builder);
+    UPDATE_do_update();
+
+    SimulationSetup* setup = SimulationSetup::GetInstance(*line);
+    CollisionModel* press = nullptr;
+    for (CollisionModel* model : setup->GetCollisionManager()->GetCollisionModels())
+        if (model->GetDisplayName().utf8() == "Press")
+            press = model;
+    EXPECT_NE(press, nullptr);
+    if (press == nullptr)
+        return {};
+    CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionModel(
+        *press, CustomerDefaults::GetCamCollisionFacetingTolerance(line->GetTag()));
+    KinematicModelDriver* driver =
+        KinematicModelDriverFactory::CreateFromController(*setup->GetKinematicModel(), *setup->GetSimulationController());
+    driver->AddObserver(checker);
+    driver->SetStepSize(10.0);
+    driver->GotoStartAngle();
+    std::vector<Step> steps;
+    for (int i = 0; i < 36; ++i) {
+        driver->StepForward();
+        Step step{static_cast<int>(std::lround(driver->GetCurrentAngle().GetValue())), {}, checker->HasCollisionCrashesChanged()};
+        for (CollisionCrash const* crash : checker->GetCollisionCrashes()) {
+            auto const [first, second] = crash->GetCrashName();
+            step.crashes.push_back(first.utf8() + " / " + second.utf8());
+        }
+        std::sort(step.crashes.begin(), step.crashes.end());
+        steps.push_back(step);
+    }
+    OM_delete_object(driver);
+    OM_delete_object(checker);
+    UPDATE_do_update();
+    return steps;
+}
+
+TEST(CollidingSample, CrashesAppearChangeAndClearOverTheCycle)
+{
+    TempDirectory directory;
+    std::vector<Step> const steps = StepCollidingSample(directory);
+    ASSERT_EQ(steps.size(), 36u);
+    std::string const op10 = "OP10 lower die / OP10 upper die", op20 = "OP20 lower die / OP20 upper die";
+    for (Step const& step : steps) {
+        int const a = step.angle;
+        std::vector<std::string> expected;
+        if (a >= 150 && a <= 210)
+            expected.push_back(op10);
+        if (a >= 210 && a <= 270)
+            expected.push_back(op20);
+        EXPECT_EQ(step.crashes, expected) << "at " << a;
+        // The set of pairs changes where a crash starts or stops: 150, 210, 220 and 280 degrees.
+        bool const changes = a == 150 || a == 210 || a == 220 || a == 280;
+        EXPECT_EQ(step.changed, changes) << "at " << a;
+    }
+}
+
+}  // namespace
