@@ -991,7 +991,7 @@ void ResetSession()
 {
     Undo::Internal::Clear();
     for (auto const& hook : Internal::SessionResetHooks())
-        hook();
+        hook.run();
     Session::Get().Clear();
 }
 

@@ -84,9 +84,23 @@ private:
         &Class##ClassId, nullptr, #member, nullptr, nullptr, number,                                       \
         [](::Velk::OM::Object* object) -> void* { return &(static_cast<Class*>(object)->member); }, 0x1, 0xf, 0x0)
 
-/// The registration of a class: its create callback, size function and the registrant made at load.
-/// Use it once, in the class's source file and namespace. The arguments not named here are the fixed
-/// ones of every class (no further names, no custom properties, no allocation function).
+/// The class's static registrant: CreateClassRegistrant makes the class's ClassRegistrant. Where the
+/// registrations stand elsewhere it is declared weak, so that the unit holding the registrations of
+/// many classes (the module's registration unit) links while a class is still missing and sees a null
+/// address for it.
+#define VELK_OM_SCHEMA_REGISTRANT(Class)                                                       \
+    class Class##SchemaRegistrant {                                                            \
+    public:                                                                                    \
+        VELK_OM_REGISTRANT_LINKAGE static ::Velk::OM::ClassRegistrant* CreateClassRegistrant(); \
+    }
+
+/// The registration of a class: its create callback, size function, its schema registrant and (unless
+/// VELK_OM_REGISTRATIONS_ELSEWHERE is defined) the holder that makes the registrant at load. Use it once,
+/// in the class's source file and namespace. The arguments not named here are the fixed ones of every
+/// class (no further names, no custom properties, no allocation function).
+///
+/// The module defines VELK_OM_REGISTRATIONS_ELSEWHERE: its holders stand in one registration unit, in
+/// their start-up order, instead of in whatever order the linker puts the class sources.
 #define VELK_OM_REGISTER(Class, fullName, classNumber, flags, parentName, schemaName, perSchemaNumber,   \
                          sizeFunction, layoutNumber, ...)                                               \
     ::Velk::OM::Object* Class::Create##Class##Callback(void* memory, int omArgument, void* omData)       \
@@ -98,19 +112,26 @@ private:
         return object;                                                                                   \
     }                                                                                                    \
     std::size_t Class::Class##ObjectSize() { return sizeof(Class); }                                     \
-    class Class##SchemaRegistrant {                                                                      \
-    public:                                                                                              \
-        static ::Velk::OM::ClassRegistrant* CreateClassRegistrant()                                      \
-        {                                                                                                \
-            static const std::vector<::Velk::OM::AttributeRecord> records{__VA_ARGS__};                  \
-            return new ::Velk::OM::ClassRegistrant(                                                      \
-                fullName, 0, nullptr, &Class##ClassId, classNumber, flags, nullptr,                      \
-                static_cast<int>(records.size()), records.empty() ? nullptr : records.data(), parentName, \
-                schemaName, 0, nullptr, perSchemaNumber, &Class::Create##Class##Callback, sizeFunction,  \
-                nullptr, layoutNumber);                                                                  \
-        }                                                                                                \
-    };                                                                                                   \
+    VELK_OM_SCHEMA_REGISTRANT(Class);                                                                    \
+    ::Velk::OM::ClassRegistrant* Class##SchemaRegistrant::CreateClassRegistrant()                        \
+    {                                                                                                    \
+        static const std::vector<::Velk::OM::AttributeRecord> records{__VA_ARGS__};                      \
+        return new ::Velk::OM::ClassRegistrant(                                                          \
+            fullName, 0, nullptr, &Class##ClassId, classNumber, flags, nullptr,                          \
+            static_cast<int>(records.size()), records.empty() ? nullptr : records.data(), parentName,     \
+            schemaName, 0, nullptr, perSchemaNumber, &Class::Create##Class##Callback, sizeFunction,      \
+            nullptr, layoutNumber);                                                                      \
+    }                                                                                                    \
+    VELK_OM_REGISTRATION_HOLDER(Class)
+
+#ifdef VELK_OM_REGISTRATIONS_ELSEWHERE
+#define VELK_OM_REGISTRANT_LINKAGE [[gnu::weak]]
+#define VELK_OM_REGISTRATION_HOLDER(Class) static_assert(true)
+#else
+#define VELK_OM_REGISTRANT_LINKAGE
+#define VELK_OM_REGISTRATION_HOLDER(Class) \
     static ::Velk::OM::RegistrantHolder s_##Class##Registrant(&Class##SchemaRegistrant::CreateClassRegistrant)
+#endif
 
 /// The body of an abstract method: raises 580203 naming the class, the method, the object and its class.
 #define VELK_OM_ABSTRACT_METHOD(Class, Method) \

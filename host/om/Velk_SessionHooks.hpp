@@ -1,20 +1,36 @@
-// Clean-up functions that a fresh session runs (ResetSession), registered by the host folders that keep
-// session state of their own (pending updates, parts).
+// Clean-up functions that a fresh session runs (ResetSession), registered by the host folders and module
+// sources that keep session state of their own (pending updates, parts, caches). A hook is registered
+// while its SessionResetHook lives, so a library that is unloaded takes its hooks with it.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 namespace Velk::OM::Internal {
 
-inline std::vector<std::function<void()>>& SessionResetHooks()
+struct SessionResetHookEntry {
+    void const* registrant;
+    std::function<void()> run;
+};
+
+inline std::vector<SessionResetHookEntry>& SessionResetHooks()
 {
-    static std::vector<std::function<void()>> hooks;
+    static std::vector<SessionResetHookEntry> hooks;
     return hooks;
 }
 
 struct SessionResetHook {
-    explicit SessionResetHook(std::function<void()> hook) { SessionResetHooks().push_back(std::move(hook)); }
+    explicit SessionResetHook(std::function<void()> hook) { SessionResetHooks().push_back({this, std::move(hook)}); }
+    ~SessionResetHook()
+    {
+        auto& hooks = SessionResetHooks();
+        hooks.erase(std::remove_if(hooks.begin(), hooks.end(),
+                                   [this](SessionResetHookEntry const& entry) { return entry.registrant == this; }),
+                    hooks.end());
+    }
+    SessionResetHook(SessionResetHook const&) = delete;
+    SessionResetHook& operator=(SessionResetHook const&) = delete;
 };
 
 }  // namespace Velk::OM::Internal

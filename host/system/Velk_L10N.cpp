@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Velk::System::L10N {
 
@@ -14,7 +15,28 @@ std::map<std::pair<std::string, std::string>, std::string>& Catalogue()
     return catalogue;
 }
 
+std::vector<std::string>& Libraries()
+{
+    static std::vector<std::string> libraries;
+    return libraries;
+}
+
 }  // namespace
+
+LibraryRegistrant::LibraryRegistrant(const char* libraryName)
+{
+    std::string const name = libraryName ? libraryName : "";
+    for (std::string const& known : Libraries()) {
+        if (known == name)
+            return;
+    }
+    Libraries().push_back(name);
+}
+
+std::vector<std::string> RegisteredLibraries()
+{
+    return Libraries();
+}
 
 UString Localize(const char*, const char* key, const char* englishDefault, const char* context, const void*)
 {

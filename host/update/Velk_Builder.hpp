@@ -54,8 +54,16 @@ public:
     void SetObject(OM::Object* object);
     OM::Object* GetObject() const { return m_object; }
 
+    /// Whether the builder's automation initialisation writes its class's defaults: true when the builder
+    /// edits no object (a builder for a new object), false when it edits one.
+    virtual bool needs_defaults() const { return m_object == nullptr; }
+    /// 1 while the automation initialisation of the builder runs, else 0.
+    unsigned char IsInitialising() const { return m_initialising; }
+    void SetInitialising(unsigned char initialising) { m_initialising = initialising; }
+
 private:
     OM::Object* m_object = nullptr;
+    unsigned char m_initialising = 0;
 };
 
 /// Holds a one-step builder and logs it for deletion when released: after its commit or when the step

@@ -12,6 +12,7 @@
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustment.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/rotarycam/ind/Tarvic_RotaryCam.hpp"
+#include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilder.hpp"
 #include "tarvicmod/simulation/ind/Tarvic_KinematicModelDriver.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControllerNode.hpp"
@@ -29,6 +30,7 @@
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_Assembly.hpp"
 #include "part/Velk_Layers.hpp"
+#include "part/Velk_PartFile.hpp"
 #include "solid/Velk_LinkedBody.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
@@ -324,6 +326,35 @@ TEST_F(PressModelConverterTest, ConvertedLineStepsWithACollisionStateChecker)
     EXPECT_EQ(crashes[2], "");
     OM_delete_object(driver);
     OM_delete_object(checker);
+}
+
+// The converted assembly, saved, is a press model part like any other: the press line set-up builds a
+// line from it, whose tree comes from the classifications the conversion wrote.
+TEST_F(PressModelConverterTest, ConvertedAssemblySetsUpAsAPressModelPart)
+{
+    PressModelConverter converter;
+    ConvertSample(converter);
+    auto* pressModel = static_cast<PART_part*>(OM::TagToPointer(converter.GetNewPressModelPart()));
+    Part::SavePart(*pressModel, (directory.Path() / "converted_press.vprt").string());
+    std::string const path = (directory.Path() / "assembly.vprt").string();
+    Part::SavePart(*assembly, path);
+
+    PART_part* line = Part::CreatePart("line");
+    Part::Context::SetWorkPart(line->GetTag());
+    SetPressModelBuilder* builder = SetPressModelBuilderFactory::Create(line);
+    builder->SetPressModelPartPath(UString(path));
+    ASSERT_EQ(builder->validate_nothrow(), 0);
+    builder->commit();
+    OM_delete_object(builder);
+    SimulationSetup* setup = SimulationSetup::GetInstance(*line);
+    PressModelRoot* root = setup->GetPressModelRoot();
+    ASSERT_NE(root, nullptr);
+    std::vector<Operation*> const operations = root->GetLineComponents();
+    ASSERT_EQ(operations.size(), 2u);
+    std::vector<std::string> mountPoints;
+    for (MountPoint const* mountPoint : operations[0]->GetMountPoints())
+        mountPoints.push_back(mountPoint->GetDisplayName().utf8() + ":" + std::to_string(static_cast<int>(mountPoint->GetMountType())));
+    EXPECT_EQ(mountPoints, (std::vector<std::string>{"OP10_UD:2", "OP10_LD:1", "OP10_LC:4"}));
 }
 
 // With a kinematics part name the kinematics live in a new component of the root part, which holds the

@@ -639,7 +639,8 @@ void PressModelConverter::CreateOperations(QV_KIM_component& newRoot)
         Operation* operation = OperationFactory::Create(m_kinematicsPart);
         Bind(*operation, *component);
         operation->SetOperationIndex(static_cast<int>(i));
-        operation->SetClassifications(operation->GetClassificationBits());
+        // With "TVC_OPER", so that the component reads back as an operation.
+        operation->SetClassifications(operation->GetClassificationBits() | Classification::OPER);
         operation->SetUserDescription(UString(m_oldPressModel.operations[i].name).trim());
         if (root != nullptr) {
             root->AddLineComponent(operation);
@@ -897,7 +898,9 @@ void PressModelConverter::AddPressDataObjects(QV_KIM_component& component)
             PressGeometry* geometry = PressGeometryFactory::Create(m_kinematicsPart);
             Bind(*geometry, component);
             geometry->SetComponentType(static_cast<TVC_PressComponentTypes_t>(type));
-            geometry->SetClassifications(geometry->GetClassificationBits());
+            // A slide or bolster carries the die bit that the press component parser reads its type from.
+            std::uint64_t const roleBit = type == 1 ? Classification::UD : type == 2 ? Classification::LD : 0;
+            geometry->SetClassifications(geometry->GetClassificationBits() | roleBit);
             if (Operation* operation = geometry->AskOperation()) {
                 operation->AddPressGeometry(geometry);
                 geometry->AddParent(operation);

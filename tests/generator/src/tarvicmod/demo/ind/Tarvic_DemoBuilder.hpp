@@ -1,0 +1,1 @@
+// Marks the demo builder's class as written, for the generator's test.
