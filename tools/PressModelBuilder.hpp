@@ -22,9 +22,11 @@
 #include "part/Velk_Part.hpp"
 #include "solid/Velk_Body.hpp"
 #include "solid/Velk_SolidBody.hpp"
+#include "system/Velk_Numeric.hpp"
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -59,16 +61,12 @@ inline std::vector<std::string> Words(std::string const& line)
 
 inline double Number(std::string const& word, int line)
 {
-    std::size_t used = 0;
-    double value = 0.0;
-    try {
-        value = std::stod(word, &used);
-    } catch (std::exception const&) {
-        used = 0;
-    }
-    if (used != word.size() || !std::isfinite(value))
+    // The host's number rule, as every reader of outside input uses it (std::stod would follow the
+    // locale and read "inf").
+    std::optional<double> const value = Velk::System::ParseDouble(word);
+    if (!value)
         throw PressModelDescriptionError("line " + std::to_string(line) + ": '" + word + "' is not a number");
-    return value;
+    return *value;
 }
 
 inline std::vector<std::string> Split(std::string const& list)

@@ -8,12 +8,11 @@
 
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_PartFile.hpp"
+#include "system/Velk_Files.hpp"
 
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 int main(int argc, char** argv)
 {
@@ -23,16 +22,12 @@ int main(int argc, char** argv)
     }
     std::string const source = argv[1];
     std::filesystem::path const target = argv[2];
+    // A FIFO or device in place of the description must not block or read without end.
     std::string description;
-    {
-        std::ifstream in(source);
-        if (!in) {
-            std::cerr << "make_press_model: cannot read " << source << "\n";
-            return 2;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        description = text.str();
+    std::string problem;
+    if (Velk::System::ReadInputFile(source, description, problem) != 0) {
+        std::cerr << "make_press_model: cannot read " << source << ": " << problem << "\n";
+        return 2;
     }
     try {
         Velk::OM::ResetSession();

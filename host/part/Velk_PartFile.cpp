@@ -15,9 +15,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
+#include <cerrno>
+#include <csignal>
+#include <string_view>
+
+#include <fcntl.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -523,13 +527,109 @@ void ResolvePending(LoadContext& context, LoadContext::Pending const& pending)
     }
 }
 
+/// Whether the file starts with the database header. A file that cannot be opened or read raises
+/// PART_FILE_UNREADABLE with the system's reason.
 bool IsDatabaseFile(std::string const& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    int const descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     char header[16] = {};
-    in.read(header, sizeof header);
-    return in.gcount() == 16 && std::memcmp(header, "SQLite format 3", 16) == 0;
+    ssize_t count = -1;
+    if (descriptor >= 0) {
+        count = ::read(descriptor, header, sizeof header);
+        int const reason = errno;
+        ::close(descriptor);
+        errno = reason;
+    }
+    if (count < 0)
+        ERROR_raise(__FILE__, __LINE__, PART_FILE_UNREADABLE, "The part file %s cannot be read: %s", path.c_str(),
+                    std::strerror(errno));
+    return count == 16 && std::memcmp(header, "SQLite format 3", 16) == 0;
 }
+
+/// The failure of a database call during a load: another process writing the file is no damage.
+[[noreturn]] void DatabaseFailed(LoadContext const& context, Database const& db)
+{
+    int const code = sqlite3_errcode(db.get());
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        ERROR_raise(__FILE__, __LINE__, PART_FILE_LOCKED,
+                    "The part file %s is locked: another process is writing it. Load it again when it is done.",
+                    context.path.c_str());
+    context.Damaged(db.Message());
+}
+
+/// The file a save of path replaces: path, or the final target of the link that path is, so that the
+/// link stays a link and the file it names gets the part.
+std::string SaveTarget(std::string const& path)
+{
+    std::filesystem::path target = path;
+    for (int links = 0; links < 40; ++links) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(target, error))
+            return target.string();
+        std::filesystem::path const next = std::filesystem::read_symlink(target, error);
+        if (error)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    ERROR_raise(__FILE__, __LINE__, PART_FILE_WRITE_FAILED,
+                "Cannot write the part file %s: its links loop or cannot be followed", path.c_str());
+}
+
+/// The suffix of a save's temporary file; the process id follows it.
+constexpr std::string_view kSavingSuffix = ".saving.";
+
+/// Removes the temporary files that saves of target left in its folder when their process died: a
+/// killed save cannot remove its own. Temporaries of running processes stay.
+void RemoveDeadSavesTemporaries(std::string const& target)
+{
+    std::filesystem::path const file(target);
+    std::filesystem::path const folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::string const prefix = file.filename().string() + std::string(kSavingSuffix);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::string const name = entry->path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        std::optional<long long> const pid = System::ParseInteger(name.substr(prefix.size()), 1, INT32_MAX);
+        if (!pid || *pid == ::getpid())
+            continue;
+        if (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            std::filesystem::remove(entry->path(), ignored);
+        }
+    }
+}
+
+/// Holds the write lock of the file a save replaces from before the rename until the save ends, so
+/// that no other connection starts writing it in between; refuses when one is writing it already.
+class ReplacedFileLock {
+public:
+    explicit ReplacedFileLock(std::string const& target)
+    {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(target, error))
+            return;
+        if (sqlite3_open_v2(target.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return;  // not a database it can open: nothing of SQLite's to respect
+        int const status = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (status == SQLITE_BUSY || status == SQLITE_LOCKED)
+            m_busy = true;
+    }
+    ~ReplacedFileLock()
+    {
+        if (m_db != nullptr) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(m_db);
+        }
+    }
+    ReplacedFileLock(ReplacedFileLock const&) = delete;
+    ReplacedFileLock& operator=(ReplacedFileLock const&) = delete;
+    bool Busy() const { return m_busy; }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_busy = false;
+};
 
 }  // namespace
 
@@ -582,7 +682,9 @@ void SavePart(PART_part& part, std::string const& path)
         byClass[cls.id].push_back(object);
     }
 
-    std::string const temporary = path + ".saving." + std::to_string(::getpid());
+    std::string const target = SaveTarget(path);
+    RemoveDeadSavesTemporaries(target);
+    std::string const temporary = target + std::string(kSavingSuffix) + std::to_string(::getpid());
     std::filesystem::remove(temporary);
     auto fail = [&](std::string const& why) {
         std::filesystem::remove(temporary);
@@ -670,8 +772,15 @@ void SavePart(PART_part& part, std::string const& path)
             exec("COMMIT");
         }
         Step();
+        ReplacedFileLock const lock(target);
+        if (lock.Busy()) {
+            std::filesystem::remove(temporary);
+            ERROR_raise(__FILE__, __LINE__, PART_FILE_LOCKED,
+                        "Cannot write the part file %s: another process is writing %s; it was left as it is.",
+                        path.c_str(), target.c_str());
+        }
         std::error_code error;
-        std::filesystem::rename(temporary, path, error);
+        std::filesystem::rename(temporary, target, error);
         if (error)
             fail(error.message());
     } catch (...) {
@@ -707,7 +816,7 @@ PART_part* ReadPartFile(std::string const& path)
         notAPart("it is not a database");
     Database db(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     if (!db.ok())
-        context.Damaged(db.Message());
+        DatabaseFailed(context, db);
 
     // What the file is.
     std::map<std::string, std::string> meta;
@@ -717,7 +826,7 @@ PART_part* ReadPartFile(std::string const& path)
         if (!query.ok()) {
             if (query.status() == SQLITE_ERROR)
                 notAPart("it holds no part");
-            context.Damaged(db.Message());
+            DatabaseFailed(context, db);
         }
         int status;
         while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
@@ -728,7 +837,7 @@ PART_part* ReadPartFile(std::string const& path)
             meta[reinterpret_cast<const char*>(key)] = text ? reinterpret_cast<const char*>(text) : "";
         }
         if (status != SQLITE_DONE)
-            context.Damaged(db.Message());
+            DatabaseFailed(context, db);
     }
     if (meta["format"] != kFormat)
         notAPart("it holds no part");
@@ -754,7 +863,7 @@ PART_part* ReadPartFile(std::string const& path)
     {
         Statement query(db.get(), "SELECT name, table_name, class_number, layout, object_count, columns FROM velk_classes");
         if (!query.ok())
-            context.Damaged(db.Message());
+            DatabaseFailed(context, db);
         int status;
         while ((status = sqlite3_step(query.get())) == SQLITE_ROW) {
             Step();
@@ -789,7 +898,7 @@ PART_part* ReadPartFile(std::string const& path)
             classes.push_back(std::move(entry));
         }
         if (status != SQLITE_DONE)
-            context.Damaged(db.Message());
+            DatabaseFailed(context, db);
     }
 
     // Staging: objects are made and filled outside the session, one pass over each table. Reference-like
@@ -817,7 +926,7 @@ PART_part* ReadPartFile(std::string const& path)
                     transientDefaults.push_back(&registry.Attribute(a));
             Statement query(db.get(), "SELECT * FROM " + entry.table);
             if (!query.ok())
-                context.Damaged(db.Message());
+                DatabaseFailed(context, db);
             sqlite3_stmt* const row = query.get();
             if (sqlite3_column_count(row) != static_cast<int>(entry.stored.size()) + 2)
                 context.Damaged("class " + entry.cls->record.name + " has the wrong number of columns");
@@ -839,7 +948,7 @@ PART_part* ReadPartFile(std::string const& path)
                 ++rows;
             }
             if (status != SQLITE_DONE)
-                context.Damaged(db.Message());
+                DatabaseFailed(context, db);
             if (rows != entry.count)
                 context.Damaged("class " + entry.cls->record.name + " holds " + std::to_string(rows) + " of " +
                                 std::to_string(entry.count) + " objects");

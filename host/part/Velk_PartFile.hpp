@@ -18,6 +18,11 @@
 //     enters the session only when everything resolved: until then nothing open changes.
 //  4. Tags that point outside the file go through the external tag resolver (the hook for parts that
 //     reference other part files); the default resolver answers 0, which clears them.
+//  5. A save follows links: the file replaced is the link's target, and the link stays. It refuses to
+//     replace a file that another connection is writing (PART_FILE_LOCKED), and it removes the
+//     temporary files that saves of the same target left when their process died.
+//  6. A load tells a file it cannot read (PART_FILE_UNREADABLE) and one that another process is
+//     writing (PART_FILE_LOCKED) from a file that is no part file or is damaged.
 #pragma once
 
 #include "part/Velk_Part.hpp"
@@ -33,14 +38,18 @@ inline constexpr int PART_FILE_DAMAGED = 640202;
 inline constexpr int PART_FILE_CLASS_MISMATCH = 640203;
 inline constexpr int PART_FILE_WRITE_FAILED = 640204;
 inline constexpr int PART_FILE_INJECTED_FAILURE = 640205;
+inline constexpr int PART_FILE_LOCKED = 640206;
+inline constexpr int PART_FILE_UNREADABLE = 640207;
 
 /// Writes every persistent object of the part to path (invariant 1) and records path as the part's
-/// file. @throws PART_FILE_WRITE_FAILED
+/// file. @throws PART_FILE_WRITE_FAILED; PART_FILE_LOCKED when another connection is writing the file
+/// that would be replaced (it is left as it is).
 void SavePart(PART_part& part, std::string const& path);
 
 /// Loads the part file into a new part (invariants 2 and 3). A file already open is not loaded again:
 /// its part is returned. The new part becomes the work part when there is none.
-/// @throws PART_FILE_NOT_A_PART, PART_FILE_DAMAGED, PART_FILE_CLASS_MISMATCH
+/// @throws PART_FILE_NOT_A_PART, PART_FILE_DAMAGED, PART_FILE_CLASS_MISMATCH, PART_FILE_UNREADABLE,
+///         PART_FILE_LOCKED
 PART_part* LoadPart(std::string const& path);
 
 /// Resolves a stored tag that is not an object of the file, given the file and the tag; 0 clears it.

@@ -1,4 +1,5 @@
 // Pair generation of the default models on a small press model tree, the definition reader, and undo.
+#include "fixtures/InputMutator.hpp"
 #include "fixtures/Tarvic_PartFixture.hpp"
 #include "fixtures/TempDirectory.hpp"
 
@@ -21,6 +22,9 @@
 #include "update/Velk_Update.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 using namespace Velk;
 using namespace Velk::Tarvic;
@@ -270,4 +274,38 @@ TEST(CollisionModelBuilder, ValidationNamesWhatIsMissing)
     char* name = builder->ask_journal_class_name();
     EXPECT_EQ(std::string(name), "VornOpen.Tarvic.CollisionModelBuilder");
     SM_free(name);
+}
+
+// A bounded fuzzing run: mutated definitions are read or refused with a host error, never a crash or
+// another exception; a refusal leaves every object as it was.
+TEST_F(PressLine, MutatedDefinitionsAreReadOrRefusedCleanly)
+{
+    TempDirectory folder;
+    std::ifstream in(std::string(TARVIC_SOURCE_ROOT) + "/src/tarvicmod/collision/ind/Tarvic_CollisionDefaultModelDefinition.xml");
+    std::string const shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(shipped.empty());
+    Velk::Test::InputMutator mutator(4104);
+    int read = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::string const path = folder.Write("mutated.xml", mutator.MutateEither(shipped, i));
+        UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Fuzz\"");
+        CollisionModelBuilder* builder = CollisionModelBuilderFactory::Create(*part, manager, root);
+        builder->SetCollisionModelXMLFile(UString(path));
+        std::size_t const objects = OM::LiveObjectCount();
+        try {
+            builder->commit();
+            ++read;
+        } catch (Error::Exception const& error) {
+            ASSERT_EQ(OM::LiveObjectCount(), objects) << "input " << i << ": " << error.askText();
+        } catch (std::exception const& error) {
+            FAIL() << "input " << i << ": " << error.what();
+        }
+        OM_delete_object(builder);
+        // What was read goes again, so that every input starts from the same manager.
+        ASSERT_EQ(UNDO_HM_undo_to_mark(mark, nullptr), 0);
+        UNDO_HM_delete_mark(mark, nullptr);
+    }
+    // The mutations must leave readable files too, or the run would test the schema only (the reader
+    // refuses most: every ID and clearance of this file matters).
+    EXPECT_GT(read, 5);
 }

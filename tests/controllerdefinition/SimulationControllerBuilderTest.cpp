@@ -6,6 +6,7 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Files.hpp"
 #include "system/Velk_Log.hpp"
+#include "fixtures/InputMutator.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalSynchronizerManager.hpp"
@@ -533,3 +534,26 @@ TEST_F(ControllerBuilderTest, CommitCreatesTheControllerOnlyWhenMissing)
 }
 
 }  // namespace
+
+// A bounded fuzzing run: mutated definitions are read or refused with a host error, never a crash or
+// another exception; a refusal leaves the previous content as it was.
+TEST_F(ControllerBuilderTest, MutatedDefinitionsAreReadOrRefusedCleanly)
+{
+    Velk::Test::InputMutator mutator(20261229);
+    int read = 0;
+    for (int i = 0; i < 500; ++i) {
+        std::string const before = Content();
+        SimulationControllerBuilder* builder = Builder(files.Write("mutated.xml", mutator.MutateEither(kLine, i)));
+        try {
+            builder->commit();
+            ++read;
+        } catch (Error::Exception const& error) {
+            ASSERT_EQ(Content(), before) << "input " << i << ": " << error.askText();
+        } catch (std::exception const& error) {
+            FAIL() << "input " << i << ": " << error.what();
+        }
+        OM_delete_object(builder);
+    }
+    // The mutations must leave readable files too, or the run would test the schema only.
+    EXPECT_GT(read, 10);
+}

@@ -1,4 +1,5 @@
 #include "fixtures/OMSnapshot.hpp"
+#include "fixtures/InputMutator.hpp"
 #include "fixtures/OMTestClasses.hpp"
 
 #include "part/Velk_PartFile.hpp"
@@ -13,6 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Velk;
 using namespace Velk::Test;
@@ -297,6 +302,133 @@ TEST_F(PartFile, EditedFilesAreRefusedAsDamaged)
         }
         EXPECT_EQ(Snapshot(), before);
         EXPECT_EQ(OM::LiveObjectCount(), objects);
+    }
+}
+
+// A save through a link writes the link's target and keeps the link; a save over a file that another
+// connection is writing is refused and that writer's commit stands; a load tells a locked and an
+// unreadable file from a damaged one; a save clears the temporaries of saves whose process died.
+TEST_F(PartFile, SavesRespectLinksLocksAndDeadTemporaries)
+{
+    Populate(part);
+    std::string const real = File("real.vprt");
+    Part::SavePart(*part, real);
+    std::string const link = File("link.vprt");
+    fs::create_symlink("real.vprt", link);
+    std::string const countQuery = "SELECT SUM(object_count) FROM velk_classes";
+    std::string const countBefore = Query(real, countQuery);
+    Gadget::Create(part->GetTag());
+    Part::SavePart(*part, link);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(std::stoi(Query(real, countQuery)), std::stoi(countBefore) + 1);
+    EXPECT_EQ(part->GetFileName(), link);
+
+    // Another writer holds the file: the save is refused, its later commit is kept.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(real.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO velk_part_file VALUES ('note', 'kept')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    Gadget::Create(part->GetTag());
+    try {
+        Part::SavePart(*part, link);
+        ADD_FAILURE() << "saved over a file another connection is writing";
+    } catch (Error::Exception const& e) {
+        EXPECT_EQ(e.askCode(), Part::PART_FILE_LOCKED);
+        EXPECT_NE(e.askText().find("another process is writing"), std::string::npos) << e.askText();
+    }
+    EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(Query(real, "SELECT value FROM velk_part_file WHERE key = 'note'"), "kept");
+
+    // A load while a writer commits is refused as locked, not as damaged.
+    std::string const copy = File("copy.vprt");
+    fs::copy_file(real, copy);
+    sqlite3* committer = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &committer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(committer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string const before = Snapshot();
+    for (auto const& [file, code] : {std::pair<std::string, int>{copy, Part::PART_FILE_LOCKED},
+                                     std::pair<std::string, int>{"/proc/self/mem", Part::PART_FILE_UNREADABLE}}) {
+        try {
+            Part::LoadPart(file);
+            ADD_FAILURE() << file << " loaded";
+        } catch (Error::Exception const& e) {
+            EXPECT_EQ(e.askCode(), code) << e.askText();
+        }
+        EXPECT_EQ(Snapshot(), before);
+    }
+    sqlite3_exec(committer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(committer);
+    sqlite3_close(writer);
+
+    // The temporary of a save whose process died goes with the next save; a running one's stays.
+    pid_t const child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    std::string const dead = real + ".saving." + std::to_string(child);
+    std::string const running = real + ".saving." + std::to_string(::getppid());
+    std::ofstream(dead) << "left by a killed save";
+    std::ofstream(running) << "a save in progress";
+    Part::SavePart(*part, link);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(running));
+}
+
+// A bounded fuzzing run over the loader: files with mutated bytes, and files whose cells an editor set
+// to hostile values, are loaded or refused with a part file error; a refusal changes nothing open.
+TEST_F(PartFile, MutatedFilesAreLoadedOrRefusedCleanly)
+{
+    Populate(part);
+    std::string const good = File("good.vprt");
+    Part::SavePart(*part, good);
+    std::string const bytes = Bytes(good);
+    std::vector<std::string> tables;
+    for (int i = 1;; ++i) {
+        std::string const name = Query(good, "SELECT name FROM sqlite_master WHERE type = 'table' LIMIT 1 OFFSET " +
+                                                 std::to_string(i - 1));
+        if (name.empty())
+            break;
+        tables.push_back(name);
+    }
+    ASSERT_GE(tables.size(), 3u);
+    std::vector<std::string> const cells = {"NULL", "0", "-1", "1", "2", "9223372036854775807", "-9223372036854775808",
+                                            "4294967296", "1e308", "'text'", "''", "x''", "x'01'", "x'0102030405'",
+                                            "x'ffffffffffffffff'", "(SELECT MAX(tag) FROM o1)"};
+    Velk::Test::InputMutator mutator(640202);
+    std::mt19937 random(7);
+    for (int i = 0; i < 250; ++i) {
+        // What a refusal must leave: the state before this load (earlier loads stay open).
+        std::string const before = Snapshot();
+        std::size_t const objects = OM::LiveObjectCount();
+        std::string const path = File("mutated" + std::to_string(i) + ".vprt");
+        if (i % 2 == 0) {
+            std::ofstream(path, std::ios::binary) << mutator.Mutate(bytes);
+        } else {
+            fs::copy_file(good, path);
+            std::string const table = tables[random() % tables.size()];
+            int const columns = std::stoi(Query(path, "SELECT COUNT(*) FROM pragma_table_info('" + table + "')"));
+            std::string const column =
+                Query(path, "SELECT name FROM pragma_table_info('" + table + "') LIMIT 1 OFFSET " +
+                                std::to_string(random() % static_cast<unsigned>(columns)));
+            Edit(path, "UPDATE " + table + " SET " + column + " = " + cells[random() % cells.size()] +
+                           " WHERE rowid IN (SELECT rowid FROM " + table + " LIMIT 1 OFFSET " +
+                           std::to_string(random() % 3) + ")");
+        }
+        try {
+            ASSERT_NE(Part::LoadPart(path), part);
+            Part::Context::SetWorkPart(part->GetTag());
+        } catch (Error::Exception const& e) {
+            ASSERT_TRUE(e.askCode() >= Part::PART_FILE_NOT_A_PART && e.askCode() <= Part::PART_FILE_UNREADABLE &&
+                        e.askCode() != Part::PART_FILE_INJECTED_FAILURE)
+                << "input " << i << ": " << e.askText();
+            ASSERT_EQ(Snapshot(), before) << "input " << i;
+            ASSERT_EQ(OM::LiveObjectCount(), objects) << "input " << i;
+        } catch (std::exception const& e) {
+            FAIL() << "input " << i << ": " << e.what();
+        }
+        fs::remove(path);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "PressModelTestLine.hpp"
 
+#include "fixtures/InputMutator.hpp"
 #include "fixtures/OMSnapshot.hpp"
 
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustment.hpp"
@@ -356,4 +357,34 @@ TEST(PressModelXmlParser, RefusedValueNamesTheElement)
                                        " is not valid: the attribute \"defaultValue\" of the machine adjustment "
                                        "\"ADJ\": \"ten\" is no decimal number.");
     }
+}
+
+// A bounded fuzzing run: mutated definitions are read or refused with a host error, never a crash or
+// another exception; a refusal leaves the part exactly as it was.
+TEST(PressModelXmlParser, MutatedDefinitionsAreReadOrRefusedCleanly)
+{
+    PressModelTestLine line;
+    TempDirectory files;
+    std::string const sample = Velk::Test::ReadSourceFile("examples/press_model_definitions/press_line.xml");
+    Velk::Test::InputMutator mutator(3101);
+    int read = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::string const path = files.Write("mutated.xml", mutator.MutateEither(sample, i));
+        std::string const before = Velk::Test::Snapshot(line.owner->GetTag());
+        UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Fuzz\"");
+        PressModelXmlParser parser(line.setup->GetTag(), path);
+        try {
+            parser.Parse();
+            ++read;
+        } catch (Velk::Error::Exception const& error) {
+            ASSERT_EQ(Velk::Test::Snapshot(line.owner->GetTag()), before) << "input " << i << ": " << error.askText();
+        } catch (std::exception const& error) {
+            FAIL() << "input " << i << ": " << error.what();
+        }
+        // A tree that was read goes again, so that every input starts from the same part.
+        ASSERT_EQ(UNDO_HM_undo_to_mark(mark, nullptr), 0);
+        UNDO_HM_delete_mark(mark, nullptr);
+    }
+    // The mutations must leave readable files too, or the run would test the schema only.
+    EXPECT_GT(read, 10);
 }

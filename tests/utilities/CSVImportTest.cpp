@@ -1,3 +1,4 @@
+#include "fixtures/InputMutator.hpp"
 #include "fixtures/TempDirectory.hpp"
 
 #include "system/Velk_Error.hpp"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -287,6 +289,46 @@ TEST(CSVImport, FifoIsRefusedWithoutBlocking)
     EXPECT_TRUE(log.Contains("is a FIFO"));
     std::array<double, 360> values{};
     EXPECT_EQ(ImportColumnValues("/dev/zero", values.data()), 1020014);
+}
+
+// A bounded fuzzing run: every form reads a mutated curve file or refuses it with a host number; the
+// raising form raises only host errors, and a refusal leaves no rows, names or columns.
+TEST(CSVImport, MutatedFilesAreReadOrRefusedCleanly)
+{
+    TempDirectory directory;
+    std::string base = "A,B,\"C D\"\n";
+    for (int i = 0; i < 30; ++i)
+        base += std::to_string(i) + "," + std::to_string(i * 0.25) + ",-" + std::to_string(i) + "e-1\n";
+    Velk::Test::InputMutator mutator(1108);
+    Velk::System::LogCapture log;  // the severe errors of refused files
+    for (int i = 0; i < 2000; ++i) {
+        std::string const path = directory.Write("mutated.csv", mutator.Mutate(i % 3 == 0 ? "DECIMAL=COMMA\n" + base : base));
+        std::vector<std::vector<UString>> rows;
+        bool decimalComma = false;
+        if (ImportCSVFile(path, rows, decimalComma) != 0) {
+            ASSERT_TRUE(rows.empty()) << "input " << i;
+        }
+        std::vector<UString> names;
+        std::vector<std::vector<double>> columns;
+        if (ImportControlColumnsFromCSV(path, names, columns) != 0) {
+            ASSERT_TRUE(names.empty() && columns.empty()) << "input " << i;
+        }
+        ASSERT_EQ(names.size(), columns.size());
+        for (std::vector<double> const& column : columns)
+            for (double value : column)
+                ASSERT_TRUE(std::isfinite(value)) << "input " << i;
+        std::array<double, 360> values{};
+        ImportColumnValues(path, values.data());
+        for (double value : values)
+            ASSERT_TRUE(std::isfinite(value)) << "input " << i;
+        try {
+            ImportControlColumnsFromCSV(path);
+        } catch (Velk::Error::Exception const&) {
+        } catch (std::exception const& error) {
+            FAIL() << "input " << i << ": " << error.what();
+        }
+        log.Clear();
+    }
 }
 
 // Curve files always use '.' (or the switch's ','), whatever decimal mark the process locale has.
