@@ -666,11 +666,13 @@ class Generator:
             f"    call.SetCode({entry.function}({', '.join(values)}));", "}\n"])
 
     def c_entry(self, entry: kt.Entry) -> str:
+        """The exported entry point: the guard (Korr_wnt_on_enter_function, then the wrapper; 65 when the
+        filter accepts what escaped) around the wrapper."""
         cls = entry.cls
         return "\n".join([
             f'extern "C" [[gnu::visibility("default"), gnu::used]] int {entry.c_entry}({", ".join(self.parameters(entry))})',
             "{",
-            f"    KORR_GUARDED_ENTRY(Korr_wnt_on_enter_function(); return Tarvic_{cls.name}_Journal::{entry.function}("
+            f"    KORR_GUARDED_ENTRY(return Tarvic_{cls.name}_Journal::{entry.function}("
             f"{', '.join(self.argument_names(entry))}););",
             "    return Velk::Korr::KORR_SYSTEM_EXCEPTION_CODE;",
             "}\n"])

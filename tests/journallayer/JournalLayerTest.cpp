@@ -8,11 +8,13 @@
 #include "journal/Velk_Journal.hpp"
 #include "journal/Velk_Korr.hpp"
 #include "journal/Velk_Property.hpp"
+#include "expressions/Velk_Expression.hpp"
 #include "om/Velk_ObjectManager.hpp"
 #include "system/Velk_Error.hpp"
 
 #include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
 #include "tarvicmod/client/ind/kr_tarvic_client_data_store_korr.hpp"
+#include "tarvicmod/cushioncontrol/ind/kr_tarvic_cushion_control_builder_korr.hpp"
 #include "tarvicmod/linearcam/ind/kr_tarvic_linear_cam_builder_korr.hpp"
 #include "tarvicmod/linearcam/ind/kr_tarvic_linear_cam_list_builder_korr.hpp"
 #include "tarvicmod/setpressmodel/ind/kr_tarvic_set_press_model_builder_korr.hpp"
@@ -469,6 +471,108 @@ TEST_F(JournalLayer, PropertyOwners)
             EXPECT_EQ(error.askText(), "null ptr");
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The builder initialisation the framework runs after a creator: with defaults needed (a builder for a
+// new object) it writes the class's defaults through the property owners with the journal paused; a
+// builder that edits an object keeps its values; the initialising flag is 0 afterwards in every case.
+TEST_F(JournalLayer, BuilderInitialisationWritesTheDefaultsOfANewObject)
+{
+    auto* lifter = static_cast<Tarvic::HydraulicLifterBuilder*>(m_objects["VornOpen.Tarvic.HydraulicLifterBuilder"]);
+    ASSERT_TRUE(lifter->needs_defaults());
+    lifter->SetRamToPlungerRatio(7.0);
+    lifter->SetDisabled(true);
+    for (const char* name : {"VornOpen.Tarvic.HydraulicLifterBuilder", "VornOpen.Tarvic.UserMotionBuilder",
+                             "VornOpen.Tarvic.CushionControlBuilder"})
+        ASSERT_TRUE(Korr::FileInitializer::Initialize(name)) << name;
+    std::size_t const before = Records().size();
+    Korr::BuilderInitialisationFunction initialise = Korr_ask_initialisation_function("VornOpen.Tarvic.HydraulicLifterBuilder");
+    ASSERT_NE(initialise, nullptr);
+    initialise(lifter->GetOMTag(), false);
+    EXPECT_EQ(lifter->GetRamToPlungerRatio(), 1.0);
+    EXPECT_FALSE(lifter->GetDisabled());
+    ASSERT_NE(lifter->GetBackStopOffset(), nullptr);
+    EXPECT_EQ(lifter->GetBackStopOffset()->GetValue(), 0.0);
+    EXPECT_EQ(lifter->IsInitialising(), 0);
+    EXPECT_EQ(Records().size(), before) << "defaults are written with the journal paused";
+
+    // An enum default is written by its member name.
+    auto* motion = static_cast<Tarvic::UserMotionBuilder*>(m_objects["VornOpen.Tarvic.UserMotionBuilder"]);
+    motion->SetTypeOfCurve(1);
+    motion->SetPressStop(45.0);
+    Korr_ask_initialisation_function("VornOpen.Tarvic.UserMotionBuilder")(motion->GetOMTag(), true);
+    EXPECT_EQ(motion->GetTypeOfCurve(), 0);
+    EXPECT_EQ(motion->GetPressStop(), 0.0);
+
+    // A builder that edits a configured object (a cushion with its curve): no defaults unless the caller
+    // asks for them.
+    auto* cushion = static_cast<Tarvic::CushionControlBuilder*>(m_objects["VornOpen.Tarvic.CushionControlBuilder"]);
+    if (cushion->GetObject()->GetAxisControlData() == nullptr)
+        cushion->GetObject()->ResetAxisControlData();
+    ASSERT_FALSE(cushion->needs_defaults());
+    cushion->SetBinderLiftDuration(33.0);
+    Korr::BuilderInitialisationFunction cushionInit = Korr_ask_initialisation_function("VornOpen.Tarvic.CushionControlBuilder");
+    cushionInit(cushion->GetOMTag(), false);
+    EXPECT_EQ(cushion->GetBinderLiftDuration(), 33.0);
+    EXPECT_EQ(cushion->IsInitialising(), 0);
+    cushionInit(cushion->GetOMTag(), true);
+    EXPECT_EQ(cushion->GetBinderLiftDuration(), 10.0);
+    EXPECT_EQ(cushion->GetVentilationStayDuration(), 10.0);
+    EXPECT_EQ(cushion->GetBinderLiftDistance(), 0.0);
+    EXPECT_EQ(cushion->GetVentilationLiftDistance(), 0.0);
+    EXPECT_TRUE(cushion->GetDisabled());
+    EXPECT_EQ(cushion->IsInitialising(), 0);
+}
+
+// The autotest print of a class prints its own getter-bearing properties under their print names, then
+// goes on with the parent class.
+TEST_F(JournalLayer, AutotestPrintShowsTheOwnPropertiesThenTheParents)
+{
+    auto* cushion = static_cast<Tarvic::CushionControlBuilder*>(m_objects["VornOpen.Tarvic.CushionControlBuilder"]);
+    cushion->SetBinderLiftDistance(2.5);
+    for (const char* name : {"VornOpen.Tarvic.CushionControlBuilder", "VornOpen.Tarvic.DrivenCamBuilder",
+                             "VornOpen.Tarvic.MotionBuilder"})
+        ASSERT_TRUE(Korr::FileInitializer::Initialize(name)) << name;
+    std::vector<std::string> const lines = Korr::Autotest::Print("VornOpen.Tarvic.CushionControlBuilder", cushion->GetOMTag());
+    auto const indexOf = [&](std::string const& text) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].find(text) != std::string::npos)
+                return static_cast<int>(i);
+        }
+        ADD_FAILURE() << "no line with " << text << " in\n" << ::testing::PrintToString(lines);
+        return -1;
+    };
+    int const own = indexOf("PROP double ventilationLiftDistance=");
+    EXPECT_GE(indexOf("PROP double binderLiftDistance=2.5"), own);
+    EXPECT_GT(indexOf("PROP logical disabled="), own);
+    // The parent's (the driven cam builder's) property comes after the class's own.
+    EXPECT_GT(indexOf("camCollisionFacetingTolerance"), indexOf("PROP logical disabled="));
+}
+
+// A recorded call replays through its replay function: the replay calls the wrapper again, which writes
+// the value and records the call once more.
+TEST_F(JournalLayer, ARecordedSetReplays)
+{
+    auto* cushion = static_cast<Tarvic::CushionControlBuilder*>(m_objects["VornOpen.Tarvic.CushionControlBuilder"]);
+    ASSERT_EQ(XKR_CUSHION_CONTROL_BUILDER_set_BinderLiftDistance(cushion, 3.5), 0);
+    std::string journal;
+    for (std::string const& line : Korr::Journal::RecordedLines())
+        journal += line + "\n";
+    cushion->SetBinderLiftDistance(0.0);
+    std::size_t const before = Records().size();
+    Korr::ReplayOptions options;
+    options.check = true;
+    Korr::ReplayResult const result = Korr::ReplayJournalText(journal, options);
+    for (std::string const& message : result.messages)
+        ADD_FAILURE() << message;
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(cushion->GetBinderLiftDistance(), 3.5);
+    ASSERT_EQ(Records().size(), before + 1);
+    EXPECT_EQ(Records().back()["member"], "BinderLiftDistance");
 }
 
 }  // namespace

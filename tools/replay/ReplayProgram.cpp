@@ -42,9 +42,9 @@ exit codes: 0 every journal replayed (and matched), 1 a code or result differs f
 2 a journal that cannot be read or bound, a module that cannot be loaded, or a wrong command line.
 
 examples:
-  tarvic-replay examples/journals/press_line_cycle.jnl
-  tarvic-replay --check examples/journals/*.jnl
-  tarvic-replay --record again.jnl examples/journals/press_line_crash.jnl && diff again.jnl ...
+  tarvic-replay build/examples/journals/01_press_line_cycle.jnl
+  tarvic-replay --check build/examples/journals/*.jnl
+  tarvic-replay --record again.jnl build/examples/journals/04_press_line_crash.jnl
 )";
 
 struct Options {

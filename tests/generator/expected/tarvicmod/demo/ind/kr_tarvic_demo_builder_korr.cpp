@@ -212,7 +212,7 @@ void Tarvic_DemoBuilder_Journal::ReplayGetGapWidth(Velk::Korr::Call& call)
 
 extern "C" [[gnu::visibility("default"), gnu::used]] int XKR_TARVIC_DEMO_BUILDER_get_GapWidth(Velk::Tarvic::DemoBuilder* target, double* gapwidth)
 {
-    KORR_GUARDED_ENTRY(Korr_wnt_on_enter_function(); return Tarvic_DemoBuilder_Journal::GetGapWidth(target, gapwidth););
+    KORR_GUARDED_ENTRY(return Tarvic_DemoBuilder_Journal::GetGapWidth(target, gapwidth););
     return Velk::Korr::KORR_SYSTEM_EXCEPTION_CODE;
 }
 
@@ -243,7 +243,7 @@ void Tarvic_DemoBuilder_Journal::ReplaySetGapWidth(Velk::Korr::Call& call)
 
 extern "C" [[gnu::visibility("default"), gnu::used]] int XKR_TARVIC_DEMO_BUILDER_set_GapWidth(Velk::Tarvic::DemoBuilder* target, double gapwidth)
 {
-    KORR_GUARDED_ENTRY(Korr_wnt_on_enter_function(); return Tarvic_DemoBuilder_Journal::SetGapWidth(target, gapwidth););
+    KORR_GUARDED_ENTRY(return Tarvic_DemoBuilder_Journal::SetGapWidth(target, gapwidth););
     return Velk::Korr::KORR_SYSTEM_EXCEPTION_CODE;
 }
 
@@ -275,7 +275,7 @@ void Tarvic_DemoBuilder_Journal::ReplayGetLabel(Velk::Korr::Call& call)
 
 extern "C" [[gnu::visibility("default"), gnu::used]] int XKR_TARVIC_DEMO_BUILDER_get_Label(Velk::Tarvic::DemoBuilder* target, char** label)
 {
-    KORR_GUARDED_ENTRY(Korr_wnt_on_enter_function(); return Tarvic_DemoBuilder_Journal::GetLabel(target, label););
+    KORR_GUARDED_ENTRY(return Tarvic_DemoBuilder_Journal::GetLabel(target, label););
     return Velk::Korr::KORR_SYSTEM_EXCEPTION_CODE;
 }
 
@@ -306,7 +306,7 @@ void Tarvic_DemoBuilder_Journal::ReplaySetLabel(Velk::Korr::Call& call)
 
 extern "C" [[gnu::visibility("default"), gnu::used]] int XKR_TARVIC_DEMO_BUILDER_set_Label(Velk::Tarvic::DemoBuilder* target, const char* label)
 {
-    KORR_GUARDED_ENTRY(Korr_wnt_on_enter_function(); return Tarvic_DemoBuilder_Journal::SetLabel(target, label););
+    KORR_GUARDED_ENTRY(return Tarvic_DemoBuilder_Journal::SetLabel(target, label););
     return Velk::Korr::KORR_SYSTEM_EXCEPTION_CODE;
 }
 
@@ -337,7 +337,7 @@ void Tarvic_DemoBuilder_Journal::ReplayGetDirection(Velk::Korr::Call& call)
 
 extern "C" [[gnu::visibility("default"), gnu::used]] int XKR_TARVIC_DEMO_BUILDER_get_Direction(Velk::Tarvic::DemoBuilder* target, Velk::tag_t* direction)
 {
-    KORR_GUARDED_ENTRY(Korr_wnt_on_enter_function(); return Tarvic_DemoBuilder_Journal::GetDirection(target, direction););
+    KORR_GUARDED_ENTRY(return Tarvic_DemoBuilder_Journal::GetDirection(target, direction););
     return Velk::Korr::KORR_SYSTEM_EXCEPTION_CODE;
 }
 
@@ -365,7 +365,7 @@ void Tarvic_DemoBuilder_Journal::ReplayRefresh(Velk::Korr::Call& call)
 
 extern "C" [[gnu::visibility("default"), gnu::used]] int XKR_TARVIC_DEMO_BUILDER_Refresh(Velk::tag_t target)
 {
-    KORR_GUARDED_ENTRY(Korr_wnt_on_enter_function(); return Tarvic_DemoBuilder_Journal::Refresh(target););
+    KORR_GUARDED_ENTRY(return Tarvic_DemoBuilder_Journal::Refresh(target););
     return Velk::Korr::KORR_SYSTEM_EXCEPTION_CODE;
 }
 
