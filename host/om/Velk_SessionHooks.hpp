@@ -16,8 +16,10 @@ struct SessionResetHookEntry {
 
 inline std::vector<SessionResetHookEntry>& SessionResetHooks()
 {
-    static std::vector<SessionResetHookEntry> hooks;
-    return hooks;
+    // Never destroyed: a hook held by a static object that is destroyed after this list, at exit or when
+    // its library is unloaded, still unregisters itself.
+    static auto* const hooks = new std::vector<SessionResetHookEntry>();
+    return *hooks;
 }
 
 struct SessionResetHook {
