@@ -14,10 +14,12 @@ struct SessionResetHookEntry {
     std::function<void()> run;
 };
 
+// Never destroyed: hooks of every library leave it from their destructors at exit, in whatever order
+// the libraries' static objects go.
 inline std::vector<SessionResetHookEntry>& SessionResetHooks()
 {
-    static std::vector<SessionResetHookEntry> hooks;
-    return hooks;
+    static auto* hooks = new std::vector<SessionResetHookEntry>;
+    return *hooks;
 }
 
 struct SessionResetHook {
