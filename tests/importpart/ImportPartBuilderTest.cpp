@@ -159,7 +159,8 @@ TEST_F(ImportPartBuilderTest, JournalOfAnImportHoldsItsNestedCalls)
         if (record.contains("seq"))
             calls.push_back(record["member"].get<std::string>() + "@" + std::to_string(record["depth"].get<int>()));
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"Commit@0", "MountGeometry@1", "Commit@1", "Destroy@1", "Destroy@0"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Commit@0", "CreateMountPointBuilder@1", "MountGeometry@1", "Commit@1",
+                                               "Destroy@1", "Destroy@0"}));
 
     // An import that fails after the mount point builder was made still destroys it.
     ImportPartBuilder* failing = NewBuilder({}, {});
@@ -177,7 +178,7 @@ TEST_F(ImportPartBuilderTest, JournalOfAnImportHoldsItsNestedCalls)
         if (record.contains("seq"))
             calls.push_back(record["member"].get<std::string>());
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"MountGeometry", "Destroy"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"CreateMountPointBuilder", "MountGeometry", "Destroy"}));
     OM_delete_object(failing);
 }
 

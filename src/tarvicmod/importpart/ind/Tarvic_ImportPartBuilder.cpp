@@ -9,6 +9,7 @@
 #include "system/Velk_Memory.hpp"
 #include "update/Velk_Update.hpp"
 
+#include "tarvicmod/application/ind/kr_tarvic_application_manager_korr.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/mountpoint/ind/kr_tarvic_mount_point_builder_korr.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilder.hpp"
@@ -194,17 +195,21 @@ void ImportPartBuilder::MountPartOccurrence(PART_part& owningPart, MountPoint& m
     ERROR_CHECK(targetMountPoint != nullptr);
     ERROR_CHECK(jobPart != nullptr);
 
-    // Mounted, committed and destroyed through the journalled automation interfaces, so that a recorded
-    // journal of the import holds these calls as if a script had made them.
+    // Every call goes through the journalled automation interfaces, so that a recorded journal of the
+    // import holds them as if a script had made them.
+    auto const* applicationManager =
+        Korr::ClassInitializer::GetJournalled<Tarvic_ApplicationManager_Interface>("VornOpen.Tarvic.ApplicationManager");
     auto const* mountPointBuilders =
         Korr::ClassInitializer::GetJournalled<Tarvic_MountPointBuilder_Interface>("VornOpen.Tarvic.MountPointBuilder");
     auto const* builders = Korr::ClassInitializer::GetJournalled<Korr::IBuilderInterface>("VornOpen.Builder");
-    if (mountPointBuilders == nullptr || builders == nullptr)
+    if (applicationManager == nullptr || mountPointBuilders == nullptr || builders == nullptr)
         VELK_SEVERE(68, "The automation classes of the part import are not registered");
 
     Notify(Step::CreateMountPointBuilder);
-    MountPointBuilder* mountPointBuilder = MountPointBuilderFactory::FromObject(&owningPart, &mountPoint);
-    tag_t const builder = mountPointBuilder->GetTag();
+    tag_t builder = 0;
+    if (int const result = applicationManager->CreateMountPointBuilder(owningPart.GetTag(), mountPoint.GetTag(), &builder))
+        RaiseWithDecodedText(result);
+    auto* mountPointBuilder = static_cast<MountPointBuilder*>(OM::TagToTypedPointer(builder, MountPointBuilderClassId));
     try {
         Notify(Step::MountGeometry);
         bool mounted = false;
