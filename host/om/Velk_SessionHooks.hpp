@@ -14,11 +14,11 @@ struct SessionResetHookEntry {
     std::function<void()> run;
 };
 
-// Never destroyed: hooks of every library leave it from their destructors at exit, in whatever order
-// the libraries' static objects go.
 inline std::vector<SessionResetHookEntry>& SessionResetHooks()
 {
-    static auto* hooks = new std::vector<SessionResetHookEntry>;
+    // Never destroyed: a hook held by a static object that is destroyed after this list, at exit or when
+    // its library is unloaded, still unregisters itself.
+    static auto* const hooks = new std::vector<SessionResetHookEntry>();
     return *hooks;
 }
 
