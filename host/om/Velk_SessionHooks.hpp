@@ -14,11 +14,9 @@ struct SessionResetHookEntry {
     std::function<void()> run;
 };
 
-inline std::vector<SessionResetHookEntry>& SessionResetHooks()
-{
-    static std::vector<SessionResetHookEntry> hooks;
-    return hooks;
-}
+/// The registered hooks, in registration order. One list for the process (the object manager's), never
+/// destroyed, so that hooks of any library may unregister at any point of the process's exit.
+std::vector<SessionResetHookEntry>& SessionResetHooks();
 
 struct SessionResetHook {
     explicit SessionResetHook(std::function<void()> hook) { SessionResetHooks().push_back({this, std::move(hook)}); }
