@@ -342,9 +342,9 @@ TEST(ModuleLoad, ExportsExactlyTheEntryPoints)
                                 "XKR_USER_MOTION_BUILDER_get_PressStart",
                                 "XKR_TARVIC_SIMULATION_SETUP_get_ClientDataStore"})
         EXPECT_EQ(exported.count(spelled), 1u) << spelled;
-    // The interfaces, implementations, wrappers and replay functions stay inside the library.
-    for (std::string const& name : DynamicSymbols(true)) {
-        EXPECT_FALSE(name.starts_with("Tarvic_")) << name << " is exported";
-        EXPECT_EQ(name.find(" for Tarvic_"), std::string::npos) << name << " is exported";
-    }
+    // The interfaces, implementations, wrappers and replay functions (in the global namespace) stay
+    // inside the library: no function, virtual table or type information of theirs is exported.
+    std::regex const journalingCode("^_Z(N|NK|TV|TI|TS)[0-9]+Tarvic_.*");
+    for (std::string const& name : DynamicSymbols(false))
+        EXPECT_FALSE(std::regex_match(name, journalingCode)) << name << " is exported";
 }
