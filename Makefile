@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench sanitize clang clean
+.PHONY: all deps configure build test run replay-check bench sanitize clang clean
 
 all: build
 
@@ -22,7 +22,13 @@ test: build
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/build.log 2>&1 || (cat $(BUILD)/build.log; exit 1)
 	@$(BUILD)/tarvic_example
-	@$(BUILD)/tarvic_drive_press_line
+	@journals="$$(ls $(BUILD)/examples/journals/*.jnl | sort)"; \
+	  $(BUILD)/tarvic-replay $$(echo "$$journals" | head -1) $$(echo "$$journals" | tail -1)
+
+# Every sample journal replayed and checked against its recorded results.
+replay-check: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarvic-replay sample_journals >$(BUILD)/build.log 2>&1 || (cat $(BUILD)/build.log; exit 1)
+	@$(BUILD)/tarvic-replay --check --quiet $(BUILD)/examples/journals/*.jnl && echo "sample journals: every code and result as recorded"
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks

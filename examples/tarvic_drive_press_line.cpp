@@ -1,5 +1,6 @@
-// Sets up the sample press line and drives it through one cycle. The sample press model part (made at
-// build time from examples/press_models/press_line.kin) is set up in a new line part by the press line
+// Sets up a sample press line and drives it through one cycle. The sample press model part (made at
+// build time from examples/press_models/<sample>.kin; press_line unless the command line names another,
+// such as press_line_crash, whose dies collide in part of the cycle) is set up in a new line part by the press line
 // set-up builder, with the press model definition, the controller definition and the controller curves
 // of examples/. A kinematic model driver then steps the cycle with a collision state checker on the
 // current collision model; each step prints the angle, the axis values and the colliding pairs.
@@ -33,12 +34,12 @@ using namespace Velk::Tarvic;
 
 std::string Example(const char* relativePath) { return std::string(TARVIC_SOURCE_ROOT) + "/examples/" + relativePath; }
 
-int Run(std::filesystem::path const& pressModelPath)
+int Run(std::filesystem::path const& pressModelPath, std::string const& sample)
 {
     PART_part* line = Part::CreatePart("line");
     SetPressModelBuilder* builder = SetPressModelBuilderFactory::Create(line);
     builder->SetPressModelPartPath(UString(pressModelPath.string()));
-    builder->SetPressModelDefinitionFilePath(UString(Example("press_model_definitions/press_line.xml")));
+    builder->SetPressModelDefinitionFilePath(UString(Example(("press_model_definitions/" + sample + ".xml").c_str())));
     builder->SetControllerDefinitionFilePath(UString(Example("controller_definitions/press_line.xml")));
     builder->SetControllerCurvesFilePath(UString(Example("controller_curves/press_line.csv")));
     builder->commit();
@@ -91,11 +92,12 @@ int Run(std::filesystem::path const& pressModelPath)
 
 }  // namespace
 
-int main(int, char** argv)
+int main(int argc, char** argv)
 {
     try {
+        std::string const sample = argc > 1 ? argv[1] : "press_line";
         std::filesystem::path const here = std::filesystem::absolute(argv[0]).parent_path();
-        return Run(here / "examples" / "press_models" / "press_line.vprt");
+        return Run(here / "examples" / "press_models" / (sample + ".vprt"), sample);
     } catch (std::exception const& error) {
         std::cerr << "tarvic_drive_press_line: " << error.what() << "\n";
         return 1;

@@ -6,11 +6,14 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/application/ind/Tarvic_ApplicationManager.hpp"
+#include "tarvicmod/application/ind/kr_tarvic_application_manager_korr.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStoreBuilder.hpp"
+#include "tarvicmod/convertfromdievalidation/ind/Tarvic_ConvertFromDieValidationBuilder.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControlBuilder.hpp"
 #include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifterBuilder.hpp"
 #include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifterListBuilder.hpp"
+#include "tarvicmod/importpart/ind/Tarvic_ImportPartBuilder.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamListBuilder.hpp"
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilderListBuilder.hpp"
@@ -37,7 +40,7 @@ namespace {
 
 using namespace Velk;
 using namespace Velk::Tarvic;
-using AM = ApplicationManager;
+namespace AM = ApplicationManagerJournalImpl;
 
 /// The member's result code, or the number of the host error it raised.
 int CodeOf(std::function<int()> const& call)
@@ -91,12 +94,17 @@ TEST_F(ApplicationManagerTest, ArgumentTable)
 {
     tag_t const p = owner->GetOMTag();
     std::vector<Row> const rows = {
-        {"set-up builder, null part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder(nullptr, b); },
+        {"set-up builder, null part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder2(nullptr, b); },
          80000127, nullptr},
-        {"set-up builder, owning part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder(owner, b); }, 0,
+        {"set-up builder, owning part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder2(owner, b); }, 0,
          &SetPressModelBuilderClassId},
-        {"set-up builder, root part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder(b); }, 0,
+        {"set-up builder, root part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder1(b); }, 0,
          &SetPressModelBuilderClassId},
+        {"conversion builder", [&](tag_t* b) { return AM::CreateConvertFromDieValidationBuilder(owner, b); }, 0,
+         &ConvertFromDieValidationBuilderClassId},
+        {"conversion builder, null part (the work part)",
+         [&](tag_t* b) { return AM::CreateConvertFromDieValidationBuilder(nullptr, b); }, 0,
+         &ConvertFromDieValidationBuilderClassId},
         {"mount point list builder, tag 0", [&](tag_t* b) { return AM::CreateMountPointBuilderListBuilder(0, b); },
          80000122, nullptr},
         {"mount point list builder, an operation",
@@ -163,6 +171,11 @@ TEST_F(ApplicationManagerTest, ArgumentTable)
          &HydraulicLifterBuilderClassId},
         {"cushion control builder, no cushion",
          [&](tag_t* b) { return AM::CreateCushionControlBuilder(p, 0, b); }, 80000161, nullptr},
+        {"import part builder, tag 0", [&](tag_t* b) { return AM::CreateImportPartBuilder(0, b); }, 80000127, nullptr},
+        {"import part builder, a tag of nothing", [&](tag_t* b) { return AM::CreateImportPartBuilder(kNoObject, b); },
+         80000127, nullptr},
+        {"import part builder, an object of the part",
+         [&](tag_t* b) { return AM::CreateImportPartBuilder(mountPoint, b); }, 0, &ImportPartBuilderClassId},
         {"motion curves builder, tag 0", [&](tag_t* b) { return AM::CreateMotionCurvesBuilder(0, b); }, 80000127,
          nullptr},
         {"motion curves builder, a tag of nothing",
@@ -236,10 +249,10 @@ TEST_F(ApplicationManagerTest, SetUpBuilderWithoutArgumentNeedsARootPart)
     ASSERT_EQ(rootPart, owner->GetOMTag());
     Part::Context::SetRootPart(0);
     tag_t builder = 0;
-    EXPECT_EQ(AM::CreateSetPressModelBuilder(&builder), 80000122);
+    EXPECT_EQ(AM::CreateSetPressModelBuilder1(&builder), 80000122);
     EXPECT_EQ(builder, 0u);
     Part::Context::SetRootPart(bare->GetOMTag());
-    ASSERT_EQ(AM::CreateSetPressModelBuilder(&builder), 0);
+    ASSERT_EQ(AM::CreateSetPressModelBuilder1(&builder), 0);
     EXPECT_EQ(static_cast<KRX_BASE_BUILDER*>(OM::TagToPointer(builder))->ask_owning_part(), bare);
     Part::Context::SetRootPart(rootPart);
 }

@@ -2,33 +2,39 @@
 // on the sample press line: the user motion curve over its fixed-length table, the mount point builder's
 // names and mounted-geometry list, the machine adjustment builder, the set-up builder's question, and the
 // motion builder members that a cushion control builder is offered too.
+#include "fixtures/HostResults.hpp"
 #include "fixtures/SetUpPressLine.hpp"
 
 #include "om/Velk_ObjectManager.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/application/ind/Tarvic_ApplicationManager.hpp"
+#include "tarvicmod/application/ind/kr_tarvic_application_manager_korr.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControlBuilder.hpp"
-#include "tarvicmod/cushioncontrol/ind/Tarvic_MotionBuilderJournalImpl.hpp"
+#include "tarvicmod/tvcbase/ind/kr_tarvic_driven_cam_builder_korr.hpp"
+#include "tarvicmod/tvcbase/ind/kr_tarvic_motion_builder_korr.hpp"
+#include "tarvicmod/importpart/ind/Tarvic_ImportPartBuilder.hpp"
+#include "tarvicmod/importpart/ind/kr_tarvic_import_part_builder_korr.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilder.hpp"
-#include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilderJournalImpl.hpp"
+#include "tarvicmod/machineadjustment/ind/kr_tarvic_machine_adjustment_builder_korr.hpp"
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilderListBuilder.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilder.hpp"
-#include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilderJournalImpl.hpp"
+#include "tarvicmod/mountpoint/ind/kr_tarvic_mount_point_builder_korr.hpp"
 #include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilder.hpp"
-#include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilderJournalImpl.hpp"
+#include "tarvicmod/setpressmodel/ind/kr_tarvic_set_press_model_builder_korr.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 #include "tarvicmod/usermotion/ind/Tarvic_UserMotionBuilder.hpp"
-#include "tarvicmod/usermotion/ind/Tarvic_UserMotionBuilderJournalImpl.hpp"
+#include "tarvicmod/usermotion/ind/kr_tarvic_user_motion_builder_korr.hpp"
 #include "update/Velk_BuilderList.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -37,22 +43,8 @@ namespace {
 
 using namespace Velk;
 using namespace Velk::Tarvic;
-using AM = ApplicationManager;
-
-std::string Take(char* text)
-{
-    std::string copy = text != nullptr ? text : "<null>";
-    SM_free(text);
-    return copy;
-}
-
-template <class T>
-std::vector<T> Take(int count, T* array)
-{
-    std::vector<T> copy(array, array + count);
-    SM_free(array);
-    return copy;
-}
+using Test::Take;
+namespace AM = ApplicationManagerJournalImpl;
 
 template <class T>
 T* Builder(tag_t tag)
@@ -165,15 +157,54 @@ TEST_F(BuilderMembers, MachineAdjustmentBuilderNameAndReset)
 TEST_F(BuilderMembers, SetUpBuilderTellsWhetherThePartHoldsAPressLine)
 {
     tag_t tag = 0;
-    ASSERT_EQ(AM::CreateSetPressModelBuilder(owner, &tag), 0);
+    ASSERT_EQ(AM::CreateSetPressModelBuilder2(owner, &tag), 0);
     bool loaded = false;
     ASSERT_EQ(SetPressModelBuilderJournalImpl::IsPressModelAlreadyLoaded(Builder<SetPressModelBuilder>(tag), &loaded), 0);
     EXPECT_TRUE(loaded);
     PART_part* bare = Part::CreatePart("bare");
-    ASSERT_EQ(AM::CreateSetPressModelBuilder(bare, &tag), 0);
+    ASSERT_EQ(AM::CreateSetPressModelBuilder2(bare, &tag), 0);
     ASSERT_EQ(SetPressModelBuilderJournalImpl::IsPressModelAlreadyLoaded(Builder<SetPressModelBuilder>(tag), &loaded), 0);
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(SimulationSetup::HasInstance(*bare));
+}
+
+// The coordinate systems come as a 3 x 3 matrix and an origin and are stored as one placement, row by
+// row; a null matrix or origin, or a null builder, changes nothing.
+TEST_F(BuilderMembers, ImportPartBuilderTakesNumericStructsAndTypedMountPoints)
+{
+    tag_t tag = 0;
+    ASSERT_EQ(AM::CreateImportPartBuilder(owner->GetOMTag(), &tag), 0);
+    auto* builder = Builder<ImportPartBuilder>(tag);
+    Korr::Matrix3x3 const identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    Korr::Point3d const origin{1, 2, 3};
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetImportReferenceCoordinateSystem(builder, &identity, &origin), 0);
+    std::array<double, 16> const stored{1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1};
+    EXPECT_EQ(builder->GetImportReferenceCoordinateSystem().values, stored);
+    Korr::Matrix3x3 const turned{{0, -1, 0, 1, 0, 0, 0, 0, 1}};
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetImportReferenceCoordinateSystem(builder, &turned, nullptr), 0);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetImportReferenceCoordinateSystem(builder, nullptr, &origin), 0);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetImportReferenceCoordinateSystem(nullptr, &turned, &origin), 0);
+    EXPECT_EQ(builder->GetImportReferenceCoordinateSystem().values, stored);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetMountCoordinateSystem(builder, &turned, &origin), 0);
+    EXPECT_EQ(builder->GetMountCoordinateSystem().values,
+              (std::array<double, 16>{0, -1, 0, 1, 1, 0, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1}));
+
+    PART_part* part = reinterpret_cast<PART_part*>(0x1);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::GetImportPart(nullptr, &part), 0);
+    EXPECT_EQ(part, reinterpret_cast<PART_part*>(0x1));
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetImportPart(builder, owner), 0);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::GetImportPart(builder, &part), 0);
+    EXPECT_EQ(part, owner);
+
+    // Only a mount point is taken as the mount target.
+    OM::Object* target = nullptr;
+    EXPECT_EQ(ImportPartBuilderJournalImpl::SetMountPoint(builder, Setup()), 68);
+    EXPECT_EQ(builder->GetMountPoint(), nullptr);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetMountPoint(builder, UpperDie()), 0);
+    ASSERT_EQ(ImportPartBuilderJournalImpl::GetMountPoint(builder, &target), 0);
+    EXPECT_EQ(target, static_cast<OM::Object*>(UpperDie()));
+    ASSERT_EQ(ImportPartBuilderJournalImpl::SetMountPoint(builder, nullptr), 0);
+    EXPECT_EQ(builder->GetMountPoint(), nullptr);
 }
 
 // The cam display name and faceting tolerance act on a cushion control builder's own fields, on a motion
@@ -186,7 +217,7 @@ TEST_F(BuilderMembers, CamMembersActOnMotionAndCushionBuildersAlike)
     auto* cushionBuilder = Builder<CushionControlBuilder>(tag);
     ASSERT_EQ(AM::CreateLinearCamBuilder(owner->GetOMTag(), 0, &tag), 0);
     auto* camBuilder = Builder<LinearCamBuilder>(tag);
-    ASSERT_EQ(AM::CreateSetPressModelBuilder(owner, &tag), 0);
+    ASSERT_EQ(AM::CreateSetPressModelBuilder2(owner, &tag), 0);
     auto* setUpBuilder = Builder<SetPressModelBuilder>(tag);
 
     ASSERT_EQ(MotionBuilderJournalImpl::SetCamDisplayName(cushionBuilder, "cushion 1"), 0);

@@ -1,17 +1,20 @@
 // The automation members of the simulation objects on the sample press line: the setup's links, the
 // axis columns' value tables, the control item manager's finds and scope filters, the signal record and
 // the client data store.
+#include "fixtures/HostResults.hpp"
 #include "fixtures/SetUpPressLine.hpp"
 
+#include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
-#include "tarvicmod/client/ind/Tarvic_ClientDataStoreJournalImpl.hpp"
-#include "tarvicmod/signal/ind/Tarvic_SignalRecordJournalImpl.hpp"
+#include "tarvicmod/client/ind/kr_tarvic_client_data_store_korr.hpp"
+#include "tarvicmod/signal/ind/kr_tarvic_signal_record_korr.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
-#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationControllerJournalImpl.hpp"
+#include "tarvicmod/simulationcontroller/ind/kr_tarvic_axis_control_column_korr.hpp"
+#include "tarvicmod/simulationcontroller/ind/kr_tarvic_control_item_manager_korr.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
-#include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetupJournalImpl.hpp"
+#include "tarvicmod/simulationsetup/ind/kr_tarvic_simulation_setup_korr.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +25,7 @@ namespace {
 
 using namespace Velk;
 using namespace Velk::Tarvic;
-
-/// A text result as a string, freed.
-std::string Take(char* text)
-{
-    std::string copy = text != nullptr ? text : "<null>";
-    SM_free(text);
-    return copy;
-}
-
-template <class T>
-std::vector<T> Take(int count, T* array)
-{
-    std::vector<T> copy(array, array + count);
-    SM_free(array);
-    return copy;
-}
+using Test::Take;
 
 std::vector<std::string> Names(std::vector<SignalRecordImpl*> const& signals)
 {
@@ -116,9 +104,14 @@ TEST_F(SimulationObjectMembers, ColumnValuesGoOutAndInAsWholeTables)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(values, nullptr);
 
-    char* name = nullptr;
-    ASSERT_EQ(AxisControlDataJournalImpl::GetDisplayName(slide, &name), 0);
-    EXPECT_EQ(Take(name), slide->GetDisplayName().utf8());
+    // The period passes the attribute's range check or nothing is stored.
+    double angle = 0.0;
+    ASSERT_EQ(AxisControlColumnJournalImpl::GetMaxAngle(slide, &angle), 0);
+    EXPECT_EQ(angle, 360.0);
+    EXPECT_THROW(AxisControlColumnJournalImpl::SetMaxAngle(slide, -1.0), Error::Exception);
+    ASSERT_EQ(AxisControlColumnJournalImpl::SetMaxAngle(slide, 720.0), 0);
+    ASSERT_EQ(AxisControlColumnJournalImpl::GetMaxAngle(slide, &angle), 0);
+    EXPECT_EQ(angle, 720.0);
 }
 
 // Finds compare display names exactly and take the first record in registry order.
@@ -147,10 +140,21 @@ TEST_F(SimulationObjectMembers, FindsTakeTheFirstRecordOfTheExactName)
     EXPECT_EQ(axis, first);
     ASSERT_EQ(ControlItemManagerJournalImpl::FindAxisControlColumnByDisplayName(items, "no such axis", &axis), 0);
     EXPECT_EQ(axis, nullptr);
+}
 
-    char* name = nullptr;
-    ASSERT_EQ(SignalRecordJournalImpl::GetDisplayName(twin, &name), 0);
-    EXPECT_EQ(Take(name), "OP20 clamp");
+// The angles are stored as they come, outside the cycle too, and the synchronised partner does not follow.
+TEST_F(SimulationObjectMembers, SignalAnglesAreStoredUnchanged)
+{
+    std::vector<SignalRecordImpl*> const signals = items->GetSignals();
+    double const partnerOn = signals[1]->GetOnAngle().GetValue();
+    ASSERT_EQ(SignalRecordJournalImpl::SetOnAngle(signals[0], 400.0), 0);
+    ASSERT_EQ(SignalRecordJournalImpl::SetOffAngle(signals[0], -30.0), 0);
+    double angle = 0.0;
+    ASSERT_EQ(SignalRecordJournalImpl::GetOnAngle(signals[0], &angle), 0);
+    EXPECT_EQ(angle, 400.0);
+    ASSERT_EQ(SignalRecordJournalImpl::GetOffAngle(signals[0], &angle), 0);
+    EXPECT_EQ(angle, -30.0);
+    EXPECT_EQ(signals[1]->GetOnAngle().GetValue(), partnerOn);
 }
 
 TEST_F(SimulationObjectMembers, ScopesFilterSignalsAndColumnsByTheirExternalFlag)

@@ -508,8 +508,11 @@ TEST_F(JournalLayer, BuilderInitialisationWritesTheDefaultsOfANewObject)
     EXPECT_EQ(motion->GetTypeOfCurve(), 0);
     EXPECT_EQ(motion->GetPressStop(), 0.0);
 
-    // A builder that edits an object: no defaults unless the caller asks for them.
+    // A builder that edits a configured object (a cushion with its curve): no defaults unless the caller
+    // asks for them.
     auto* cushion = static_cast<Tarvic::CushionControlBuilder*>(m_objects["VornOpen.Tarvic.CushionControlBuilder"]);
+    if (cushion->GetObject()->GetAxisControlData() == nullptr)
+        cushion->GetObject()->ResetAxisControlData();
     ASSERT_FALSE(cushion->needs_defaults());
     cushion->SetBinderLiftDuration(33.0);
     Korr::BuilderInitialisationFunction cushionInit = Korr_ask_initialisation_function("VornOpen.Tarvic.CushionControlBuilder");

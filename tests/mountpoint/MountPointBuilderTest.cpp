@@ -271,6 +271,33 @@ TEST_F(MountPointBuilderTest, ListBuilderCommitsInListOrder)
     EXPECT_EQ(OM::TagToPointer(dieBuilderTag), nullptr);
 }
 
+// A builder committed and destroyed, then brought back by an undo to a mark before the commit, is the
+// builder it was: its caches are its own, it is an open builder again, and its mount point's bodies are
+// in the mount map; it mounts and commits, and destroying it again leaves nothing open.
+TEST_F(MountPointBuilderTest, BuilderBroughtBackByUndoWorks)
+{
+    tag_t const arm = BodyOn("TRANSFER");
+    tag_t const die = BodyOn("OP10_UD");
+    MountPointBuilder* builder = MountPointBuilderFactory::FromObject(owner, upperDie);
+    tag_t const builderTag = builder->GetOMTag();
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Mount\"");
+    ASSERT_TRUE(builder->MountGeometry(arm));
+    builder->commit();
+    builder->destroy();
+    EXPECT_EQ(MountMap::OpenBuilderCount(), 0);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Mount\""), 0);
+    ASSERT_EQ(UNDO_HM_delete_mark(mark, "\"Mount\""), 0);
+
+    builder = static_cast<MountPointBuilder*>(OM::TagToPointer(builderTag));
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->GetMountedGeometry(), std::vector<tag_t>{die});
+    EXPECT_EQ(MountMap::OpenBuilderCount(), 1);
+    EXPECT_TRUE(builder->MountGeometry(arm));
+    builder->commit();
+    EXPECT_TRUE(Component("OP10_UD")->HasDirectlyMountedGeometry(arm));
+    builder->destroy();
+}
+
 // Undoing a commit puts the body back where it was; a save after a commit keeps it on the mount point.
 TEST_F(MountPointBuilderTest, UndoAndSaveFollowTheCommit)
 {

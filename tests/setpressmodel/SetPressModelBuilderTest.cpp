@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -367,6 +368,40 @@ TEST_F(SetPressModelBuilderTest, SecondSetUpReplacesTheFirst)
     EXPECT_EQ(Setup()->GetClientDataStore()->Get(UString("k")), UString("v"));
 }
 
+// Replacing a press line removes everything of the old one: after three set-ups the part holds as many
+// objects of every kind as after the first, the collision set-up (models, pairs, rules, their sides and
+// the adapters) and the controller's units, axes and signals included, also in the saved part.
+TEST_F(SetPressModelBuilderTest, RepeatedSetUpsLeaveOneLine)
+{
+    auto census = [](tag_t part) {
+        std::map<std::string, std::size_t> count;
+        for (const char* name : {"Velk::Tarvic::CollisionModel", "Velk::Tarvic::CollisionPair",
+                                 "Velk::Tarvic::CollisionPairFilter", "Velk::Tarvic::CollisionPairFilterComponent",
+                                 "Velk::Tarvic::CollisionElement", "Velk::Tarvic::TVCData",
+                                 "Velk::Tarvic::AxisControlData", "Velk::OM::TaggedObject"})
+            count[name] = OM::ObjectsOfClass(part, OM::ClassIdOf(name)).size();
+        return count;
+    };
+    Commit(Full());
+    UPDATE_do_update();
+    auto const once = census(owner->GetTag());
+    EXPECT_GT(once.at("Velk::Tarvic::CollisionPairFilterComponent"), 0u);
+    for (int again = 0; again < 2; ++again) {
+        Commit(Full());
+        UPDATE_do_update();
+    }
+    EXPECT_EQ(census(owner->GetTag()), once);
+
+    std::string const path = (directory.Path() / "line.vprt").string();
+    Part::SavePart(*owner, path);
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(path);
+    auto const reloaded = census(loaded->GetTag());
+    for (const char* name : {"Velk::Tarvic::CollisionModel", "Velk::Tarvic::CollisionPair",
+                             "Velk::Tarvic::CollisionPairFilter", "Velk::Tarvic::CollisionPairFilterComponent"})
+        EXPECT_EQ(reloaded.at(name), once.at(name)) << name;
+}
+
 TEST_F(SetPressModelBuilderTest, IsPressModelAlreadyLoadedAsksWithoutCreating)
 {
     SetPressModelBuilder* builder = SetPressModelBuilderFactory::Create(owner);
@@ -470,8 +505,9 @@ INSTANTIATE_TEST_SUITE_P(Parts, SetPressModelBuilderValidation,
                          [](auto const& info) { return std::string(info.param.name); });
 
 // A set-up that fails after the reset (a bad press model definition, controller definition, curves file
-// or collision model definition) leaves the previous press line exactly as it was, also after the next
-// update; on a part without a press line it leaves no setup behind.
+// or collision model definition, or curves for a machine adjustment's axis, which has one axis of that
+// name already) leaves the previous press line exactly as it was, also after the next update; on a part
+// without a press line it leaves no setup behind.
 struct LateFailure {
     const char* name;
     int expected;
@@ -491,6 +527,8 @@ TEST_P(SetPressModelBuilderLateFailure, KeepsThePreviousPressLine)
         bad.controller = directory.Write("bad_controller.xml", "<ControllerDefinition><Master");
     else if (kind == "curves")
         bad.curves = directory.Write("bad_curves.csv", "");
+    else if (kind == "adjustment_curve")  // the machine adjustment's axis takes no curve
+        bad.curves = directory.Write("adjustment_curves.csv", "OP10_ADJ_AXIS,OP10_SLIDE_AXIS\n0,0\n25,300\n");
     else if (kind == "collision") {
         directory.Write("app/schema/Tarvic_CollisionDefaultModelDefinition.xml", "<CollisionModelDefinition><Model");
         application.emplace("TARVIC_APP_DIR", (directory.Path() / "app").c_str());
@@ -528,7 +566,8 @@ TEST_P(SetPressModelBuilderLateFailure, KeepsThePreviousPressLine)
 
 INSTANTIATE_TEST_SUITE_P(Steps, SetPressModelBuilderLateFailure,
                          ::testing::Values(LateFailure{"definition", 80000167}, LateFailure{"controller", 0},
-                                           LateFailure{"curves", 0}, LateFailure{"collision", 80000152}),
+                                           LateFailure{"curves", 0}, LateFailure{"adjustment_curve", 80000193},
+                                           LateFailure{"collision", 80000152}),
                          [](auto const& info) { return std::string(info.param.name); });
 
 // The set-up is stored with the owning part: after a save and a load in a fresh session the setup refers

@@ -1,4 +1,6 @@
-#include "tarvicmod/client/ind/Tarvic_ClientDataStoreJournalImpl.hpp"
+// The automation members of "VornOpen.Tarvic.ClientDataStore". A null key (or, for Set, a null value)
+// answers 80000143 and changes nothing.
+#include "tarvicmod/client/ind/kr_tarvic_client_data_store_korr.hpp"
 
 #include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_AutomationResults.hpp"

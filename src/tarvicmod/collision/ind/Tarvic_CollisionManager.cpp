@@ -164,6 +164,12 @@ void CollisionManager::SetCurrentCollisionModel(CollisionModel* model)
 
 void CollisionManager::Reset()
 {
+    LogCollisionSetUpForDeletion();
+    UPDATE_do_update();
+}
+
+void CollisionManager::LogCollisionSetUpForDeletion()
+{
     // Pairs, rules and their components belong to the models and are only reachable through them, so
     // they go with them; otherwise every reset would leave them in the part for good.
     std::set<OM::Object*, Detail::ByTag> doomed;
@@ -189,7 +195,6 @@ void CollisionManager::Reset()
     }
     ClearDefaultCollisionModels();
     ClearUserCollisionModels();
-    UPDATE_do_update();
 }
 
 void CollisionManager::CreateDefaultModels()

@@ -59,6 +59,9 @@ public:
     /// Empties the manager: every model, with its pairs and rules, and every adapter the manager made is
     /// logged for deletion, the current model is cleared, and the host update runs.
     void Reset();
+    /// Reset without the host update: what the manager holds goes at the next update, with whatever
+    /// else is logged for deletion by then (the manager itself, when a press line is replaced).
+    void LogCollisionSetUpForDeletion();
     /// Reads the module's collision model definition into new default models and generates their pairs.
     /// @throws 80000153 (schema missing), 80000154 (definition missing), 80000152 (not valid), 80000155
     ///         and 80000156 (unknown object type or subtype); the manager is unchanged after any of them.

@@ -72,6 +72,12 @@ void CushionControlBuilder::InitCreate(PART_part* part, CushionControl* cushion)
     SetCamDisplayName(cushion->GetDisplayName());
 }
 
+bool CushionControlBuilder::needs_defaults() const
+{
+    CushionControl const* const cushion = GetObject();
+    return cushion == nullptr || cushion->GetAxisControlData() == nullptr;
+}
+
 // The durations are checked as the commit will store them: 0.5 degrees would pass a check of the double
 // and be stored as 0, and a binder lift over 0 degrees divides by zero.
 int CushionControlBuilder::validate_nothrow()

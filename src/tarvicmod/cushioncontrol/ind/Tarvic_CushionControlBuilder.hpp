@@ -37,6 +37,10 @@ public:
 
     /// "VornOpen.Tarvic.CushionControlBuilder", a copy the caller frees with SM_free.
     virtual char* ask_journal_class_name() const;
+    /// The builder always edits a cushion that set-up made. The automation defaults are for a cushion that
+    /// no builder has configured yet: one without curve (the first commit gives it one). A cushion that
+    /// has a curve keeps its values.
+    bool needs_defaults() const override;
     /// The host builder's result when non-zero; then 690008 when a distance is below 1e-10 or a duration,
     /// taken to whole degrees as the commit stores it, is below 1 (NaN fails too); else 0.
     int validate_nothrow() override;

@@ -1,4 +1,10 @@
-#include "tarvicmod/cushioncontrol/ind/Tarvic_MotionBuilderJournalImpl.hpp"
+// The automation members of "VornOpen.Tarvic.MotionBuilder" and "VornOpen.Tarvic.DrivenCamBuilder".
+// The cushion control builder is offered them too (its automation class derives from the driven cam
+// builder's), while its object is no motion builder: these members act on the fields of whichever of the
+// two the builder is, and answer 68 for any other object. They live here, with the cushion control
+// builder, because the motion builders' folder knows nothing of it.
+#include "tarvicmod/tvcbase/ind/kr_tarvic_driven_cam_builder_korr.hpp"
+#include "tarvicmod/tvcbase/ind/kr_tarvic_motion_builder_korr.hpp"
 
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControlBuilder.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_DrivenCamBuilder.hpp"

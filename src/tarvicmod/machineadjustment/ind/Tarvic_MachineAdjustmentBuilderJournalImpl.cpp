@@ -1,4 +1,5 @@
-#include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilderJournalImpl.hpp"
+// The hand-written automation members of "VornOpen.Tarvic.MachineAdjustmentBuilder".
+#include "tarvicmod/machineadjustment/ind/kr_tarvic_machine_adjustment_builder_korr.hpp"
 
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilder.hpp"
 

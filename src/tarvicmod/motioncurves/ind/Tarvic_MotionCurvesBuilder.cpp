@@ -5,6 +5,7 @@
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ISimulationController.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_CSVImport.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_ErrorTrackerItem.hpp"
 #include "undo/Velk_Undo.hpp"
@@ -29,8 +30,25 @@ const bool g_messagesRegistered = [] {
     ERROR_register_message(MOTION_CURVES_no_controller, "The motion curves builder has no simulation controller.");
     ERROR_register_message(MOTION_CURVES_new_axis,
                            "A motion curve names no axis of the controller; a new axis was created for it.");
+    ERROR_register_message(MOTION_CURVES_axis_takes_no_curve,
+                           "A motion curve names an axis of the controller that takes no curve.");
     return true;
 }();
+
+/// An axis of that name in the controller's tree that is no curve column (a machine adjustment's constant
+/// value); null when there is none, and for a controller face that is not the simulation controller.
+AxisControlData const* AxisWithoutCurveNamed(IMotionCurveAxisController const& controller, UString const& name)
+{
+    OM::Object const* const object = controller.GetBaseOMObject();
+    if (object == nullptr || !object->IsOfClass(SimulationControllerClassId))
+        return nullptr;
+    ControllerTree const* const tree = static_cast<SimulationController const*>(object)->GetControllerTree();
+    if (tree == nullptr)
+        return nullptr;
+    return tree->FindAxis([&name](AxisControlData const* axis) {
+        return axis->GetReferenceName() == name && !axis->IsOfClass(AxisControlColumnClassId);
+    });
+}
 
 }  // namespace
 
@@ -117,6 +135,17 @@ void MotionCurvesBuilder::ImportColumns()
     // Columns are installed one by one, and a later one can still fail (no unit, a unit with an invalid
     // domain, a refusal of the controller). The import runs under an undo mark so that such a failure
     // takes back the columns already changed, and the file is imported whole or not at all.
+    // One axis per name. A column named like an axis of the controller that takes no curve (a machine
+    // adjustment's constant value) would give the name a second axis, hidden by the first: such a file is
+    // refused before anything changes.
+    for (auto const& [columnName, values] : columns) {
+        if (AxisWithoutCurveNamed(*controller, columnName) != nullptr)
+            ERROR_raise(__FILE__, __LINE__, MOTION_CURVES_axis_takes_no_curve,
+                        "The column \"%s\" of the motion curves file %s names an axis of the controller that takes "
+                        "no curve (a machine adjustment sets its value); the file is not imported.",
+                        columnName.c_str(), GetCurveFile().utf8().c_str());
+    }
+
     const char* const markName = "\"Import Motion Curves Mark\"";
     int markError = 0;
     UNDO_HM_mark_t const mark = UNDO_HM_set_mark(1, markName, &markError);

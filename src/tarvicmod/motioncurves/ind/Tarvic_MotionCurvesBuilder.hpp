@@ -33,6 +33,8 @@ enum MotionCurvesMessages : int {
     MOTION_CURVES_no_controller = 80000150,
     /// Reported (not raised): a column named no axis the controller knew, so a new axis was made for it.
     MOTION_CURVES_new_axis = 80000192,
+    /// A column names an axis of the controller that takes no curve (a machine adjustment's value).
+    MOTION_CURVES_axis_takes_no_curve = 80000193,
 };
 
 VELK_OM_CLASS_ID(MotionCurvesBuilder);

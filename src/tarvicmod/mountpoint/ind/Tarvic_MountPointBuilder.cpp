@@ -113,7 +113,13 @@ void MountPointBuilder::InitFromObject(PART_part* part, MountPoint* mountPoint)
     SetUnmountedGeometryCache(new GeometryCache);
     ++TheMap().openBuilders;
     m_open = true;
-    if (mountPoint == nullptr)
+    TakeMountedBodies();
+}
+
+void MountPointBuilder::TakeMountedBodies()
+{
+    MountPoint const* const mountPoint = GetMountPoint();
+    if (mountPoint == nullptr || m_mountedGeometryCache == nullptr)
         return;
     for (tag_t const body : mountPoint->GetAssociatedGeometry(false)) {
         TheMap().mountPointOfBody[body] = mountPoint->GetOMTag();
@@ -130,13 +136,27 @@ MountPointBuilder::~MountPointBuilder()
     Close();
 }
 
+// The caches stay with the object until its memory goes (the destructor): undo can bring a destroyed
+// builder back, with the cache pointers its attributes held, and those must still be the builder's.
 void MountPointBuilder::implement_destroy()
 {
-    delete m_mountedGeometryCache;
-    delete m_unmountedGeometryCache;
-    SetMountedGeometryCache(nullptr);
-    SetUnmountedGeometryCache(nullptr);
     Close();
+}
+
+void MountPointBuilder::Reopen()
+{
+    if (m_open)
+        return;
+    // Brought back by undo after its destroy: it joins the open builders again and starts from what the
+    // restored mount point holds, as a new builder would (the caches are not undone with the part, and
+    // the map may have been emptied since).
+    ++TheMap().openBuilders;
+    m_open = true;
+    if (m_mountedGeometryCache == nullptr || m_unmountedGeometryCache == nullptr)
+        return;
+    m_mountedGeometryCache->clear();
+    m_unmountedGeometryCache->clear();
+    TakeMountedBodies();
 }
 
 void MountPointBuilder::Close()
@@ -193,6 +213,7 @@ bool MountPointBuilder::IsMountedHere(tag_t body) const
 
 std::vector<tag_t> MountPointBuilder::GetMountedGeometry()
 {
+    Reopen();
     std::vector<tag_t> mounted;
     if (m_mountedGeometryCache == nullptr)
         return mounted;
@@ -218,6 +239,7 @@ bool MountPointBuilder::IsGeometryMountable(tag_t body) const
 
 bool MountPointBuilder::MountGeometry(tag_t body)
 {
+    Reopen();
     MountPoint const* mountPoint = GetMountPoint();
     if (mountPoint == nullptr || m_mountedGeometryCache == nullptr || !IsGeometryMountable(body))
         return false;
@@ -237,6 +259,7 @@ bool MountPointBuilder::MountGeometry(tag_t body)
 
 bool MountPointBuilder::UnMountGeometry(tag_t body)
 {
+    Reopen();
     if (m_mountedGeometryCache == nullptr || !IsMountedHere(body))
         return false;
     TheMap().mountPointOfBody.erase(body);
@@ -247,6 +270,7 @@ bool MountPointBuilder::UnMountGeometry(tag_t body)
 
 tag_t MountPointBuilder::commit()
 {
+    Reopen();
     PART_part* const jobPart = ask_owning_part();
     if (ERROR_NEVER(nullptr == jobPart))
         return 0;

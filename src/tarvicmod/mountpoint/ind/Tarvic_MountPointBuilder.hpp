@@ -53,8 +53,8 @@ public:
 
     /// "VornOpen.Tarvic.MountPointBuilder", a copy the caller frees with SM_free.
     virtual char* ask_journal_class_name() const;
-    /// Frees both caches and closes the builder (the open count drops; at 0 the mount map is emptied);
-    /// then the host's clean-up.
+    /// Closes the builder (the open count drops; at 0 the mount map is emptied); then the host's clean-up.
+    /// The caches are freed with the object's memory, since undo can bring the builder back.
     void cascade_destroy() override;
     /// Always 0.
     int validate_nothrow() override;
@@ -101,6 +101,11 @@ private:
     friend class MountPointBuilderFactory;
     void InitFromObject(PART_part* part, MountPoint* mountPoint);
     void implement_destroy();
+    /// Joins the open builders again when undo brought the builder back after its destroy.
+    void Reopen();
+    /// Every body mounted on the mount point's component goes into the mount map (taken from any other
+    /// mount point) and into the mounted cache.
+    void TakeMountedBodies();
     /// Leaves the open builders (once); the last one to leave empties the mount map.
     void Close();
     void SetMountedGeometryCache(GeometryCache* cache) { OM::Pattern::SetOpaque(this, m_mountedGeometryCache, cache); }

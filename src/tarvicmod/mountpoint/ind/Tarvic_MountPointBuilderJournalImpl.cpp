@@ -1,4 +1,5 @@
-#include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilderJournalImpl.hpp"
+// The hand-written automation members of "VornOpen.Tarvic.MountPointBuilder".
+#include "tarvicmod/mountpoint/ind/kr_tarvic_mount_point_builder_korr.hpp"
 
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilder.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_AutomationResults.hpp"

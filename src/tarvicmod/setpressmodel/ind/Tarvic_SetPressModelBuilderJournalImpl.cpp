@@ -1,4 +1,5 @@
-#include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilderJournalImpl.hpp"
+// The hand-written automation member of "VornOpen.Tarvic.SetPressModelBuilder".
+#include "tarvicmod/setpressmodel/ind/kr_tarvic_set_press_model_builder_korr.hpp"
 
 #include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilder.hpp"
 

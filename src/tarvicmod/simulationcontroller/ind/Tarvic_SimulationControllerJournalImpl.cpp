@@ -1,4 +1,8 @@
-#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationControllerJournalImpl.hpp"
+// The hand-written automation members of "VornOpen.Tarvic.AxisControlData",
+// "VornOpen.Tarvic.AxisControlColumn" and "VornOpen.Tarvic.ControlItemManager".
+#include "tarvicmod/simulationcontroller/ind/kr_tarvic_axis_control_column_korr.hpp"
+#include "tarvicmod/simulationcontroller/ind/kr_tarvic_axis_control_data_korr.hpp"
+#include "tarvicmod/simulationcontroller/ind/kr_tarvic_control_item_manager_korr.hpp"
 
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
@@ -11,6 +15,18 @@ namespace Velk::Tarvic {
 int AxisControlDataJournalImpl::GetDisplayName(AxisControlData* axis, char** name)
 {
     *name = axis->GetDisplayName().copy();
+    return 0;
+}
+
+int AxisControlColumnJournalImpl::GetMaxAngle(AxisControlColumn* column, double* angle)
+{
+    *angle = column->GetMaxAngle().GetValue();
+    return 0;
+}
+
+int AxisControlColumnJournalImpl::SetMaxAngle(AxisControlColumn* column, double angle)
+{
+    column->SetMaxAngle(angle);
     return 0;
 }
 

@@ -7,14 +7,21 @@
 #include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
 #include "tarvicmod/collision/ind/Tarvic_DefaultCollisionManager.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ControllerTree.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalHolderManager.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalSynchronizer.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalSynchronizerManager.hpp"
+#include "tarvicmod/signal/ind/Tarvic_SignalSynchronizerRule.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_CamCollisionHelper.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_PressModelRoot.hpp"
 #include "update/Velk_Update.hpp"
+
+#include <set>
 
 namespace Velk::Tarvic {
 
@@ -196,8 +203,59 @@ void SimulationSetup::Reset()
     RemovePressModelPartOcc();
 }
 
+namespace {
+
+void CollectUnit(ControllerNode* unit, std::set<OM::Object*, Detail::ByTag>& doomed)
+{
+    if (unit == nullptr || !doomed.insert(unit).second)
+        return;
+    if (OM::Object* const synchronization = unit->GetControllerSynchronization())
+        doomed.insert(synchronization);
+    for (AxisControlData* axis : unit->GetAxesInternal())
+        doomed.insert(axis);
+    for (ControllerNode* child : unit->GetChildren())
+        CollectUnit(child, doomed);
+}
+
+/// What a controller, its control item manager and its signal synchronizer manager made and nothing
+/// else refers to: the controller's driver and tree with every unit, its synchronisation and its axes,
+/// the manager's axis columns and signals, the synchronizers with their rules. Logged for deletion with
+/// their owners, so that a replaced press line leaves nothing behind.
+void LogControllerContentsForDeletion(SimulationController* controller, ControlItemManager* items,
+                                      SignalSynchronizerManager* synchronizers)
+{
+    std::set<OM::Object*, Detail::ByTag> doomed;
+    if (controller != nullptr) {
+        if (OM::Object* const driver = controller->GetSimulationControllerDriver())
+            doomed.insert(driver);
+        if (ControllerTree* const tree = controller->GetControllerTree()) {
+            doomed.insert(tree);
+            CollectUnit(tree->GetRootController(), doomed);
+        }
+    }
+    if (items != nullptr) {
+        for (AxisControlColumn* column : items->GetAxisControlColumns())
+            doomed.insert(column);
+        for (SignalRecordImpl* signal : items->GetSignals())
+            doomed.insert(signal);
+    }
+    if (synchronizers != nullptr) {
+        for (SignalSynchronizer* synchronizer : synchronizers->GetSynchronizers()) {
+            doomed.insert(synchronizer);
+            if (OM::Object* const rule = synchronizer->GetRule())
+                doomed.insert(rule);
+        }
+    }
+    for (OM::Object* object : doomed)
+        UPDATE_log_object_to_delete(object);
+}
+
+}  // namespace
+
 void SimulationSetup::RemoveDataMembers()
 {
+    LogControllerContentsForDeletion(GetSimulationController(),
+                                     GetControlItemManager(), GetSignalSynchronizerManager());
     // Each step reads the object, clears the reference, then logs the old object for deletion. The
     // kinematic model is read through GetKinematicModel, so that a pending geometry update runs first.
     auto clear = [this](OM::AttributeId attribute, OM::Object* old) {
@@ -211,6 +269,10 @@ void SimulationSetup::RemoveDataMembers()
     clear(m_pressModelRootAttId, m_pressModelRoot);
     clear(m_controlItemManagerAttId, m_controlItemManager);
     clear(m_signalSynchronizerManagerAttId, m_signalSynchronizerManager);
+    // The collision manager goes with the models, pairs, rules and adapters it made: nothing else
+    // refers to them, and they would stay in the part for good.
+    if (CollisionManager* const collision = GetCollisionManager())
+        collision->LogCollisionSetUpForDeletion();
     clear(m_collisionManagerAttId, m_collisionManager);
 }
 

@@ -1,4 +1,5 @@
-#include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetupJournalImpl.hpp"
+// The automation members of "VornOpen.Tarvic.SimulationSetup". Each answers 80000122 for a null setup.
+#include "tarvicmod/simulationsetup/ind/kr_tarvic_simulation_setup_korr.hpp"
 
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 

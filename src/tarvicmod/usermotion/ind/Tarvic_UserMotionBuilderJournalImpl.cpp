@@ -1,4 +1,5 @@
-#include "tarvicmod/usermotion/ind/Tarvic_UserMotionBuilderJournalImpl.hpp"
+// The hand-written automation members of "VornOpen.Tarvic.UserMotionBuilder".
+#include "tarvicmod/usermotion/ind/kr_tarvic_user_motion_builder_korr.hpp"
 
 #include "tarvicmod/usermotion/ind/Tarvic_UserMotionBuilder.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_AutomationResults.hpp"

@@ -2,19 +2,13 @@
 
 #include "system/Velk_Memory.hpp"
 
-#include <new>
-
 namespace Velk::Tarvic::Automation {
 
 void* AllocateArray(std::size_t count, std::size_t size, Allocation allocation)
 {
-    try {
-        if (allocation == Allocation::Calloc)
-            return SM_calloc(count, size);
-        return SM_alloc(count * size);
-    } catch (std::bad_alloc const&) {
-        return nullptr;
-    }
+    if (allocation == Allocation::Calloc)
+        return SM_calloc(count, size);
+    return SM_alloc(count * size);
 }
 
 int HandOutTexts(std::vector<UString> const& texts, int* count, char*** array)
@@ -27,11 +21,7 @@ int HandOutTexts(std::vector<UString> const& texts, int* count, char*** array)
     if (made == nullptr)
         return TVC_AUTOMATION_NO_MEMORY;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        char* copy = nullptr;
-        try {
-            copy = SM_string_copy(texts[i].utf8_str());
-        } catch (std::bad_alloc const&) {
-        }
+        char* const copy = SM_string_copy(texts[i].utf8_str());
         if (copy == nullptr) {
             for (std::size_t j = 0; j < i; ++j)
                 SM_free(made[j]);

@@ -24,8 +24,7 @@ enum class Allocation {
     AllocEvenEmpty,   // SM_alloc, also for no elements (an empty array the caller frees)
 };
 
-/// count elements of size bytes from the host memory manager, null when it has none to give; an
-/// allocator that raises std::bad_alloc counts as having none.
+/// count elements of size bytes from the host memory manager, null when it has none to give.
 void* AllocateArray(std::size_t count, std::size_t size, Allocation allocation);
 
 /// Hands out a copy of elements as (count, array); 0, or 80000151 with count 0 and a null array.
