@@ -987,16 +987,6 @@ std::size_t LiveObjectCount()
     return Session::Get().LiveCount();
 }
 
-namespace Internal {
-
-std::vector<SessionResetHookEntry>& SessionResetHooks()
-{
-    static auto* hooks = new std::vector<SessionResetHookEntry>;
-    return *hooks;
-}
-
-}  // namespace Internal
-
 void ResetSession()
 {
     Undo::Internal::Clear();

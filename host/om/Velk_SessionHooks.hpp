@@ -14,9 +14,13 @@ struct SessionResetHookEntry {
     std::function<void()> run;
 };
 
-/// The registered hooks, in registration order. One list for the process (the object manager's), never
-/// destroyed, so that hooks of any library may unregister at any point of the process's exit.
-std::vector<SessionResetHookEntry>& SessionResetHooks();
+inline std::vector<SessionResetHookEntry>& SessionResetHooks()
+{
+    // Never destroyed: a hook held by a static object that is destroyed after this list, at exit or when
+    // its library is unloaded, still unregisters itself.
+    static auto* const hooks = new std::vector<SessionResetHookEntry>();
+    return *hooks;
+}
 
 struct SessionResetHook {
     explicit SessionResetHook(std::function<void()> hook) { SessionResetHooks().push_back({this, std::move(hook)}); }
