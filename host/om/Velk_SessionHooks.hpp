@@ -14,10 +14,12 @@ struct SessionResetHookEntry {
     std::function<void()> run;
 };
 
+// Never destroyed: libraries unload in any order, and the last hook to leave may belong to a library
+// that unloads after the one whose copy of this function made the list.
 inline std::vector<SessionResetHookEntry>& SessionResetHooks()
 {
-    static std::vector<SessionResetHookEntry> hooks;
-    return hooks;
+    static auto* const hooks = new std::vector<SessionResetHookEntry>;
+    return *hooks;
 }
 
 struct SessionResetHook {
