@@ -1,10 +1,11 @@
 // Stepping the simulation controller through a full press cycle: SetCurrentAngle (unit angles, every
-// signal switched, one host update) plus GetCurrentAxesValues (every axis at its unit's angle, by name),
-// for a controller of 20 units, 200 axes and 100 signals. The baseline does the same work in a plain loop
-// over std::vector: it tests and switches the same signal windows and interpolates the same 200 value
-// tables into an array, so the ratio is the price of the object manager, the tree walk, the
-// notifications, the update and the name-keyed result on top of that work. Both are timed warm, one cycle per sample, as
-// often each; then the controller runs at 100, 1,000 and 10,000 axes for its cost per axis.
+// signal switched, one host update) plus FillCurrentAxesValues (every axis at its unit's angle, into a
+// table the caller keeps), for a controller of 20 units, 200 axes and 100 signals. The baseline does the
+// same work in a plain loop over std::vector: it tests and switches the same signal windows and
+// interpolates the same 200 value tables into an array, so the ratio is the price of the object manager,
+// the tree walk, the notifications and the update on top of that work. Both are timed warm, one cycle per
+// sample, as often each; then the controller runs at 100, 1,000 and 10,000 axes for its cost per axis.
+// The name-keyed answer (GetCurrentAxesValues, a map by axis name) is timed too, for information.
 #include "part/Velk_Part.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
@@ -144,13 +145,14 @@ void BM_ControllerCycle(benchmark::State& state)
 {
     long const axes = state.range(0);
     SimulationController* controller = BuildController(static_cast<int>(axes), SignalsFor(axes));
+    SimulationController::AxisValueTable table;
     auto cycle = [&] {
         std::size_t answered = 0;
         for (int step = 0; step < kStepsPerCycle; ++step) {
             controller->SetCurrentAngle(static_cast<double>(step));
-            ISimulationController::AxesValues const values = controller->GetCurrentAxesValues();
-            answered = values.size();
-            benchmark::DoNotOptimize(values.begin()->second);
+            controller->FillCurrentAxesValues(table);
+            answered = table.values.size();
+            benchmark::DoNotOptimize(table.values.front());
         }
         return answered;
     };

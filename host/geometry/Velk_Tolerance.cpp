@@ -2,6 +2,7 @@
 
 #include "system/Velk_Error.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -26,7 +27,11 @@ double GetULPTolerance(double x, double y)
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return 0.0;
-    double const magnitude = std::fmax(std::fabs(x), std::fabs(y));
+    double const magnitude = std::max(std::fabs(x), std::fabs(y));
+    // Below 2^9 a unit in the last place is at most 2^-44, and that many of them stay under the floor.
+    static_assert(kULPToleranceCount * 0x1p-44 < kULPToleranceFloor);
+    if (magnitude < 0x1p9)
+        return kULPToleranceFloor;
     return std::fmax(kULPToleranceCount * UnitInLastPlace(magnitude), kULPToleranceFloor);
 }
 

@@ -26,6 +26,7 @@
 
 #include "journal/Velk_Korr.hpp"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ struct ReplayOptions {
     /// Print the autotest lines of every object-valued result after each top-level call.
     bool autotest = false;
     std::vector<std::string>* autotestLines = nullptr;
+    /// Told the number of every line as it is read (a progress display for long journals).
+    std::function<void(int line)> progress;
 };
 
 /// Replays a journal file (relative path names against the file's folder unless options say otherwise).

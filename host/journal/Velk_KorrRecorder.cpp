@@ -3,13 +3,13 @@
 //
 // Records left open. A wrapper's record is closed by the Korr_end_call of the same wrapper. When an
 // exception that is no std::exception escapes a wrapper, its record stays open; the framework finds such
-// records by the machine-stack frame each record was started from (measured where the wrapper calls
-// Korr_start_*, Korr_end_call and Korr_had_exception, which it does from one and the same frame):
+// records by the machine-stack frame of the wrapper that started each (the wrapper calls Korr_start_*,
+// Korr_end_call and Korr_had_exception itself, so all three see its frame; a record's enclosing records
+// were started by frames above it, its siblings by frames at the same place):
 //  - Korr_end_call and Korr_had_exception close every record above the one started from the caller's
 //    frame;
 //  - Korr_start_* closes the records started from frames at or below the caller's, which cannot enclose
-//    it (a sibling whose wrapper frame was larger than the new one's is not seen there and encloses the
-//    new record until their common parent ends);
+//    it;
 //  - the entry guard closes what was opened since the entry, the replayer what a top-level call left.
 #include "journal/Velk_KorrInternal.hpp"
 
@@ -446,9 +446,12 @@ using namespace Velk::Korr::Internal;
 
 namespace {
 
-// Measured by the exported entry of each recording call, for the nesting test above.
+// The frame of the wrapper that calls: the frame pointer it saved on entry to this call (the project
+// builds with frame pointers for this), measured by each exported recording call that a wrapper makes
+// itself.
+#pragma GCC diagnostic ignored "-Wframe-address"
 #define KORR_NOTE_CALLER_FRAME() \
-    t_callerFrame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))
+    t_callerFrame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(1))
 
 }  // namespace
 

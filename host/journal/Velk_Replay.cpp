@@ -147,6 +147,8 @@ private:
         while (!in.eof() && ReadLine(in, line, number + 1)) {
             ++number;
             m_result.line = number;
+            if (m_options.progress)
+                m_options.progress(number);
             std::size_t const first = line.find_first_not_of(" \t\r");
             if (first == std::string::npos || line[first] == '#')
                 continue;

@@ -30,6 +30,18 @@ TEST(GetULPTolerance, IsSmallNonNegativeAndSymmetric)
     EXPECT_EQ(GetULPTolerance(1e6, 1.0), 16.0 * (std::nextafter(1e6, 2e6) - 1e6));
 }
 
+// Sixteen units in the last place of the larger magnitude, or the floor where that is less: on both
+// sides of the magnitudes where the floor gives way, and across the range of cycle angles.
+TEST(GetULPTolerance, IsSixteenUnitsInTheLastPlaceOrTheFloor)
+{
+    for (double m : {0.0, 1e-300, 0.25, 1.0, 255.99, 256.0, 359.99, 360.0, std::nextafter(512.0, 0.0), 512.0,
+                     std::nextafter(512.0, 1e3), 720.0, 1023.9, 1024.0, 1e6, 3.6e9}) {
+        double const expected = std::fmax(16.0 * (std::nextafter(m, HUGE_VAL) - m), 1e-12);
+        EXPECT_EQ(GetULPTolerance(m, 0.5 * m), expected) << m;
+        EXPECT_EQ(GetULPTolerance(-0.5 * m, -m), expected) << m;
+    }
+}
+
 TEST(GetULPTolerance, ValuesAUnitInTheLastPlaceApartAreEqualAndTenthsApartAreNot)
 {
     EXPECT_TRUE(Equal(360.0, std::nextafter(360.0, 0.0)));

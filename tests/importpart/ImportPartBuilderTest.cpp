@@ -159,7 +159,27 @@ TEST_F(ImportPartBuilderTest, JournalOfAnImportHoldsItsNestedCalls)
         if (record.contains("seq"))
             calls.push_back(record["member"].get<std::string>() + "@" + std::to_string(record["depth"].get<int>()));
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"Commit@0", "Commit@1", "Destroy@1", "Destroy@0"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"Commit@0", "CreateMountPointBuilder@1", "MountGeometry@1", "Commit@1",
+                                               "Destroy@1", "Destroy@0"}));
+
+    // An import that fails after the mount point builder was made still destroys it.
+    ImportPartBuilder* failing = NewBuilder({}, {});
+    ImportPartBuilder::SetStepObserver([](ImportPartBuilder::Step step) {
+        if (step == ImportPartBuilder::Step::CommitMountPointBuilder)
+            VELK_RAISE(640299, "injected failure");
+    });
+    Korr::Journal::StartRecordingToMemory();
+    EXPECT_THROW(failing->commit(), Error::Exception);
+    Korr::Journal::StopRecording();
+    ImportPartBuilder::SetStepObserver(nullptr);
+    calls.clear();
+    for (std::string const& line : Korr::Journal::RecordedLines()) {
+        nlohmann::json const record = nlohmann::json::parse(line);
+        if (record.contains("seq"))
+            calls.push_back(record["member"].get<std::string>());
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"CreateMountPointBuilder", "MountGeometry", "Destroy"}));
+    OM_delete_object(failing);
 }
 
 // Placements of the plain cases: identity, a reference translation, a mount translation.

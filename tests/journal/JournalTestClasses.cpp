@@ -9,6 +9,10 @@
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Memory.hpp"
 
+#include "journal/Velk_Journal.hpp"
+
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 namespace Velk::Test {
@@ -467,6 +471,57 @@ void EnsureRegistered()
 {
     Ensure();
 }
+
+// A session of host and test calls: a new part, a direction, a point, an arrow builder (its creator
+/// initialises it), its length and label set, its offset expression set through the expression's
+/// interface, a commit with its nested call, the builder destroyed, a direction found by class and
+/// a selection list filled.
+std::vector<std::string> RecordSampleSession(std::filesystem::path const& folder)
+{
+    using namespace Velk::Korr;
+    Journal::StartRecordingToMemory();
+    Journal::WriteComment("a recorded session");
+    auto* session = ClassInitializer::GetJournalled<ISessionInterface>(SessionClassName);
+    auto* partFace = ClassInitializer::GetJournalled<IPartInterface>(PartClassName);
+    auto* builderFace = ClassInitializer::GetJournalled<IBuilderInterface>(BuilderClassName);
+    auto* expressionFace = ClassInitializer::GetJournalled<IExpressionInterface>(ExpressionClassName);
+    auto* listFace = ClassInitializer::GetJournalled<ISelectObjectListInterface>(SelectObjectListClassName);
+    PART_part* part = nullptr;
+    EXPECT_EQ(session->NewPart((folder / "line.vprt").c_str(), &part), 0);
+    Point3d const origin{0.1, 0.2, 0.30000000000000004};
+    Point3d const along{0, 0, 1};
+    tag_t direction = 0;
+    tag_t point = 0;
+    EXPECT_EQ(partFace->CreateDirection(part, &origin, &along, &direction), 0);
+    EXPECT_EQ(partFace->CreatePoint(part, &origin, &point), 0);
+    tag_t builder = 0;
+    EXPECT_EQ(CreateArrowBuilder(part, &builder), 0);
+    auto* arrow = OM::TagCast<ArrowBuilder>(builder);
+    EXPECT_EQ(SetLength(arrow, 1.0 / 3.0), 0);
+    EXPECT_EQ(SetLabel(arrow, "Pfeil \xE2\x86\x92 \"one\""), 0);
+    EXP_expression* offset = nullptr;
+    EXPECT_EQ(GetOffset(arrow, &offset), 0);
+    EXPECT_EQ(expressionFace->SetValue(offset, -7.25), 0);
+    double length = 0;
+    EXPECT_EQ(GetLength(arrow, &length), 0);
+    SELECT_OBJECT_list* targets = nullptr;
+    EXPECT_EQ(GetTargets(arrow, &targets), 0);
+    bool added = false;
+    EXPECT_EQ(listFace->Add(targets, direction, &added), 0);
+    EXPECT_EQ(listFace->Add(targets, point, &added), 0);
+    int count = 0;
+    tag_t* objects = nullptr;
+    EXPECT_EQ(listFace->GetObjects(targets, &count, &objects), 0);
+    SM_free(objects);
+    tag_t made = 0;
+    EXPECT_EQ(builderFace->Commit(builder, &made), 0);
+    EXPECT_EQ(builderFace->Destroy(builder), 0);
+    tag_t found = 0;
+    EXPECT_EQ(partFace->FindObject(part, "nothing", "Velk::DIRECTION_entity", &found), KORR_OBJECT_NOT_FOUND);
+    Journal::StopRecording();
+    return Journal::RecordedLines();
+}
+
 
 }  // namespace Arrow
 

@@ -15,6 +15,10 @@
 #include "journal/Velk_Korr.hpp"
 #include "update/Velk_Builder.hpp"
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace Velk {
 class EXP_expression;
 class SELECT_OBJECT_list;
@@ -72,6 +76,11 @@ extern "C" int XKR_TEST_ARROW_FACTORY_Crash();
 
 /// Makes sure the classes are linked in.
 void EnsureRegistered();
+
+/// Records, into memory, a session of host and test calls that exercises every argument kind of the
+/// host classes, nesting, a creator with defaults, a failing call and a selection list; the part is
+/// named after a file in folder. Returns the recorded lines (header and a comment first).
+std::vector<std::string> RecordSampleSession(std::filesystem::path const& folder);
 
 }  // namespace Arrow
 

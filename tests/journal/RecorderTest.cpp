@@ -275,12 +275,10 @@ TEST_F(RecorderTest, AnExceptionEscapingANestedCallLeavesTheStackBalanced)
     std::vector<json> records = Records();
     std::vector<std::string> shape;
     for (json const& r : records)
-        shape.push_back(r["member"].get<std::string>() + "/" + r["status"].get<std::string>());
-    EXPECT_EQ(shape, (std::vector<std::string>{"NewPart/ok", "Nest/ok", "CreateArrowBuilder/ok", "Crash/aborted",
-                                               "Length/ok", "Commit/ok", "CreateDirection/ok"}));
-    EXPECT_EQ(records[3]["depth"], 1);
-    EXPECT_EQ(records[5]["depth"], 1);
-    EXPECT_EQ(records[5]["parent"], records[1]["seq"]);
+        shape.push_back(r["member"].get<std::string>() + "/" + std::to_string(r["depth"].get<int>()) + "/" +
+                        r["status"].get<std::string>());
+    EXPECT_EQ(shape, (std::vector<std::string>{"NewPart/0/ok", "Nest/0/ok", "CreateArrowBuilder/1/ok", "Crash/1/aborted",
+                                               "Length/1/ok", "Commit/1/ok", "CreateDirection/2/ok"}));
 
     // Through an exported entry point the exception becomes 65 and the record is closed.
     EXPECT_EQ(Velk::Test::Arrow::XKR_TEST_ARROW_FACTORY_Crash(), 65);

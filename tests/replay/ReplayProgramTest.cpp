@@ -210,4 +210,37 @@ TEST_F(ReplayProgramTest, TheLibraryEntryLeavesNoHostAllocationBehind)
     EXPECT_EQ(err.str(), "");
 }
 
+TEST_F(ReplayProgramTest, ALongJournalShowsAProgressLineOnATerminalOnly)
+{
+    std::string text = "{\"korr_journal\":1}\n"
+                       R"({"class":"VornOpen.Session","member":"NewPart","args":[{"kind":"pathname","name":"filename","value":"long.vprt"},{"dir":"result","kind":"ptr","name":"part","value":"@1"}]})"
+                       "\n";
+    for (int i = 0; i < 150; ++i)
+        text += R"({"class":"VornOpen.Part","member":"CreatePoint","this":{"ptr":"@1"},"args":[{"kind":"struct","name":"point","class":"VornOpen.Point3d","value":{"values":[1,2,3]}},{"dir":"result","kind":"tag","name":"point"}]})"
+                "\n";
+    std::string const journal = folder.Write("long.jnl", text);
+    std::string const shortJournal = folder.Write("short.jnl", text.substr(0, text.find('\n', text.find("CreatePoint")) + 1));
+    struct Case {
+        std::vector<std::string> arguments;
+        bool terminal;
+        bool progress;
+    } const cases[] = {
+        {{journal}, true, true},
+        {{journal}, false, false},
+        {{"--quiet", journal}, true, false},
+        {{shortJournal}, true, false},
+    };
+    for (Case const& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(Replay::RunReplayProgram(c.arguments, out, err, c.terminal), 0) << err.str();
+        bool const shown = err.str().find("\rlong.jnl: line 152 of 152") != std::string::npos;
+        EXPECT_EQ(shown, c.progress) << c.arguments.back() << " terminal " << c.terminal << ": " << err.str();
+        // The line is erased when the replay ends, before the summary.
+        if (c.progress)
+            EXPECT_EQ(err.str().substr(err.str().size() - 4), "\r\033[K");
+        else
+            EXPECT_EQ(err.str(), "");
+    }
+}
+
 }  // namespace

@@ -9,10 +9,41 @@
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ConstantAxisData.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_UnitControllerImpl.hpp"
+#include "undo/Velk_Undo.hpp"
 #include "update/Velk_Update.hpp"
+
+#include <functional>
 
 #include <filesystem>
 #include <limits>
+
+namespace Velk::Test {
+
+VELK_OM_CLASS_ID(SignalCallback);
+
+/// An observer of signals that runs a test's function on each switch it is told of.
+class SignalCallback : public OM::VersionedObject, public Tarvic::ISignalRecordObserver {
+    VELK_OM_CLASS(SignalCallback, OM::VersionedObject)
+public:
+    VELK_OM_FACTORY_METHOD(SignalCallback, Create, InitCreate)
+    void InitCreate(OM::Object* owner) { init_object(owner); }
+    VELK_OM_INTERFACES(OM::VersionedObject, Tarvic::ISignalRecordObserver)
+    VELK_OM_BASE_OBJECT()
+
+    void OnSignalRecordUpdate(Tarvic::SignalRecord const& signal) override
+    {
+        if (onSignal)
+            onSignal(signal);
+    }
+    void GetObserverGeometry(std::set<tag_t>&) const override {}
+
+    std::function<void(Tarvic::SignalRecord const&)> onSignal;  // not an attribute: lives for one test
+};
+
+VELK_OM_REGISTER(SignalCallback, "Velk::Test::SignalCallback", 0x80000031, 0x1000, "Velk::OM::VersionedObject",
+                 "Velk::Test::SignalCallback", 0, VELK_OM_SIZE(SignalCallback), 0);
+
+}  // namespace Velk::Test
 
 using namespace ControllerTest;
 using Velk::Test::ObservedCall;
@@ -153,6 +184,96 @@ TEST_F(ControllerFixture, AxisValuesByName)
     shadow->SetEnable(false);
     EXPECT_EQ(controller->GetCurrentAxesValues().at(UString("slide")), 0.0);
     EXPECT_EQ(tree->GetSynchronizedValuesFilteredAt(45, BaseCycleDomain<360>(1), {bolster}).size(), 1u);
+}
+
+// The value table holds every axis in tree pre-order (units in pre-order, each unit's axes in link order)
+// with the value its unit gives it at the unit's angle, also in units whose domain is not the
+// simulation's; a table kept by the caller follows the tree's edits and their undo.
+TEST_F(ControllerFixture, ValueTableFollowsTheTreeAndItsUndo)
+{
+    ControllerNode* u1 = MakeUnit(*controller, "U1", nullptr, 90, 30);
+    ControllerNode* u2 = MakeUnit(*controller, "U2", u1, 0, 100, 2);
+    ControllerNode* u3 = MakeUnit(*controller, "U3", nullptr, 20, 0, 3);
+    AxisControlColumn* off = MakeRamp(part, "off", 360, 360);
+    off->SetEnable(false);
+    AxisControlColumn* b = MakeRamp(part, "b", 360, 360);
+    ASSERT_TRUE(tree->AddAxis(off, u2));
+    ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "a", 720, 720), u2));
+    ASSERT_TRUE(tree->AddAxis(b, u1));
+    ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "c", 1080, 1080), u3));
+    controller->SetSimulationDomain(BaseCycleDomain<360>(2));
+
+    // The slow path: every unit's own axes, one by one, at the unit's angle from the tree's angle map.
+    auto expectTableAt = [&](SimulationController::AxisValueTable const& table) {
+        ControllerTree::CycleAngles const angles =
+            tree->GetSynchronizedCycleAngle(controller->GetCurrentAngle(), controller->GetSimulationDomain());
+        std::vector<AxisControlData*> axes;
+        std::vector<double> values;
+        root->Traverse([&](ControllerNode* unit) {
+            for (AxisControlData* axis : unit->GetAxesInternal()) {
+                axes.push_back(axis);
+                values.push_back(unit->AxisValueAt(*axis, angles.at(unit)));
+            }
+            return true;
+        });
+        EXPECT_EQ(table.axes, axes);
+        EXPECT_EQ(table.values, values);
+    };
+
+    SimulationController::AxisValueTable table;
+    controller->SetCurrentAngle(650);
+    controller->FillCurrentAxesValues(table);
+    ASSERT_EQ(table.axes.size(), 4u);
+    EXPECT_EQ(table.axes[1], off);
+    EXPECT_EQ(table.values[1], 0.0);
+    expectTableAt(table);
+    SimulationController::AxisValueTable const before = table;
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("move");
+    ASSERT_TRUE(tree->MoveAxis(b, u3));
+    ASSERT_TRUE(tree->MoveControllerNode(u2, u3));
+    controller->SetCurrentAngle(100);
+    controller->FillCurrentAxesValues(table);
+    expectTableAt(table);
+
+    UNDO_HM_undo_to_mark(mark, "move");
+    controller->FillCurrentAxesValues(table);
+    expectTableAt(table);
+    EXPECT_EQ(table.axes, before.axes);
+    EXPECT_EQ(table.values, before.values);
+}
+
+// An observer told of a switch may set the angle again: that inner step switches every signal for its
+// own angle, and the outer step then goes on at its own unit angles with the signals it had taken.
+TEST_F(ControllerFixture, AnObserverMaySetTheAngleWhileTold)
+{
+    ControllerNode* first = MakeUnit(*controller, "first", nullptr, 0, 0);
+    ControllerNode* second = MakeUnit(*controller, "second", nullptr, 0, 0);
+    auto makeSignal = [&](char const* name, ControllerNode* unit) {
+        SignalRecordImpl* signal = SignalRecordImplFactory::Create(part, UString(name));
+        signal->SetOnAngle(10);
+        signal->SetOffAngle(20);
+        EXPECT_TRUE(tree->AddSignal(signal, unit));
+        return signal;
+    };
+    SignalRecordImpl* trigger = makeSignal("trigger", first);
+    SignalRecordImpl* early = makeSignal("early", first);
+    SignalRecordImpl* late = makeSignal("late", second);
+    auto* observer = Velk::Test::SignalCallback::Create(part);
+    trigger->AddObserver(observer);
+    std::vector<std::string> told;
+    observer->onSignal = [&](SignalRecord const& signal) {
+        told.push_back(signal.GetDisplayName().utf8() + (signal.GetState() ? " on" : " off"));
+        if (told.size() == 1)
+            controller->SetCurrentAngle(100);
+    };
+
+    controller->SetCurrentAngle(15);
+    EXPECT_EQ(told, (std::vector<std::string>{"trigger on", "trigger off"}));
+    EXPECT_FALSE(trigger->GetState());
+    EXPECT_TRUE(early->GetState());
+    EXPECT_TRUE(late->GetState());
+    EXPECT_EQ(Update::PendingUpdateCount(), 0u);
 }
 
 // Signals switch in their own unit's frame: exactly at their angles, across the end of the cycle,

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -162,7 +162,51 @@ std::string WriteWhole(std::string const& path, std::vector<std::string> const& 
     return {};
 }
 
-int ReplayOne(std::string const& journal, Options const& options, long long baseline, std::ostream& out, std::ostream& err)
+/// Journals of at least this many lines show a progress line.
+constexpr int LongJournalLines = 100;
+
+int CountLines(std::string const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);)
+        ++lines;
+    return lines;
+}
+
+/// "name: line 120 of 411" on one terminal line, rewritten at most ten times a second and at the last
+/// line, and erased when the replay ends.
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& err, std::string name, int total) : m_err(err), m_name(std::move(name)), m_total(total) {}
+    ~ProgressLine()
+    {
+        if (m_shown)
+            m_err << "\r\033[K" << std::flush;
+    }
+    ProgressLine(ProgressLine const&) = delete;
+    ProgressLine& operator=(ProgressLine const&) = delete;
+
+    void Show(int line)
+    {
+        auto const now = std::chrono::steady_clock::now();
+        if (m_shown && line < m_total && now - m_last < std::chrono::milliseconds(100))
+            return;
+        m_last = now;
+        m_shown = true;
+        m_err << "\r" << m_name << ": line " << line << " of " << m_total << std::flush;
+    }
+
+private:
+    std::ostream& m_err;
+    std::string m_name;
+    int m_total;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+int ReplayOne(std::string const& journal, Options const& options, long long baseline, std::ostream& out, std::ostream& err,
+              bool errIsTerminal)
 {
     std::error_code ignored;
     if (!options.recordPath.empty() && fs::equivalent(journal, options.recordPath, ignored)) {
@@ -174,10 +218,17 @@ int ReplayOne(std::string const& journal, Options const& options, long long base
         out << "journal " << journal << "\n";
     Korr::ReplayOptions replay;
     replay.check = options.check;
+    std::optional<ProgressLine> progress;
+    if (errIsTerminal && !options.quiet)
+        if (int const lines = CountLines(journal); lines >= LongJournalLines) {
+            progress.emplace(err, PlainName(journal), lines);
+            replay.progress = [&progress](int line) { progress->Show(line); };
+        }
     Korr::Journal::StartRecordingToMemory();
     Korr::ReplayResult const result = Korr::ReplayJournalFile(journal, replay);
     std::vector<std::string> const recorded = Korr::Journal::RecordedLines();
     Korr::Journal::StopRecording();
+    progress.reset();
     int steps = 0;
     for (std::string const& line : recorded) {
         std::optional<SimulationStep> step = StepOfRecord(line);
@@ -291,7 +342,7 @@ std::string DefaultModulePath()
     return "libtarvicmod.so";
 }
 
-int RunReplayProgram(std::vector<std::string> const& arguments, std::ostream& out, std::ostream& err)
+int RunReplayProgram(std::vector<std::string> const& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
     std::variant<Options, std::string> parsed = ParseArguments(arguments);
     if (std::string const* problem = std::get_if<std::string>(&parsed)) {
@@ -312,7 +363,7 @@ int RunReplayProgram(std::vector<std::string> const& arguments, std::ostream& ou
     long long const baseline = SM_ask_live_allocations();
     int exitCode = 0;
     for (std::string const& journal : options.journals)
-        exitCode = std::max(exitCode, ReplayOne(journal, options, baseline, out, err));
+        exitCode = std::max(exitCode, ReplayOne(journal, options, baseline, out, err, errIsTerminal));
     return exitCode;
 }
 

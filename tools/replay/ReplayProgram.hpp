@@ -31,10 +31,11 @@ std::optional<SimulationStep> StepOfRecord(std::string const& line);
 std::string FormatStep(SimulationStep const& step);
 
 /// The whole program: arguments without the program name; the step table and summaries go to out,
-/// messages and the progress line to err. Returns the exit code: 0 every journal replayed (and matched
-/// under --check), 1 a recorded code or result differs, 2 a journal (or the module, or the command line)
-/// that cannot be read, bound or loaded.
-int RunReplayProgram(std::vector<std::string> const& arguments, std::ostream& out, std::ostream& err);
+/// messages to err, and when err is a terminal a progress line for journals of 100 lines or more.
+/// Returns the exit code: 0 every journal replayed (and matched under --check), 1 a recorded code or
+/// result differs, 2 a journal (or the module, or the command line) that cannot be read, bound or loaded.
+int RunReplayProgram(std::vector<std::string> const& arguments, std::ostream& out, std::ostream& err,
+                     bool errIsTerminal = false);
 
 /// The module tarvic-replay loads when no --module is given: libtarvicmod.so beside the program, else in
 /// ../lib beside it, else by the dynamic loader's own search.

@@ -9,7 +9,9 @@
 #include "system/Velk_Memory.hpp"
 #include "update/Velk_Update.hpp"
 
+#include "tarvicmod/application/ind/kr_tarvic_application_manager_korr.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
+#include "tarvicmod/mountpoint/ind/kr_tarvic_mount_point_builder_korr.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilder.hpp"
 #include "tarvicmod/setpressmodel/ind/Tarvic_RollBackOnFailure.hpp"
 
@@ -193,18 +195,28 @@ void ImportPartBuilder::MountPartOccurrence(PART_part& owningPart, MountPoint& m
     ERROR_CHECK(targetMountPoint != nullptr);
     ERROR_CHECK(jobPart != nullptr);
 
-    // Committed and destroyed through the builder's journalled interface, so that a recorded journal of
-    // the import holds these calls as if a script had made them.
+    // Every call goes through the journalled automation interfaces, so that a recorded journal of the
+    // import holds them as if a script had made them.
+    auto const* applicationManager =
+        Korr::ClassInitializer::GetJournalled<Tarvic_ApplicationManager_Interface>("VornOpen.Tarvic.ApplicationManager");
+    auto const* mountPointBuilders =
+        Korr::ClassInitializer::GetJournalled<Tarvic_MountPointBuilder_Interface>("VornOpen.Tarvic.MountPointBuilder");
     auto const* builders = Korr::ClassInitializer::GetJournalled<Korr::IBuilderInterface>("VornOpen.Builder");
-    if (builders == nullptr)
-        VELK_SEVERE(68, "The automation class \"VornOpen.Builder\" is not registered");
+    if (applicationManager == nullptr || mountPointBuilders == nullptr || builders == nullptr)
+        VELK_SEVERE(68, "The automation classes of the part import are not registered");
 
     Notify(Step::CreateMountPointBuilder);
-    tag_t const builder = MountPointBuilderFactory::FromObject(&owningPart, &mountPoint)->GetTag();
+    tag_t builder = 0;
+    if (int const result = applicationManager->CreateMountPointBuilder(owningPart.GetTag(), mountPoint.GetTag(), &builder))
+        RaiseWithDecodedText(result);
+    auto* mountPointBuilder = static_cast<MountPointBuilder*>(OM::TagToTypedPointer(builder, MountPointBuilderClassId));
     try {
         Notify(Step::MountGeometry);
-        auto* mountPointBuilder = static_cast<MountPointBuilder*>(OM::TagToPointer(builder));
-        if (!mountPointBuilder->MountGeometry(occurrence))
+        bool mounted = false;
+        if (int const result = mountPointBuilders->MountGeometry(mountPointBuilder, occurrence, &mounted))
+            RaiseWithDecodedText(result);
+        // A refused mount would leave the component in the part but on no mount point.
+        if (!mounted)
             VELK_RAISE(IMPORT_PART_not_mounted);
         Notify(Step::CommitMountPointBuilder);
         tag_t made = 0;

@@ -138,12 +138,17 @@ ControllerNode::AxisValues ControllerNode::GetAxesValuesFilteredAt(BaseCycleAngl
 
 void ControllerNode::UpdateNodeSignals(BaseCycleAngle<360> angle)
 {
+    std::vector<tag_t> scratch;
+    UpdateNodeSignals(angle, scratch);
+}
+
+void ControllerNode::UpdateNodeSignals(BaseCycleAngle<360> angle, std::vector<tag_t>& scratch)
+{
     // By tag: a signal's observers may change this unit's signal list or delete signals while told.
-    std::vector<tag_t> signals;
-    signals.reserve(m_signalList.size());
+    scratch.clear();
     for (OM::Object* signal : m_signalList)
-        signals.push_back(signal->GetOMTag());
-    for (tag_t tag : signals)
+        scratch.push_back(signal->GetOMTag());
+    for (tag_t tag : scratch)
         if (auto* signal = static_cast<SignalRecord*>(OM::TagToTypedPointer(tag, SignalRecordClassId)))
             signal->Notify(angle);
 }

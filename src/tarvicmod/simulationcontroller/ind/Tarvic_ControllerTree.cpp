@@ -6,6 +6,7 @@
 #include "update/Velk_Update.hpp"
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace Velk::Tarvic {
@@ -28,6 +29,37 @@ void Change()
         VELK_RAISE(Error::Severe::SystemExceptionCode, "Injected failure at change %d of a controller tree edit",
                    s_changesCounted);
 }
+
+// The arrays of one signal update, kept from step to step so that a step allocates nothing. An observer
+// told of a signal may set the angle again, so each nesting level leases arrays of its own.
+struct SignalScratch {
+    std::vector<std::pair<tag_t, BaseCycleAngle<360>>> unitAngles;
+    std::vector<tag_t> signals;
+
+    class Lease {
+    public:
+        Lease() : scratch(Acquire()) { scratch.unitAngles.clear(); }
+        ~Lease() { --Depth(); }
+        Lease(Lease const&) = delete;
+        Lease& operator=(Lease const&) = delete;
+        SignalScratch& scratch;
+
+    private:
+        static std::size_t& Depth()
+        {
+            thread_local std::size_t depth = 0;
+            return depth;
+        }
+        static SignalScratch& Acquire()
+        {
+            thread_local std::vector<std::unique_ptr<SignalScratch>> levels;
+            std::size_t& depth = Depth();
+            if (levels.size() == depth)
+                levels.push_back(std::make_unique<SignalScratch>());
+            return *levels[depth++];
+        }
+    };
+};
 
 }  // namespace
 
@@ -165,8 +197,9 @@ ControllerNode::AxisValues ControllerTree::GetSynchronizedValuesFilteredAt(BaseC
 
 void ControllerTree::UpdateSynchronizedSignals(BaseCycleAngle<360> angle, BaseCycleDomain<360> const& domain)
 {
+    SignalScratch::Lease const lease;
+    auto& unitAngles = lease.scratch.unitAngles;
     // The unit angles are taken first, by tag: a signal's observers may change the tree while told.
-    std::vector<std::pair<tag_t, BaseCycleAngle<360>>> unitAngles;
     if (ControllerNode const* root = GetRootController()) {
         auto walk = [&](auto&& self, ControllerNode const* unit, double unwrapped) -> void {
             unitAngles.emplace_back(unit->GetOMTag(), WrapCycleAngle(BaseCycleAngle<360>(unwrapped), domain));
@@ -177,7 +210,7 @@ void ControllerTree::UpdateSynchronizedSignals(BaseCycleAngle<360> angle, BaseCy
     }
     for (auto const& [tag, unitAngle] : unitAngles)
         if (auto* unit = static_cast<ControllerNode*>(OM::TagToTypedPointer(tag, ControllerNodeClassId)))
-            unit->UpdateNodeSignals(unitAngle);
+            unit->UpdateNodeSignals(unitAngle, lease.scratch.signals);
     UPDATE_do_update();
 }
 

@@ -174,8 +174,21 @@ void ControllerTree::ForEachSynchronizedValue(BaseCycleAngle<360> angle, BaseCyc
     // Unwrapped unit angles go down the tree; each is wrapped once for its own unit.
     auto walk = [&](auto&& self, ControllerNode const* unit, double unwrapped) -> void {
         BaseCycleAngle<360> const unitAngle = WrapCycleAngle(BaseCycleAngle<360>(unwrapped), domain);
-        for (AxisControlData* axis : unit->GetAxesRange())
-            visit(unit, axis, unit->AxisValueAt(*axis, unitAngle));
+        // The unit's angle in its own control domain is the same for all its axes: it is taken at the
+        // first enabled one (as AxisValueAt would) and kept for the rest.
+        bool haveAxisAngle = false;
+        BaseCycleAngle<360> axisAngle;
+        for (AxisControlData* axis : unit->GetAxesRange()) {
+            if (!axis->IsEnabled()) {
+                visit(unit, axis, 0.0);
+                continue;
+            }
+            if (!haveAxisAngle) {
+                axisAngle = unit->GetAxisAngle(unitAngle);
+                haveAxisAngle = true;
+            }
+            visit(unit, axis, axis->GetValueAt(axisAngle));
+        }
         for (ControllerNode* child : unit->GetChildrenRange())
             self(self, child, unwrapped + child->GetOffsetToParent().GetValue());
     };

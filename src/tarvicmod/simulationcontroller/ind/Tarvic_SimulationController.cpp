@@ -172,30 +172,42 @@ double SimulationController::GetStrokeRate() const
 
 // ---- axis values ---------------------------------------------------------------------------------------
 
+void SimulationController::FillCurrentAxesValues(AxisValueTable& table) const
+{
+    table.axes.clear();
+    table.values.clear();
+    ControllerTree const* tree = GetControllerTree();
+    SimulationControllerDriver const* driver = GetSimulationControllerDriver();
+    if (tree == nullptr || driver == nullptr)
+        return;
+    tree->ForEachSynchronizedValue(driver->GetCurrentSimulationAngle(), driver->GetSimulationDomain(),
+                                   [&](ControllerNode const*, AxisControlData* axis, double value) {
+                                       table.axes.push_back(axis);
+                                       table.values.push_back(value);
+                                   });
+}
+
 template <class Keep>
 ISimulationController::AxesValues SimulationController::CollectAxesValues(Keep&& keep) const
 {
     AxesValues values;
-    ControllerTree const* tree = GetControllerTree();
-    SimulationControllerDriver const* driver = GetSimulationControllerDriver();
-    if (tree == nullptr || driver == nullptr)
-        return values;
-    BaseCycleDomain<360> const domain = driver->GetSimulationDomain();
+    AxisValueTable table;
+    FillCurrentAxesValues(table);
     // Names whose value came from a disabled axis so far: a later enabled axis with the name replaces it.
     std::unordered_set<double const*> fromDisabled;
-    tree->ForEachSynchronizedValue(driver->GetCurrentSimulationAngle(), domain,
-                                   [&](ControllerNode const*, AxisControlData* axis, double value) {
-                                       UString name = axis->GetReferenceName();
-                                       if (name.empty() || !keep(name))
-                                           return;
-                                       auto [entry, inserted] = values.try_emplace(std::move(name), value);
-                                       if (inserted) {
-                                           if (!axis->IsEnabled())
-                                               fromDisabled.insert(&entry->second);
-                                       } else if (axis->IsEnabled() && fromDisabled.erase(&entry->second) != 0) {
-                                           entry->second = value;
-                                       }
-                                   });
+    for (std::size_t k = 0; k < table.axes.size(); ++k) {
+        AxisControlData const* axis = table.axes[k];
+        UString name = axis->GetReferenceName();
+        if (name.empty() || !keep(name))
+            continue;
+        auto [entry, inserted] = values.try_emplace(std::move(name), table.values[k]);
+        if (inserted) {
+            if (!axis->IsEnabled())
+                fromDisabled.insert(&entry->second);
+        } else if (axis->IsEnabled() && fromDisabled.erase(&entry->second) != 0) {
+            entry->second = table.values[k];
+        }
+    }
     return values;
 }
 

@@ -84,6 +84,15 @@ public:
     BaseCycleAngle<360> GetMaxStepSize() const override;
     BaseCycleDomain<360> GetSimulationDomain() const override;
     double GetStrokeRate() const override;
+    /// Every axis of the tree (units in pre-order, each unit's axes in link order) and, aligned with it,
+    /// its value at the current angle: an enabled axis its value at its unit's angle, a disabled one 0.0.
+    struct AxisValueTable {
+        std::vector<AxisControlData*> axes;
+        std::vector<double> values;
+    };
+    /// Refills table. Its arrays keep their capacity, so a table the caller keeps from one step to the
+    /// next allocates nothing once it has held every axis. The name-keyed answers are made from it.
+    void FillCurrentAxesValues(AxisValueTable& table) const;
     /// Every axis with a reference name at the current angle (see the file comment for shared names).
     AxesValues GetCurrentAxesValues() const override;
     AxesValues GetCurrentAxesValues(std::vector<UString> const& names) const override;
