@@ -14,11 +14,11 @@ struct SessionResetHookEntry {
     std::function<void()> run;
 };
 
-// Never destroyed: libraries unload in any order, and the last hook to leave may belong to a library
-// that unloads after the one whose copy of this function made the list.
 inline std::vector<SessionResetHookEntry>& SessionResetHooks()
 {
-    static auto* const hooks = new std::vector<SessionResetHookEntry>;
+    // Never destroyed: a hook held by a static object that is destroyed after this list, at exit or when
+    // its library is unloaded, still unregisters itself.
+    static auto* const hooks = new std::vector<SessionResetHookEntry>();
     return *hooks;
 }
 
