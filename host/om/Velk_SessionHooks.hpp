@@ -16,8 +16,10 @@ struct SessionResetHookEntry {
 
 inline std::vector<SessionResetHookEntry>& SessionResetHooks()
 {
-    static std::vector<SessionResetHookEntry> hooks;
-    return hooks;
+    // Never destroyed: hooks of libraries unloaded at exit leave it after static destruction began, and
+    // one registered before the list's first use would otherwise find it already gone.
+    static auto* hooks = new std::vector<SessionResetHookEntry>;
+    return *hooks;
 }
 
 struct SessionResetHook {
