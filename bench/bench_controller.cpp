@@ -220,5 +220,10 @@ int main(int argc, char** argv)
     for (long axes : {100L, 1000L, 10000L})
         scaling.emplace_back(axes, Median("controller", axes) / static_cast<double>(axes));
     TarvicBench::ReportScaling("controller step, 100 to 10,000 axes", scaling);
+    // The plain loop's own cost per axis, for the memory the larger tables no longer find in cache.
+    std::printf("plain loop per axis:");
+    for (long axes : {100L, 1000L, 10000L})
+        std::printf(" %ld: %.3g us", axes, 1e6 * Median("plain", axes) / static_cast<double>(axes));
+    std::printf("\n");
     return 0;
 }

@@ -276,6 +276,35 @@ TEST_F(ControllerFixture, AnObserverMaySetTheAngleWhileTold)
     EXPECT_EQ(Update::PendingUpdateCount(), 0u);
 }
 
+// An observer told of a switch may delete a signal or a unit the step has taken but not reached yet:
+// the step passes over what is gone and switches the rest.
+TEST_F(ControllerFixture, AnObserverMayDeleteWhatTheStepHasNotReached)
+{
+    for (bool deleteUnit : {false, true}) {
+        SetUp();
+        ControllerNode* first = MakeUnit(*controller, "first", nullptr, 0, 0);
+        ControllerNode* second = MakeUnit(*controller, "second", nullptr, 0, 0);
+        ControllerNode* third = MakeUnit(*controller, "third", nullptr, 0, 0);
+        std::vector<SignalRecordImpl*> signals;
+        for (ControllerNode* unit : {first, first, second, third}) {
+            signals.push_back(SignalRecordImplFactory::Create(part, UString("s")));
+            signals.back()->SetOnAngle(10);
+            signals.back()->SetOffAngle(20);
+            ASSERT_TRUE(tree->AddSignal(signals.back(), unit));
+        }
+        auto* observer = Velk::Test::SignalCallback::Create(part);
+        signals[0]->AddObserver(observer);
+        tag_t const gone = deleteUnit ? second->GetOMTag() : signals[1]->GetOMTag();
+        observer->onSignal = [&](SignalRecord const&) { OM_delete_object(OM::TagToPointer(gone)); };
+
+        controller->SetCurrentAngle(15);
+        EXPECT_EQ(OM::TagToPointer(gone), nullptr) << deleteUnit;
+        EXPECT_TRUE(signals[0]->GetState()) << deleteUnit;
+        EXPECT_TRUE(signals[3]->GetState()) << deleteUnit;
+        EXPECT_EQ(tree->GetControllerNodes().count(third), 1u);
+    }
+}
+
 // Signals switch in their own unit's frame: exactly at their angles, across the end of the cycle,
 // each change told once, and one host update per step leaves nothing pending.
 TEST_F(ControllerFixture, SignalsSwitchAtTheirUnitAngles)

@@ -35,6 +35,17 @@ T* CreateInOwnerPart(OM::Object const* owner, Init&& init)
     return object;
 }
 
+/// An object taken from a link set of class T together with its tag, looked at again after code that may
+/// have deleted it ran: the same object while the tag still names it, else what the tag names now when
+/// that is of the class (an undo brings a deleted object back under its tag), else null.
+template <class T>
+T* StillNamedBy(tag_t tag, T* taken, int classId)
+{
+    if (OM::TagToPointer(tag) == static_cast<OM::Object*>(taken))
+        return taken;
+    return static_cast<T*>(OM::TagToTypedPointer(tag, classId));
+}
+
 /// Adds the object that implements observer to the link set. A null observer is ignored; an observer
 /// that is no object-manager object is refused with an assertion.
 template <class I>

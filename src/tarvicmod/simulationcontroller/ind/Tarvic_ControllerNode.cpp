@@ -138,18 +138,19 @@ ControllerNode::AxisValues ControllerNode::GetAxesValuesFilteredAt(BaseCycleAngl
 
 void ControllerNode::UpdateNodeSignals(BaseCycleAngle<360> angle)
 {
-    std::vector<tag_t> scratch;
+    TakenSignals scratch;
     UpdateNodeSignals(angle, scratch);
 }
 
-void ControllerNode::UpdateNodeSignals(BaseCycleAngle<360> angle, std::vector<tag_t>& scratch)
+void ControllerNode::UpdateNodeSignals(BaseCycleAngle<360> angle, TakenSignals& scratch)
 {
-    // By tag: a signal's observers may change this unit's signal list or delete signals while told.
+    // With their tags: a signal's observers may change this unit's signal list or delete signals while
+    // told.
     scratch.clear();
     for (OM::Object* signal : m_signalList)
-        scratch.push_back(signal->GetOMTag());
-    for (tag_t tag : scratch)
-        if (auto* signal = static_cast<SignalRecord*>(OM::TagToTypedPointer(tag, SignalRecordClassId)))
+        scratch.emplace_back(signal->GetOMTag(), static_cast<SignalRecord*>(signal));
+    for (auto const& [tag, taken] : scratch)
+        if (SignalRecord* signal = Detail::StillNamedBy(tag, taken, SignalRecordClassId))
             signal->Notify(angle);
 }
 

@@ -115,8 +115,9 @@ public:
 
     /// Notify(angle) on every own signal, in link order, with the angle as given.
     void UpdateNodeSignals(BaseCycleAngle<360> angle);
-    /// The same, with scratch to hold the signals' tags (its capacity is kept for the next call).
-    void UpdateNodeSignals(BaseCycleAngle<360> angle, std::vector<tag_t>& scratch);
+    /// The same, with scratch to hold the signals taken (its capacity is kept for the next call).
+    using TakenSignals = std::vector<std::pair<tag_t, SignalRecord*>>;
+    void UpdateNodeSignals(BaseCycleAngle<360> angle, TakenSignals& scratch);
     /// NotifyObservers on every own signal.
     void NotifySignalObservers();
 

@@ -33,8 +33,13 @@ void Change()
 // The arrays of one signal update, kept from step to step so that a step allocates nothing. An observer
 // told of a signal may set the angle again, so each nesting level leases arrays of its own.
 struct SignalScratch {
-    std::vector<std::pair<tag_t, BaseCycleAngle<360>>> unitAngles;
-    std::vector<tag_t> signals;
+    struct UnitAngle {
+        tag_t tag;
+        ControllerNode* unit;
+        BaseCycleAngle<360> angle;
+    };
+    std::vector<UnitAngle> unitAngles;
+    ControllerNode::TakenSignals signals;
 
     class Lease {
     public:
@@ -199,17 +204,18 @@ void ControllerTree::UpdateSynchronizedSignals(BaseCycleAngle<360> angle, BaseCy
 {
     SignalScratch::Lease const lease;
     auto& unitAngles = lease.scratch.unitAngles;
-    // The unit angles are taken first, by tag: a signal's observers may change the tree while told.
-    if (ControllerNode const* root = GetRootController()) {
-        auto walk = [&](auto&& self, ControllerNode const* unit, double unwrapped) -> void {
-            unitAngles.emplace_back(unit->GetOMTag(), WrapCycleAngle(BaseCycleAngle<360>(unwrapped), domain));
+    // The unit angles are taken first, with the units' tags: a signal's observers may change the tree
+    // while told.
+    if (ControllerNode* root = GetRootController()) {
+        auto walk = [&](auto&& self, ControllerNode* unit, double unwrapped) -> void {
+            unitAngles.push_back({unit->GetOMTag(), unit, WrapCycleAngle(BaseCycleAngle<360>(unwrapped), domain)});
             for (ControllerNode* child : unit->GetChildrenRange())
                 self(self, child, unwrapped + child->GetOffsetToParent().GetValue());
         };
         walk(walk, root, angle.GetValue());
     }
-    for (auto const& [tag, unitAngle] : unitAngles)
-        if (auto* unit = static_cast<ControllerNode*>(OM::TagToTypedPointer(tag, ControllerNodeClassId)))
+    for (auto const& [tag, taken, unitAngle] : unitAngles)
+        if (ControllerNode* unit = Detail::StillNamedBy(tag, taken, ControllerNodeClassId))
             unit->UpdateNodeSignals(unitAngle, lease.scratch.signals);
     UPDATE_do_update();
 }
