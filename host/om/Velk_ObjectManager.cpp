@@ -198,6 +198,20 @@ void Session::Reserve(std::size_t n)
         m_byTag.resize(std::max(needed, m_byTag.size() * 2), nullptr);
 }
 
+void Session::ReserveInPart(tag_t part, std::size_t n)
+{
+    List& list = PartList(part);
+    list.entries.reserve(list.entries.size() + n);
+}
+
+void Session::ReserveInClass(int classId, std::size_t n)
+{
+    auto const index = static_cast<std::size_t>(classId);
+    if (m_classes.size() <= index)
+        m_classes.resize(index + 1);
+    m_classes[index].entries.reserve(m_classes[index].entries.size() + n);
+}
+
 void Session::Clear()
 {
     std::vector<Object*> all;

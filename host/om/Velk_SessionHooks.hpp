@@ -16,9 +16,9 @@ struct SessionResetHookEntry {
 
 inline std::vector<SessionResetHookEntry>& SessionResetHooks()
 {
-    // Never destroyed: hooks of libraries unloaded at exit leave it after static destruction began, and
-    // one registered before the list's first use would otherwise find it already gone.
-    static auto* hooks = new std::vector<SessionResetHookEntry>;
+    // Never destroyed: a hook held by a static object that is destroyed after this list, at exit or when
+    // its library is unloaded, still unregisters itself.
+    static auto* const hooks = new std::vector<SessionResetHookEntry>();
     return *hooks;
 }
 

@@ -575,6 +575,13 @@ std::string SaveTarget(std::string const& path)
                 "Cannot write the part file %s: its links loop or cannot be followed", path.c_str());
 }
 
+/// Removes path if it is there; a failure to remove leaves it (a later save clears it) and never throws.
+void RemoveQuietly(std::string const& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 /// The suffix of a save's temporary file; the process id follows it.
 constexpr std::string_view kSavingSuffix = ".saving.";
 
@@ -685,9 +692,9 @@ void SavePart(PART_part& part, std::string const& path)
     std::string const target = SaveTarget(path);
     RemoveDeadSavesTemporaries(target);
     std::string const temporary = target + std::string(kSavingSuffix) + std::to_string(::getpid());
-    std::filesystem::remove(temporary);
+    RemoveQuietly(temporary);
     auto fail = [&](std::string const& why) {
-        std::filesystem::remove(temporary);
+        RemoveQuietly(temporary);
         ERROR_raise(__FILE__, __LINE__, PART_FILE_WRITE_FAILED, "Cannot write the part file %s: %s", path.c_str(),
                     why.c_str());
     };
@@ -774,7 +781,7 @@ void SavePart(PART_part& part, std::string const& path)
         Step();
         ReplacedFileLock const lock(target);
         if (lock.Busy()) {
-            std::filesystem::remove(temporary);
+            RemoveQuietly(temporary);
             ERROR_raise(__FILE__, __LINE__, PART_FILE_LOCKED,
                         "Cannot write the part file %s: another process is writing %s; it was left as it is.",
                         path.c_str(), target.c_str());
@@ -784,7 +791,7 @@ void SavePart(PART_part& part, std::string const& path)
         if (error)
             fail(error.message());
     } catch (...) {
-        std::filesystem::remove(temporary);
+        RemoveQuietly(temporary);
         throw;
     }
     part.SetFileName(path);
@@ -911,12 +918,18 @@ PART_part* ReadPartFile(std::string const& path)
     // Each count is at most the tag space, so the sum cannot overflow for any number of classes the
     // registry can hold.
     std::int64_t total = 0;
-    for (StoredClass const& entry : classes)
+    std::int64_t references = 0;  // reference-like values, each kept until the resolution
+    for (StoredClass const& entry : classes) {
         total = std::min<std::int64_t>(total + entry.count, std::int64_t{1} << 40);
+        auto const perObject = std::count_if(entry.stored.begin(), entry.stored.end(),
+                                             [](AttributeDef const* def) { return HoldsReferences(def->kind); });
+        references = std::min<std::int64_t>(references + perObject * entry.count, std::int64_t{1} << 40);
+    }
     // The counts come from the file: a damaged one must not make the reservation throw.
     std::size_t const expected = static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24));
     staged.reserve(expected);
     context.byStoredTag.reserve(expected);
+    context.pending.reserve(static_cast<std::size_t>(std::min<std::int64_t>(references, 1 << 24)));
     try {
         for (StoredClass const& entry : classes) {
             // Transient attributes start at their defaults; persistent ones come from the file.
@@ -987,6 +1000,9 @@ PART_part* ReadPartFile(std::string const& path)
     part->SetFileName(path);
     Session& session = Session::Get();
     session.Reserve(staged.size());
+    session.ReserveInPart(part->GetTag(), staged.size());
+    for (StoredClass const& entry : classes)
+        session.ReserveInClass(entry.cls->id, static_cast<std::size_t>(entry.count));
     for (Staged const& s : staged) {
         Access::Part(s.object) = part->GetTag();
         Access::Serial(s.object) = session.NextSerial();
@@ -1077,5 +1093,8 @@ int PART_save_as(tag_t part, const char* path)
         return 0;
     } catch (Velk::Error::Exception const& error) {
         return error.askCode();
+    } catch (std::exception const&) {
+        // A C entry: nothing but a number leaves it.
+        return PART_FILE_WRITE_FAILED;
     }
 }

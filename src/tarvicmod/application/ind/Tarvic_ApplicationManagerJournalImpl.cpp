@@ -190,8 +190,6 @@ int ApplicationManagerJournalImpl::CreateCushionControlBuilder(tag_t part, tag_t
 
 int ApplicationManagerJournalImpl::CreateMotionCurvesBuilder(tag_t part, tag_t* builder)
 {
-    if (part == 0)
-        return TVC_APPLICATION_NO_OWNING_PART;
     // A part stands for itself; any other object of a part stands for the part that holds it.
     PART_part* const owningPart = PartHoldingObject(part);
     if (owningPart == nullptr)
@@ -210,8 +208,6 @@ int ApplicationManagerJournalImpl::CreateMotionCurvesBuilder(tag_t part, tag_t* 
 
 int ApplicationManagerJournalImpl::CreateImportPartBuilder(tag_t part, tag_t* builder)
 {
-    if (part == 0)
-        return TVC_APPLICATION_NO_OWNING_PART;
     PART_part* const owningPart = PartHoldingObject(part);
     if (owningPart == nullptr)
         return TVC_APPLICATION_NO_OWNING_PART;
