@@ -27,7 +27,6 @@
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace Velk::Korr {
 
@@ -46,15 +45,6 @@ struct BrokenJournal {
 {
     throw BrokenJournal{"line " + std::to_string(line) + ": " + text};
 }
-
-/// Names of expected records live as long as the replay.
-class Names {
-public:
-    const char* Intern(std::string const& text) { return m_names.insert(text).first->c_str(); }
-
-private:
-    std::unordered_set<std::string> m_names;
-};
 
 class Replayer final : public ReplayObserver {
 public:
@@ -434,7 +424,7 @@ private:
     {
         Record record;
         record.line = number;
-        record.className = m_names.Intern(Text(object, "class", number, true));
+        record.className = Text(object, "class", number, true);
         record.cls = FindClass(record.className);
         record.ownedMember = Text(object, "member", number, true);
         std::string const kind = Text(object, "kind", number, false);
@@ -529,12 +519,7 @@ private:
     {
         Record& top = m_group.front();
         m_result.line = top.line;
-        if (!FileInitializer::IsRegistered(top.ClassName()) && !Korr_is_class_created(top.ClassName()))
-            Broken(top.line, std::string("unknown class ") + top.ClassName());
-        FileInitializer::Initialize(top.ClassName());
-        top.cls = FindClass(top.ClassName());
-        ReplayFunction replay = Korr_find_replay_function(top.ClassName(), top.kind, top.Member(), top.attributes,
-                                                          top.javascript.empty() ? nullptr : top.javascript.c_str());
+        ReplayFunction replay = FindReplayFunction(top);
         if (replay == nullptr)
             Broken(top.line, std::string("unknown member ") + CallKindName(top.kind) + " " + top.ClassName() + "." +
                                  top.Member() + (top.attributes ? " (attr " + std::to_string(top.attributes) + ")" : "") +
@@ -577,6 +562,24 @@ private:
         ++m_result.replayed;
         if (m_options.autotest)
             PrintResults(top);
+    }
+
+    // Journals repeat their members: the last look-up is kept.
+    ReplayFunction FindReplayFunction(Record& top)
+    {
+        if (m_last.replay && m_last.className == top.className && m_last.kind == top.kind &&
+            m_last.member == top.Member() && m_last.attributes == top.attributes && m_last.javascript == top.javascript) {
+            top.cls = m_last.cls;
+            return m_last.replay;
+        }
+        if (!FileInitializer::IsRegistered(top.ClassName()) && !Korr_is_class_created(top.ClassName()))
+            Broken(top.line, std::string("unknown class ") + top.ClassName());
+        FileInitializer::Initialize(top.ClassName());
+        top.cls = FindClass(top.ClassName());
+        ReplayFunction replay = Korr_find_replay_function(top.ClassName(), top.kind, top.Member(), top.attributes,
+                                                          top.javascript.empty() ? nullptr : top.javascript.c_str());
+        m_last = {top.className, top.kind, top.Member(), top.attributes, top.javascript, top.cls, replay};
+        return replay;
     }
 
     void PrintResults(Record const& top)
@@ -737,12 +740,20 @@ private:
 
     ReplayOptions const& m_options;
     ReplayResult m_result;
-    Names m_names;
     bool m_sawHeader = false;
     int m_lastSeq = 0;
     std::deque<Record> m_group;
     std::unordered_map<std::string, Identity> m_handles;
     std::vector<char> m_buffer;
+    struct LastLookUp {
+        std::string className;
+        CallKind kind = CallKind::Method;
+        std::string member;
+        int attributes = 0;
+        std::string javascript;
+        Korr_type_class_s* cls = nullptr;
+        ReplayFunction replay = nullptr;
+    } m_last;
     // The replay of the current group.
     Record* m_active = nullptr;
     int m_baseDepth = 0;
