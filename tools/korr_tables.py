@@ -345,6 +345,17 @@ def _accessor_name(body: Body, kind: str) -> str:
     return ("Get" if kind == "get" else "Set") + stem
 
 
+def _per_accessor(text: str, accessors: list[str]) -> dict[str, str]:
+    """A property's cell: "get: ...; set: ..." gives each accessor its own text, anything else is both's."""
+    if not (text.startswith("get:") or text.startswith("set:")):
+        return {a: text for a in accessors}
+    result = {}
+    for part in _split(text, ";"):
+        which, _, rest = part.partition(":")
+        result[which.strip()] = rest.strip()
+    return result
+
+
 def _parse_member(cls: AutomationClass, line: str) -> list[Entry]:
     where = f"{cls.name}: '{line}'"
     cells = _split(line, "|")
@@ -376,20 +387,8 @@ def _parse_member(cls: AutomationClass, line: str) -> list[Entry]:
 
     # A property: one entry per accessor, in slot order.
     accessors = {"get": ["get"], "set": ["set"], "getset": ["get", "set"], "setget": ["set", "get"]}[kind]
-    journal_by = {}
-    if journal.startswith("get:") or journal.startswith("set:"):
-        for part in _split(journal, ";"):
-            which, _, rest = part.partition(":")
-            journal_by[which.strip()] = rest.strip()
-    else:
-        journal_by = {a: journal for a in accessors}
-    body_by = {}
-    if body_text.startswith("get:") or body_text.startswith("set:"):
-        for part in _split(body_text, ";"):
-            which, _, rest = part.partition(":")
-            body_by[which.strip()] = rest.strip()
-    else:
-        body_by = {a: body_text for a in accessors}
+    journal_by = _per_accessor(journal, accessors)
+    body_by = _per_accessor(body_text, accessors)
     entries = []
     for accessor in accessors:
         if accessor not in journal_by or accessor not in body_by:

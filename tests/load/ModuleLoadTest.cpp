@@ -253,6 +253,13 @@ std::vector<std::string> DynamicSymbols(bool demangled)
     return names;
 }
 
+// The replay function of one member, as the replayer finds it.
+Velk::Korr::ReplayFunction SetPathReplay()
+{
+    return Korr_find_replay_function("VornOpen.Tarvic.SetPressModelBuilder", Velk::Korr::CallKind::Set,
+                                     "PressModelPartPath", 0, "SetPressmodelpartpath");
+}
+
 }  // namespace
 
 // Loading registers everything the module tells the host about itself; unloading takes back all of it
@@ -281,6 +288,7 @@ TEST(ModuleLoad, CensusAfterLoadUnloadAndReload)
     EXPECT_TRUE(unloaded.objectManagerClasses.empty());
     EXPECT_EQ(unloaded.creators, loaded.creators);
     EXPECT_TRUE(unloaded.localisation);
+    EXPECT_EQ(SetPathReplay(), nullptr) << "a replay function of the unloaded library is still registered";
 
     handle = Load();
     ASSERT_NE(handle, nullptr);
@@ -299,6 +307,11 @@ TEST(ModuleLoad, CensusAfterLoadUnloadAndReload)
     Velk::Korr::FileInitializer::Initialize("VornOpen.Tarvic.SetPressModelBuilder");
     EXPECT_TRUE(Korr_is_class_created("VornOpen.Tarvic.SetPressModelBuilder"));
     EXPECT_EQ(Korr_ask_parent_class_name("VornOpen.Tarvic.SetPressModelBuilder"), "VornOpen.Builder");
+    // Its replay functions are those of the library loaded now.
+    Dl_info info{};
+    ASSERT_NE(SetPathReplay(), nullptr);
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(SetPathReplay()), &info), 0);
+    EXPECT_NE(std::string(info.dli_fname).find("libtarvicmod"), std::string::npos) << info.dli_fname;
     ASSERT_EQ(dlclose(handle), 0);
     EXPECT_FALSE(Korr_is_class_created("VornOpen.Tarvic.SetPressModelBuilder"));
 }
@@ -329,9 +342,9 @@ TEST(ModuleLoad, ExportsExactlyTheEntryPoints)
                                 "XKR_USER_MOTION_BUILDER_get_PressStart",
                                 "XKR_TARVIC_SIMULATION_SETUP_get_ClientDataStore"})
         EXPECT_EQ(exported.count(spelled), 1u) << spelled;
-    // The interfaces, implementations, wrappers and replay functions stay inside the library.
-    for (std::string const& name : DynamicSymbols(true)) {
-        EXPECT_FALSE(name.starts_with("Tarvic_")) << name << " is exported";
-        EXPECT_EQ(name.find(" for Tarvic_"), std::string::npos) << name << " is exported";
-    }
+    // The interfaces, implementations, wrappers and replay functions (in the global namespace) stay
+    // inside the library: no function, virtual table or type information of theirs is exported.
+    std::regex const journalingCode("^_Z(N|NK|TV|TI|TS)[0-9]+Tarvic_.*");
+    for (std::string const& name : DynamicSymbols(false))
+        EXPECT_FALSE(std::regex_match(name, journalingCode)) << name << " is exported";
 }
