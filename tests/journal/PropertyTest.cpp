@@ -207,3 +207,26 @@ TEST_F(PropertyTest, TheAutotestPrintWalksUpTheClassChainAndIntoSubobjects)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PropertyTest, AnAccessorWhoseGetterDoesNotFitLeavesLaterErrorsHandedBackAsCodes)
+{
+    // A tag accessor whose getter asks for a pointer result: the path cannot be followed.
+    Korr_type_class_s* cls = Korr_create_class("Test.Props.Misdeclared", Velk::Test::Arrow::BuilderClass);
+    Korr_declare_tag_property_accessor(cls, "Wrong", [](Call& call) { *call.ResultPtr<OM::Object>(0) = nullptr; }, 0, false);
+    Korr_note_object_class(builderTag, "Test.Props.Misdeclared");
+    ASSERT_EQ(Korr_ask_object_class(builderTag), "Test.Props.Misdeclared");
+    try {
+        Korr_set_named_attribute_value(builder, "Wrong.Value", "1");
+        ADD_FAILURE() << "a path through a misdeclared accessor was followed";
+    } catch (Error::Exception const& e) {
+        EXPECT_EQ(e.askCode(), KORR_BAD_ATTRIBUTE_VALUE);
+        EXPECT_NE(e.askText().find("gives no object"), std::string::npos) << e.askText();
+    }
+    // The framework's failure did not travel on: a failing call still answers its code.
+    EXPECT_EQ(Velk::Test::Arrow::Fail(66), 66);
+    EXPECT_EQ(Testing::OpenRecordDepth(), 0);
+}
+
+}  // namespace
