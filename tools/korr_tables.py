@@ -228,6 +228,8 @@ class Tables:
     spelled_out: dict
     sources: list[Path]
     root: Path
+    # Whether a hand-written body not yet written gets a placeholder (else its absence fails the link).
+    placeholders: bool = True
 
     def classes(self) -> list[AutomationClass]:
         return [c for m in self.modules for c in m.classes]
@@ -484,7 +486,8 @@ def read(root: Path) -> Tables:
         modules.append(Module(name, classes, list(data.get("owners", [])), list(data.get("registrations", [])),
                               data.get("first")))
     tables = Tables(top["library"], top["factory"], modules, top["totals"], top["creator_order"],
-                    top.get("pointer_types", {}), top.get("spelled_out", {}), sources, root)
+                    top.get("pointer_types", {}), top.get("spelled_out", {}), sources, root,
+                    top.get("placeholders", True))
     check(tables)
     return tables
 

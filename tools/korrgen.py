@@ -454,6 +454,8 @@ class Generator:
         cls = entry.cls
         signature = f"int Velk::Tarvic::{cls.name}JournalImpl::{entry.function}({', '.join(self.parameters(entry))})"
         form = entry.body.form
+        if form == "hand" and complete and not self.tables.placeholders:
+            return f"// {entry.function}: written by hand.\n"
         if form == "hand" or not complete:
             what = "written by hand" if form == "hand" else f"generated once {cls.object} is written"
             return "\n".join([

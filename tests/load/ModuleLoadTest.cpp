@@ -73,8 +73,8 @@ nlohmann::json const& Manifest()
 }
 
 struct RegistrationRow {
-    std::string parent;
-    std::uint32_t classNumber, flags, attributes;
+    std::string parent, schema;
+    std::uint32_t classNumber, flags, perSchema, attributes, layout;
 };
 
 std::map<std::string, RegistrationRow> RegistrationTable()
@@ -91,7 +91,8 @@ std::map<std::string, RegistrationRow> RegistrationTable()
         if (cells.size() != 8)
             continue;
         auto number = [](std::string const& text) { return static_cast<std::uint32_t>(std::stoul(text, nullptr, 0)); };
-        rows[cells[0]] = {cells[1], number(cells[3]), number(cells[4]), number(cells[6])};
+        rows[cells[0]] = {cells[1],         cells[2],         number(cells[3]), number(cells[4]),
+                          number(cells[5]), number(cells[6]), number(cells[7])};
     }
     return rows;
 }
@@ -208,6 +209,9 @@ void ExpectLoadedCensus(Census const& census)
         EXPECT_EQ(record->classNumber, row->second.classNumber) << name;
         EXPECT_EQ(record->flags, row->second.flags) << name;
         EXPECT_EQ(record->attributes.size(), row->second.attributes) << name;
+        EXPECT_EQ(record->schemaName, row->second.schema) << name;
+        EXPECT_EQ(record->perSchemaNumber, row->second.perSchema) << name;
+        EXPECT_EQ(record->layoutNumber, row->second.layout) << name;
     }
     // Registered in start-up order: a class may come before its parent.
     EXPECT_LT(IndexOf(census.objectManagerClasses, "Velk::Tarvic::ContainerObject"),

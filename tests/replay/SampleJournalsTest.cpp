@@ -110,8 +110,11 @@ TEST(SampleJournals, AChangedAxisValueAndAnUnboundHandleAreCaught)
         changedText += line + "\n";
     // The driver's handle is never bound: it stands for nothing the journal made or located.
     for (std::string line : lines) {
-        if (line.find("\"member\":\"SetStepSize\"") != std::string::npos)
-            line.replace(line.find("{\"tag\":\"@3\"}"), 12, "{\"tag\":\"@7\"}");
+        if (line.find("\"member\":\"SetStepSize\"") != std::string::npos) {
+            json record = json::parse(line);
+            record["this"]["tag"] = "@999";
+            line = record.dump();
+        }
         unboundText += line + "\n";
     }
     // The copies sit beside the samples, so that their path names resolve as the samples' do.
@@ -127,7 +130,7 @@ TEST(SampleJournals, AChangedAxisValueAndAnUnboundHandleAreCaught)
     EXPECT_NE(differs.err.find("seq 14"), std::string::npos) << differs.err;
     EXPECT_NE(differs.err.find("axisvalues"), std::string::npos) << differs.err;
     EXPECT_EQ(unbound.code, 2) << unbound.err;
-    EXPECT_NE(unbound.err.find("@7"), std::string::npos) << unbound.err;
+    EXPECT_NE(unbound.err.find("@999"), std::string::npos) << unbound.err;
     EXPECT_NE(unbound.err.find("line "), std::string::npos) << unbound.err;
 }
 
