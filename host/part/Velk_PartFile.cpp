@@ -930,6 +930,7 @@ PART_part* ReadPartFile(std::string const& path)
     staged.reserve(expected);
     context.byStoredTag.reserve(expected);
     context.pending.reserve(static_cast<std::size_t>(std::min<std::int64_t>(references, 1 << 24)));
+    context.storedTags.reserve(context.pending.capacity());  // at least one stored tag each
     try {
         for (StoredClass const& entry : classes) {
             // Transient attributes start at their defaults; persistent ones come from the file.
