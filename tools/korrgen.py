@@ -98,35 +98,30 @@ class Generator:
             params.extend(self.argument_parameters(a))
         return params
 
+    # The C++ type of one value of a kind, and of one element of an array kind.
+    VALUE_TYPES = {"logical": "bool", "double": "double", "string": "char*", "utf8": "TEXT_s*", "enum": "int",
+                   "tag": "Velk::tag_t"}
+    ELEMENT_TYPES = {"double_array": "double", "tag_array": "Velk::tag_t", "string_array": "char*"}
+
     def argument_parameters(self, a: kt.Argument) -> list[str]:
+        """The parameters of an argument: inputs by value, results and outputs as places to write."""
         n, k = a.name, a.kind
+        if k == "ptr":
+            value = f"{self.pointer_type(a.klass)}*"
+        elif k in ("string", "pathname") and a.direction == "in":
+            value = "const char*"
+        else:
+            value = self.VALUE_TYPES.get(k)
         if a.direction == "in":
-            simple = {"logical": "bool", "double": "double", "string": "const char*", "pathname": "const char*",
-                      "enum": "int", "tag": "Velk::tag_t"}
-            if k in simple:
-                return [f"{simple[k]} {n}"]
-            if k == "ptr":
-                return [f"{self.pointer_type(a.klass)}* {n}"]
             if k == "struct":
                 return [f"{self.struct_type(a.klass)} const* {n}"]
             if k == "double_array":
                 return [f"int {n}Count", f"double const* {n}"]
-        else:
-            simple = {"logical": "bool*", "double": "double*", "string": "char**", "utf8": "TEXT_s**",
-                      "enum": "int*", "tag": "Velk::tag_t*"}
-            if k in simple:
-                return [f"{simple[k]} {n}"]
-            if k == "ptr":
-                return [f"{self.pointer_type(a.klass)}** {n}"]
-            if k == "double_array":
-                return [f"int* {n}Count", f"double** {n}"]
-            if k == "ptr_array":
-                return [f"int* {n}Count", f"{self.pointer_type(a.klass)}*** {n}"]
-            if k == "tag_array":
-                return [f"int* {n}Count", f"Velk::tag_t** {n}"]
-            if k == "string_array":
-                return [f"int* {n}Count", f"char*** {n}"]
-        raise kt.TableError(f"no parameter form for {a.direction} {k}")
+            return [f"{value} {n}"]
+        if value is not None:
+            return [f"{value}* {n}"]
+        element = f"{self.pointer_type(a.klass)}*" if k == "ptr_array" else self.ELEMENT_TYPES[k]
+        return [f"int* {n}Count", f"{element}** {n}"]
 
     @staticmethod
     def struct_type(name: str) -> str:

@@ -214,8 +214,9 @@ TEST_F(JournalLayer, EachEntryPointWritesOneRecordOfItsRow)
     ASSERT_EQ(Manifest()["entries"].size(), 180u);
     // Every class with a target has its fixture object.
     for (json const& entry : Manifest()["entries"]) {
-        if (entry["target"] != "implicit")
+        if (entry["target"] != "implicit") {
             EXPECT_NE(Object(entry["class"].get<std::string>().c_str()), nullptr) << entry["class"];
+        }
     }
     for (json const& entry : Manifest()["entries"]) {
         std::string const name = entry["c_entry"];
@@ -233,15 +234,17 @@ TEST_F(JournalLayer, EachEntryPointWritesOneRecordOfItsRow)
         EXPECT_EQ(record["kind"], entry["kind"]);
         EXPECT_EQ(record["member"], entry["member"]);
         EXPECT_EQ(record.value("attr", 0), entry["attr"]);
-        if (entry["javascript"].is_null())
+        if (entry["javascript"].is_null()) {
             EXPECT_FALSE(record.contains("js"));
-        else
+        } else {
             EXPECT_EQ(record["js"], entry["javascript"]);
+        }
         std::string const target = entry["target"];
-        if (target == "implicit")
+        if (target == "implicit") {
             EXPECT_TRUE(record["this"].is_null());
-        else
+        } else {
             EXPECT_TRUE(record["this"].contains(target)) << record["this"].dump();
+        }
         ASSERT_EQ(record["args"].size(), entry["args"].size());
         for (std::size_t i = 0; i < entry["args"].size(); ++i) {
             json const& expected = entry["args"][i];
@@ -249,8 +252,9 @@ TEST_F(JournalLayer, EachEntryPointWritesOneRecordOfItsRow)
             EXPECT_EQ(argument["dir"], expected["dir"]) << i;
             EXPECT_EQ(argument["kind"], expected["kind"]) << i;
             EXPECT_EQ(argument["name"], expected["name"]) << i;
-            if (!expected["class"].is_null())
+            if (!expected["class"].is_null()) {
                 EXPECT_EQ(argument["class"], expected["class"]) << i;
+            }
             EXPECT_EQ(argument.value("nonnull", false), expected["nonnull"].get<bool>()) << i;
         }
 
