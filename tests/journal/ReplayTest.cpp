@@ -282,3 +282,24 @@ TEST_F(ReplayTest, TheReplayRefusesToRecordIntoTheJournalItReads)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReplayTest, AnAutotestReplayPrintsTheObjectsItsCallsReturn)
+{
+    std::vector<std::string> const journal = RecordSession();
+    OM::ResetSession();
+    std::vector<std::string> printed;
+    ReplayOptions options;
+    options.autotest = true;
+    options.autotestLines = &printed;
+    ReplayResult result = ReplayJournalText(Join(journal), options);
+    EXPECT_EQ(result.exitCode, 0) << Messages(result);
+    std::string all = Join(printed);
+    // The creator's builder, printed through its class and the classes above it.
+    EXPECT_NE(all.find("OBJECT builder @1\n  PROP double length=10\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("  CLASS VornOpen.Builder\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("OBJECT offset @1\n  PROP double value=2.5\n"), std::string::npos) << all;
+}
+
+}  // namespace
