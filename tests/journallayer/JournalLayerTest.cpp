@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -555,6 +556,25 @@ TEST_F(JournalLayer, AutotestPrintShowsTheOwnPropertiesThenTheParents)
     EXPECT_GT(indexOf("PROP logical disabled="), own);
     // The parent's (the driven cam builder's) property comes after the class's own.
     EXPECT_GT(indexOf("camCollisionFacetingTolerance"), indexOf("PROP logical disabled="));
+}
+
+// A pointer property prints as a method with the object it gives.
+TEST_F(JournalLayer, AutotestPrintShowsAPointerPropertyAsAMethod)
+{
+    ASSERT_TRUE(Korr::FileInitializer::Initialize("VornOpen.Tarvic.SimulationSetup"));
+    std::vector<std::string> const lines = Korr::Autotest::Print("VornOpen.Tarvic.SimulationSetup", setup->GetOMTag());
+    std::string const printed = ::testing::PrintToString(lines);
+    auto const lineIs = [](std::string const& text) {
+        return [text](std::string const& line) { return line.substr(line.find_first_not_of(' ')) == text; };
+    };
+    auto const method = std::find_if(lines.begin(), lines.end(), lineIs("METHOD GetControlItemManager"));
+    ASSERT_NE(method, lines.end()) << printed;
+    auto const parameter = std::find_if(method, lines.end(), [](std::string const& line) {
+        return line.find("controlItemManager=") != std::string::npos;
+    });
+    ASSERT_NE(parameter, lines.end()) << printed;
+    EXPECT_NE(parameter->find("VornOpen.Tarvic.ControlItemManager"), std::string::npos) << *parameter;
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), lineIs("METHOD GetClientDataStore")), lines.end()) << printed;
 }
 
 // A recorded call replays through its replay function: the replay calls the wrapper again, which writes
