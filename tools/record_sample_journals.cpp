@@ -13,17 +13,21 @@
 
 #include "tarvicmod/application/ind/kr_tarvic_application_manager_korr.hpp"
 #include "tarvicmod/hydrauliclifter/ind/kr_tarvic_hydraulic_lifter_builder_korr.hpp"
+#include "tarvicmod/importpart/ind/Tarvic_ImportPartBuilder.hpp"
+#include "tarvicmod/importpart/ind/kr_tarvic_import_part_builder_korr.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamListBuilder.hpp"
 #include "tarvicmod/linearcam/ind/kr_tarvic_linear_cam_builder_korr.hpp"
 #include "tarvicmod/linearcam/ind/kr_tarvic_linear_cam_list_builder_korr.hpp"
+#include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/hydrauliclifter/ind/Tarvic_HydraulicLifterBuilder.hpp"
 #include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilder.hpp"
 #include "tarvicmod/setpressmodel/ind/kr_tarvic_set_press_model_builder_korr.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/tvcbase/ind/kr_tarvic_motion_builder_korr.hpp"
+#include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -208,6 +212,45 @@ void AddHydraulicLifter(PART_part* part)
     Expect(builders->Destroy(builder), "Destroy");
 }
 
+/// The mount point of the line on the component of that name.
+Tarvic::MountPoint* MountPointOn(PART_part* part, const char* component)
+{
+    for (Tarvic::MountPoint* candidate : Tarvic::Util::FindMountPoints(part, [](Tarvic::MountPoint const*) { return true; }))
+        if (candidate->GetKinematicComponent()->GetIDString() == UString(component))
+            return candidate;
+    throw std::runtime_error(std::string("no mount point on ") + component);
+}
+
+/// The die block imported under the OP10 upper die: its reference (the middle of its top face) onto the
+/// die's lower face, then the line saved and opened again.
+PART_part* ImportDieBlock()
+{
+    auto const* session = Face<ISessionInterface>(SessionClassName);
+    PART_part* die = nullptr;
+    Expect(session->OpenPart("../parts/die_block.vprt", &die), "OpenPart");
+    PART_part* part = SetUpLine("press_line", "import_line.vprt");
+    tag_t builder = 0;
+    Expect(XKR_TARVIC_APPLICATIONMANAGER_create_import_part_builder(part->GetTag(), &builder), "CreateImportPartBuilder");
+    auto* import = ObjectOf<Tarvic::ImportPartBuilder>(builder);
+    Expect(XKR_TARVIC_IMPORT_PART_BUILDER_set_ImportPart(import, die), "ImportPart");
+    Expect(XKR_TARVIC_IMPORT_PART_BUILDER_set_MountPoint(import, MountPointOn(part, "OP10_UD")), "MountPoint");
+    Matrix3x3 const identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    Point3d const reference{0.0, 0.0, 0.0};
+    Point3d const lowerFace{0.0, 0.0, 1600.0};
+    Expect(XKR_TARVIC_IMPORT_PART_BUILDER_SetImportReferenceCoordinateSystem(import, &identity, &reference),
+           "SetImportReferenceCoordinateSystem");
+    Expect(XKR_TARVIC_IMPORT_PART_BUILDER_SetMountCoordinateSystem(import, &identity, &lowerFace), "SetMountCoordinateSystem");
+    auto const* builders = Face<IBuilderInterface>(BuilderClassName);
+    tag_t made = 0;
+    Expect(builders->Commit(builder, &made), "Commit");
+    Expect(builders->Destroy(builder), "Destroy");
+    Expect(session->SavePart(part, "import_line.vprt"), "SavePart");
+    // The session closes no part: opening the saved file hands back the part that holds it.
+    PART_part* reopened = nullptr;
+    Expect(session->OpenPart("import_line.vprt", &reopened), "OpenPart");
+    return reopened;
+}
+
 struct Sample {
     const char* file;
     std::vector<const char*> comment;
@@ -229,6 +272,11 @@ Sample const Samples[] = {
          AddHydraulicLifter(part);
          StepCycle(part, "Press", 10.0);
      }},
+    {"03_import_part.jnl",
+     {"A die block part imported under the OP10 upper die of the sample line (the import's commit makes its",
+      "mount point builder, mounts the new component and commits it: nested calls), the line saved and opened",
+      "again, then stepped by 10 degrees with the checker."},
+     [] { StepCycle(ImportDieBlock(), "Press", 10.0); }},
     {"04_press_line_crash.jnl",
      {"The colliding sample line: its dies collide in part of the cycle, so the checker reports the crashes",
       "where they start, no change while the same pairs collide, and the change where each pair stops."},

@@ -5,7 +5,9 @@
 // bind record begins: the top-level record is called through its replay function; the wrapper records
 // the call again, and the replayer pairs every record it starts with the expected ones (the top-level
 // record, then the nested records in order), binds the handles of results as they come back and, with
-// checking, compares codes and results. Nested records are checked and bound, never called on their own.
+// checking, compares codes and results. Nested records are checked and bound, never called on their own;
+// objects a nested record names first (the top-level call may have made them) have no bind record and
+// are bound from the replayed nested call.
 //
 // A damaged journal stops the replay at its line with exit code 2; nothing after it runs. A mismatch is
 // reported with its seq and the replay goes on (exit code 1).
@@ -647,11 +649,21 @@ private:
         return true;
     }
 
+    // The target and the input handles are bound whatever the call answered: a nested record's may be
+    // objects its top-level call made, which the journal names nowhere before.
     void BindAndCheck(Record const& live, Record const& expected)
     {
         if (!expected.thisHandle.empty())
             Bind(expected.thisHandle, live.thisId, expected, "the target");
         bool const check = m_options.check;
+        for (std::size_t i = 0; i < expected.args.size() && i < live.args.size(); ++i) {
+            Argument const& e = expected.args[i];
+            if (e.dir != ArgDir::In || !e.value.present || (e.kind != ArgKind::Tag && e.kind != ArgKind::Ptr))
+                continue;
+            std::string const what = std::string("argument \"") + e.Name() + "\"";
+            if (!Bind(e.value.handleName, live.args[i].value.handle, expected, what) && check)
+                Mismatch(expected, what + " expected no object, replayed one");
+        }
         if (check && expected.codePresent && expected.code != live.code) {
             Mismatch(expected, "code expected " + std::to_string(expected.code) + ", replayed " + std::to_string(live.code));
             return;
@@ -661,7 +673,7 @@ private:
         for (std::size_t i = 0; i < expected.args.size() && i < live.args.size(); ++i) {
             Argument const& e = expected.args[i];
             Argument const& l = live.args[i];
-            if (!e.value.present)
+            if (!e.value.present || (e.dir == ArgDir::In && (e.kind == ArgKind::Tag || e.kind == ArgKind::Ptr)))
                 continue;
             std::string const what = std::string(e.dir == ArgDir::In ? "argument" : "result") + " \"" + e.Name() + "\"";
             if (e.kind == ArgKind::Tag || e.kind == ArgKind::Ptr) {
