@@ -13,6 +13,7 @@
 #include "system/Velk_Error.hpp"
 
 #include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
+#include "tarvicmod/application/ind/kr_tarvic_application_manager_korr.hpp"
 #include "tarvicmod/client/ind/kr_tarvic_client_data_store_korr.hpp"
 #include "tarvicmod/cushioncontrol/ind/kr_tarvic_cushion_control_builder_korr.hpp"
 #include "tarvicmod/linearcam/ind/kr_tarvic_linear_cam_builder_korr.hpp"
@@ -531,6 +532,20 @@ TEST_F(JournalLayer, BuilderInitialisationWritesTheDefaultsOfANewObject)
     EXPECT_EQ(cushion->GetVentilationLiftDistance(), 0.0);
     EXPECT_TRUE(cushion->GetDisabled());
     EXPECT_EQ(cushion->IsInitialising(), 0);
+}
+
+// A creator called before any member of its builder class still gives the new builder its defaults,
+// without a record of their own.
+TEST_F(JournalLayer, ACreatorGivesANewBuilderItsDefaults)
+{
+    tag_t made = 0;
+    ASSERT_EQ(XKR_TARVIC_APPLICATIONMANAGER_create_user_motion_builder(owner->GetTag(), 0, &made), 0);
+    auto* motion = dynamic_cast<Tarvic::UserMotionBuilder*>(OM::TagToPointer(made));
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->GetPressStop(), 0.0);
+    EXPECT_EQ(motion->GetReturnStart(), 0.0);
+    EXPECT_EQ(motion->IsInitialising(), 0);
+    EXPECT_EQ(Records().back()["member"], "CreateUserMotionBuilder") << "the defaults are not journalled";
 }
 
 // The autotest print of a class prints its own getter-bearing properties under their print names, then
