@@ -510,26 +510,56 @@ std::vector<QV_KIM_degof*> QV_KIM_component::FindDegofsByName(std::vector<std::s
     std::vector<QV_KIM_degof*> found(utf8Names.size(), nullptr);
     if (utf8Names.empty())
         return found;
-    // Each distinct name once, by its first position; repeated names are filled from it afterwards.
-    std::unordered_map<std::string_view, std::size_t> wanted;
-    wanted.reserve(utf8Names.size());
-    for (std::size_t i = 0; i < utf8Names.size(); ++i)
-        wanted.emplace(utf8Names[i], i);
-    std::size_t open = wanted.size();
-    const_cast<QV_KIM_component*>(this)->ForEach([&](QV_KIM_component* component) {
-        QV_KIM_degof* degof = component->GetDegof();
-        if (degof == nullptr)
-            return false;
-        auto const hit = wanted.find(std::string_view(degof->GetNameUtf8()));
-        // First match in traversal order wins; later axes of the same name are not seen.
-        if (hit == wanted.end() || found[hit->second] != nullptr)
-            return false;
-        found[hit->second] = degof;
-        return --open == 0;
-    });
+    // Each distinct name once, by its first position; repeated names are filled from it afterwards. A
+    // few names are looked up by a scan, more through a hash map.
+    constexpr std::size_t kScanned = 8;
+    struct Search {
+        std::vector<std::pair<std::string_view, std::size_t>> few;
+        std::unordered_map<std::string_view, std::size_t> many;
+        std::vector<QV_KIM_degof*>* found = nullptr;
+        std::size_t open = 0;
+
+        std::size_t PositionOf(std::string_view name) const
+        {
+            if (many.empty()) {
+                for (auto const& [wanted, position] : few)
+                    if (wanted == name)
+                        return position;
+                return std::string_view::npos;
+            }
+            auto const hit = many.find(name);
+            return hit == many.end() ? std::string_view::npos : hit->second;
+        }
+    } search;
+    search.found = &found;
+    if (utf8Names.size() <= kScanned) {
+        for (std::size_t i = 0; i < utf8Names.size(); ++i)
+            if (search.PositionOf(utf8Names[i]) == std::string_view::npos)
+                search.few.emplace_back(utf8Names[i], i);
+        search.open = search.few.size();
+    } else {
+        search.many.reserve(utf8Names.size());
+        for (std::size_t i = 0; i < utf8Names.size(); ++i)
+            search.many.emplace(utf8Names[i], i);
+        search.open = search.many.size();
+    }
+    const_cast<QV_KIM_component*>(this)->Traverse(
+        [](QV_KIM_component* component, void* context) {
+            auto& search = *static_cast<Search*>(context);
+            QV_KIM_degof* degof = component->GetDegof();
+            if (degof == nullptr)
+                return false;
+            std::size_t const position = search.PositionOf(std::string_view(degof->GetNameUtf8()));
+            // First match in traversal order wins; later axes of the same name are not seen.
+            if (position == std::string_view::npos || (*search.found)[position] != nullptr)
+                return false;
+            (*search.found)[position] = degof;
+            return --search.open == 0;
+        },
+        &search);
     for (std::size_t i = 0; i < utf8Names.size(); ++i)
         if (found[i] == nullptr)
-            found[i] = found[wanted.at(utf8Names[i])];
+            found[i] = found[search.PositionOf(utf8Names[i])];
     return found;
 }
 

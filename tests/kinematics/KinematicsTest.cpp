@@ -263,6 +263,30 @@ TEST(Kinematics, TraversalIsPreOrderAndEndsOnTrue)
     EXPECT_EQ(m.c->FindComponentOfGeometry(m.free->GetTag()), nullptr);
 }
 
+// The degrees of freedom of a list of names, short or long: the first axis of a name in traversal order
+// (A's axis has C's name and comes later), null for a name no axis carries, a repeated name answered
+// like its first place.
+TEST(Kinematics, DegreesOfFreedomOfManyNamesInOneWalk)
+{
+    Machine m = MakeMachine();
+    AddAxis(*m.a, "C_AXIS", QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_X, {0, 0, 0}, Math::Matrix3::Identity());
+    QV_KIM_degof* const c = m.c->GetDegof();
+    QV_KIM_degof* const g = m.g->GetDegof();
+    for (std::size_t missing : {0u, 2u, 6u, 12u}) {
+        SCOPED_TRACE(missing);
+        std::vector<std::string> names{"G_AXIS", "NOPE", "C_AXIS", "G_AXIS"};
+        for (std::size_t i = 0; i < missing; ++i)
+            names.push_back("MISSING_" + std::to_string(i));
+        names.push_back("C_AXIS");
+        std::vector<std::string_view> const views(names.begin(), names.end());
+        std::vector<QV_KIM_degof*> expected{g, nullptr, c, g};
+        expected.resize(4 + missing, nullptr);
+        expected.push_back(c);
+        EXPECT_EQ(m.root->FindDegofsByName(views), expected);
+    }
+    EXPECT_EQ(m.a->FindDegofsByName({"C_AXIS", "G_AXIS"}), (std::vector<QV_KIM_degof*>{m.a->GetDegof(), nullptr}));
+}
+
 // Default names are unique over every component of the kinematics, attached or free.
 TEST(Kinematics, DefaultNamesAreUniqueOverFreeComponentsToo)
 {
