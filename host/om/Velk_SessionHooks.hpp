@@ -14,10 +14,12 @@ struct SessionResetHookEntry {
     std::function<void()> run;
 };
 
+// Never destroyed: hooks of several libraries are destroyed at exit or unload in whatever order the run
+// time finalises them, and each must still find the list to leave it.
 inline std::vector<SessionResetHookEntry>& SessionResetHooks()
 {
-    static std::vector<SessionResetHookEntry> hooks;
-    return hooks;
+    static auto* hooks = new std::vector<SessionResetHookEntry>;
+    return *hooks;
 }
 
 struct SessionResetHook {
