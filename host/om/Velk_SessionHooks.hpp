@@ -14,11 +14,11 @@ struct SessionResetHookEntry {
     std::function<void()> run;
 };
 
-// Never destroyed: hooks of several libraries are destroyed at exit or unload in whatever order the run
-// time finalises them, and each must still find the list to leave it.
 inline std::vector<SessionResetHookEntry>& SessionResetHooks()
 {
-    static auto* hooks = new std::vector<SessionResetHookEntry>;
+    // Never destroyed: a hook held by a static object that is destroyed after this list, at exit or when
+    // its library is unloaded, still unregisters itself.
+    static auto* const hooks = new std::vector<SessionResetHookEntry>();
     return *hooks;
 }
 

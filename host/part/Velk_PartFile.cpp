@@ -575,6 +575,13 @@ std::string SaveTarget(std::string const& path)
                 "Cannot write the part file %s: its links loop or cannot be followed", path.c_str());
 }
 
+/// Removes path if it is there; a failure to remove leaves it (a later save clears it) and never throws.
+void RemoveQuietly(std::string const& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 /// The suffix of a save's temporary file; the process id follows it.
 constexpr std::string_view kSavingSuffix = ".saving.";
 
@@ -685,9 +692,9 @@ void SavePart(PART_part& part, std::string const& path)
     std::string const target = SaveTarget(path);
     RemoveDeadSavesTemporaries(target);
     std::string const temporary = target + std::string(kSavingSuffix) + std::to_string(::getpid());
-    std::filesystem::remove(temporary);
+    RemoveQuietly(temporary);
     auto fail = [&](std::string const& why) {
-        std::filesystem::remove(temporary);
+        RemoveQuietly(temporary);
         ERROR_raise(__FILE__, __LINE__, PART_FILE_WRITE_FAILED, "Cannot write the part file %s: %s", path.c_str(),
                     why.c_str());
     };
@@ -774,7 +781,7 @@ void SavePart(PART_part& part, std::string const& path)
         Step();
         ReplacedFileLock const lock(target);
         if (lock.Busy()) {
-            std::filesystem::remove(temporary);
+            RemoveQuietly(temporary);
             ERROR_raise(__FILE__, __LINE__, PART_FILE_LOCKED,
                         "Cannot write the part file %s: another process is writing %s; it was left as it is.",
                         path.c_str(), target.c_str());
@@ -784,7 +791,7 @@ void SavePart(PART_part& part, std::string const& path)
         if (error)
             fail(error.message());
     } catch (...) {
-        std::filesystem::remove(temporary);
+        RemoveQuietly(temporary);
         throw;
     }
     part.SetFileName(path);
@@ -1077,5 +1084,8 @@ int PART_save_as(tag_t part, const char* path)
         return 0;
     } catch (Velk::Error::Exception const& error) {
         return error.askCode();
+    } catch (std::exception const&) {
+        // A C entry: nothing but a number leaves it.
+        return PART_FILE_WRITE_FAILED;
     }
 }

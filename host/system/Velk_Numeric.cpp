@@ -162,22 +162,31 @@ std::string NumberProblemText(std::string_view where, std::string_view text, Num
     return message;
 }
 
+namespace {
+
+// The raising form of a parse: its value, or NUMBER_not_valid naming where.
+template <class T>
+T ValueOrRaise(std::optional<T> const& value, std::string_view text, std::string_view where, NumberProblem problem)
+{
+    if (!value)
+        VELK_RAISE(NUMBER_not_valid, "%s", NumberProblemText(where, text, problem).c_str());
+    return *value;
+}
+
+}  // namespace
+
 double ReadDouble(std::string_view text, std::string_view where)
 {
     NumberProblem problem = NumberProblem::None;
     std::optional<double> const value = ParseDouble(text, &problem);
-    if (!value)
-        VELK_RAISE(NUMBER_not_valid, "%s", NumberProblemText(where, text, problem).c_str());
-    return *value;
+    return ValueOrRaise(value, text, where, problem);
 }
 
 int ReadInt(std::string_view text, std::string_view where)
 {
     NumberProblem problem = NumberProblem::None;
     std::optional<int> const value = ParseInt(text, &problem);
-    if (!value)
-        VELK_RAISE(NUMBER_not_valid, "%s", NumberProblemText(where, text, problem).c_str());
-    return *value;
+    return ValueOrRaise(value, text, where, problem);
 }
 
 double StringToDoubleC(const char* text, char** end)

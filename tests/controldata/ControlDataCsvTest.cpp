@@ -230,10 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"Row\",'Slide' ,\tLeft\tArm \r\n0, 1.5 ,\"2.25\"\r\n1,-3, 4e1\r\n",
                    {"Row", "Slide", "Left Arm"},
                    {{{0, 0.0}, {1, 1.0}}, {{0, 1.5}, {1, -3.0}, {2, 0.0}}, {{0, 2.25}, {1, 40.0}}}},
-        ImportCase{"text that is no number reads 0.0, a leading number is taken",
-                   " ,A,B\n0 ,abc,12.5mm\n1 ,,0x10\n",
+        ImportCase{"a blank value reads 0.0, a leading sign is allowed",
+                   " ,A,B\n0 ,+1,12.5\n1 , ,-0.5\n",
                    {"A", "B"},
-                   {{{0, 0.0}, {1, 0.0}}, {{0, 12.5}, {1, 16.0}}}},
+                   {{{0, 1.0}, {1, 0.0}}, {{0, 12.5}, {1, -0.5}}}},
         ImportCase{"an empty line stores nothing but uses its row",
                    "A,B\n1,2\n\n5,6\n",
                    {"A", "B"},
@@ -289,7 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"a blank header field after the first", " ,A,,B\n0,1,2,3\n"},
                       BadCase{"a header that ends with a comma", "A,B,\n1,2,\n"},
                       BadCase{"a header field longer than 2048 characters", "A," + std::string(2049, 'n') + "\n"},
-                      BadCase{"a value longer than 2048 characters", "A,B\n1," + std::string(2049, '1') + "\n"}));
+                      BadCase{"a value longer than 2048 characters", "A,B\n1," + std::string(2049, '1') + "\n"},
+                      // Values are read by the host's number rule, as every reader reads them.
+                      BadCase{"a value that is no number", " ,A,B\n0 ,abc,1\n"},
+                      BadCase{"a value with text after its number", " ,A,B\n0 ,1,12.5mm\n"},
+                      BadCase{"a hexadecimal value", " ,A,B\n0 ,1,0x10\n"},
+                      BadCase{"an infinite value", "A,B\n1,inf\n"},
+                      BadCase{"a value beyond the double range", "A,B\n1e400,1\n"}));
 
 TEST_F(CsvFixture, ImportOfAFileThatCannotBeReadChangesNothing)
 {

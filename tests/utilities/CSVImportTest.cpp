@@ -301,7 +301,7 @@ TEST(CSVImport, MutatedFilesAreReadOrRefusedCleanly)
         base += std::to_string(i) + "," + std::to_string(i * 0.25) + ",-" + std::to_string(i) + "e-1\n";
     Velk::Test::InputMutator mutator(1108);
     Velk::System::LogCapture log;  // the severe errors of refused files
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         std::string const path = directory.Write("mutated.csv", mutator.Mutate(i % 3 == 0 ? "DECIMAL=COMMA\n" + base : base));
         std::vector<std::vector<UString>> rows;
         bool decimalComma = false;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iomanip>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -156,13 +157,24 @@ bool ParseControlDataFile(std::string_view bytes, ParsedFile& parsed, std::strin
                 return false;
             }
             int const column = position < columnOf.size() ? columnOf[position] : -1;
+            // A value by the host's number rule; a blank field is 0.0. False, with the place, for a value
+            // that is no finite number.
             auto store = [&] {
-                parsed.values[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] =
-                    System::StringToDoubleC(field.text.c_str(), nullptr);
+                if (IsBlank(field.text))
+                    return true;
+                System::NumberProblem why = System::NumberProblem::None;
+                std::optional<double> const value = System::ParseDouble(field.text, &why);
+                if (!value) {
+                    problem = "line " + std::to_string(row + 2) + ", field " + std::to_string(position + 1) + ": \"" +
+                              field.text + "\" " + System::DescribeNumberProblem(why);
+                    return false;
+                }
+                parsed.values[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)] = *value;
+                return true;
             };
             if (!field.endsLine) {
-                if (column >= 0)
-                    store();
+                if (column >= 0 && !store())
+                    return false;
                 continue;
             }
             // How a row may end: after an unnamed position, as an empty line (which stores nothing), or
@@ -175,7 +187,8 @@ bool ParseControlDataFile(std::string_view bytes, ParsedFile& parsed, std::strin
                               std::to_string(columnOf.size()) + " header fields";
                     return false;
                 }
-                store();
+                if (!store())
+                    return false;
             }
             break;
         }
@@ -183,20 +196,11 @@ bool ParseControlDataFile(std::string_view bytes, ParsedFile& parsed, std::strin
     return true;
 }
 
+// Only a regular file of bounded size is read: a FIFO or device in its place would block or never end.
 bool ReadWholeFile(std::string const& path, std::string& bytes)
 {
-    std::error_code error;
-    if (path.empty() || !std::filesystem::is_regular_file(path, error))
-        return false;
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in.is_open())
-        return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        return false;
-    bytes = std::move(content).str();
-    return true;
+    std::string problem;
+    return System::ReadInputFile(path, bytes, problem) == 0;
 }
 
 }  // namespace
