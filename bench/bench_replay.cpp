@@ -14,7 +14,6 @@
 #include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionModel.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionStateChecker.hpp"
-#include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilder.hpp"
 #include "tarvicmod/simulation/ind/Tarvic_KinematicModelDriver.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
@@ -48,17 +47,7 @@ Line& TheLine()
 {
     static Line* line = [] {
         auto* made = new Line;
-        Test::SamplePressLinePaths const paths = Test::WriteSamplePressModelPart(made->directory);
-        PART_part* owner = Part::CreatePart("line");
-        Part::Context::SetWorkPart(owner->GetOMTag());
-        SetPressModelBuilder* builder = SetPressModelBuilderFactory::Create(owner);
-        builder->SetPressModelPartPath(UString(paths.pressModelPart));
-        builder->SetPressModelDefinitionFilePath(UString(paths.pressModelDefinition));
-        builder->SetControllerDefinitionFilePath(UString(paths.controllerDefinition));
-        builder->SetControllerCurvesFilePath(UString(paths.controllerCurves));
-        builder->commit();
-        OM_delete_object(builder);
-        UPDATE_do_update();
+        PART_part* owner = Test::SetUpPressLine(Test::WriteSamplePressModelPart(made->directory));
         made->linePart = (made->directory.Path() / "line.vprt").string();
         Part::SavePart(*owner, made->linePart);
         OM::ResetSession();

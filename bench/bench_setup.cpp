@@ -4,8 +4,8 @@
 // on a linear axis with an upper die, a bolster with a lower die and a die cushion, as in the sample
 // line. The program prints each time and the cost per station; the goals are a cost per station that
 // stays flat within 1.5 and a 250-station set-up in under 5 seconds. Then, on a set-up line of one
-// station: a curve file of 100, 1,000 and 10,000 rows imported by the motion curves builder, and as
-// many bodies of the lower die mounted onto the upper die's mount point by one mount point builder, each
+// station: a curve file of 100, 1,000 and 10,000 rows imported by the motion curves builder (the cost
+// of a row beyond a file of the header alone), and as many bodies of the lower die mounted onto the upper die's mount point by one mount point builder, each
 // with its cost per row or body. TARVIC_BENCH_STATIONS, TARVIC_BENCH_ROWS and TARVIC_BENCH_BODIES (lists
 // such as "10,100") replace the sizes.
 #include "BenchReport.hpp"
@@ -219,12 +219,19 @@ int main()
     TarvicBench::ReportScaling("press model part build, 10 to 250 stations", build);
     TarvicBench::ReportTimeGoal("press line set-up of 250 stations", largest, 5.0);
 
+    // The cost of a row is taken beyond an import of the header alone (making the builder, reading the
+    // file, committing the new axis are no cost per row), each from the median of three imports.
+    auto importSeconds = [](int count) {
+        return TarvicBench::Median({CurveImportSeconds(count), CurveImportSeconds(count), CurveImportSeconds(count)});
+    };
+    double const headerOnly = importSeconds(0);
+    std::printf("%6d curve rows imported in %.6f s\n", 0, headerOnly);
     std::vector<std::pair<long, double>> rows;
     for (int count : Sizes("TARVIC_BENCH_ROWS", {100, 1000, 10000})) {
-        double const seconds = CurveImportSeconds(count);
-        std::printf("%6d curve rows imported in %.3f s\n", count, seconds);
+        double const seconds = importSeconds(count);
+        std::printf("%6d curve rows imported in %.6f s\n", count, seconds);
         std::fflush(stdout);
-        rows.emplace_back(count, seconds / count);
+        rows.emplace_back(count, (seconds - headerOnly) / count);
     }
     TarvicBench::ReportScaling("curve import, 100 to 10,000 rows", rows);
 

@@ -100,6 +100,7 @@ inline OldPressModel BuildOldPressModel(std::string const& description)
     using Detail::Number;
     OldPressModel built;
     SIM_KIM* kim = nullptr;
+    int freeAxisIndex = 1;  // every axis index below it is taken (see Detail::AddAxis)
 
     auto modelPart = [&](int line) -> PART_part& {
         if (built.parts.empty())
@@ -209,7 +210,7 @@ inline OldPressModel BuildOldPressModel(std::string const& description)
         } else if (w[0] == "axis") {
             if (kim == nullptr || w.size() < 2)
                 Fail(number, "axis <component> ..., after kinematics");
-            Detail::AddAxis(*kim, *component(w[1], number), w, number);
+            Detail::AddAxis(*kim, *component(w[1], number), w, number, freeAxisIndex);
         } else if (w[0] == "mount") {
             if (w.size() != 3)
                 Fail(number, "mount <component> <part or body>");

@@ -131,8 +131,11 @@ inline void ForEachStatement(std::string const& description, Statement&& stateme
 
 /// The statement "axis <component> <name> linear|rotary origin x y z x a b c z d e f [limits lo hi]
 /// [value v]" (words w, the component already looked up as owner): a junction at the origin with the
-/// given x and z axes and a degree of freedom in it.
-inline void AddAxis(SIM_KIM& kim, QV_KIM_component& ownerComponent, std::vector<std::string> const& w, int number)
+/// given x and z axes and a degree of freedom in it, whose index is the lowest one no axis has.
+/// freeFrom is where that search starts: every index below it is taken (a build starts it at 1; axes
+/// are only added while it runs, so the indices passed stay taken), and it moves past the index given.
+inline void AddAxis(SIM_KIM& kim, QV_KIM_component& ownerComponent, std::vector<std::string> const& w, int number,
+                    int& freeFrom)
 {
     QV_KIM_component* owner = &ownerComponent;
     if (w.size() < 16 || w[4] != "origin" || w[8] != "x" || w[12] != "z")
@@ -179,10 +182,11 @@ inline void AddAxis(SIM_KIM& kim, QV_KIM_component& ownerComponent, std::vector<
     degof->SetName(w[2]);
     degof->SetType(type);
     degof->SetDirection(type == QV_KIM_DEGOF_LINEAR ? QV_KIM_DIRECTION_X : QV_KIM_DIRECTION_Z);
-    int index = 1;
+    int index = freeFrom;
     while (kim.IsDegofIndexTaken(index))
         ++index;
     degof->SetIndex(index);
+    freeFrom = index + 1;
     for (int pair = 0; pair < 2; ++pair) {
         degof->SetLowerLimit(pair, lower);
         degof->SetUpperLimit(pair, upper);
@@ -213,6 +217,7 @@ inline PressModel BuildPressModel(PART_part& part, std::string const& descriptio
         return static_cast<QV_KIM_component*>(OM::TagToPointer(found->second));
     };
 
+    int freeAxisIndex = 1;
     Detail::ForEachStatement(description, [&](std::vector<std::string> const& w, int number) {
         if (w[0] == "kinematics") {
             if (w.size() != 2)
@@ -224,7 +229,7 @@ inline PressModel BuildPressModel(PART_part& part, std::string const& descriptio
         } else if (w[0] == "axis") {
             if (w.size() < 2)
                 fail(number, "axis <component> <name> linear|rotary origin x y z x a b c z d e f [limits lo hi] [value v]");
-            Detail::AddAxis(*kim, *component(w[1], number), w, number);
+            Detail::AddAxis(*kim, *component(w[1], number), w, number, freeAxisIndex);
         } else if (w[0] == "body") {
             // body C NAME box x y z dx dy dz
             if (w.size() != 10 || w[3] != "box")

@@ -228,6 +228,8 @@ class Tables:
     spelled_out: dict
     sources: list[Path]
     root: Path
+    # Whether a hand-written body not yet written gets a placeholder (else its absence fails the link).
+    placeholders: bool = True
 
     def classes(self) -> list[AutomationClass]:
         return [c for m in self.modules for c in m.classes]
@@ -345,6 +347,17 @@ def _accessor_name(body: Body, kind: str) -> str:
     return ("Get" if kind == "get" else "Set") + stem
 
 
+def _per_accessor(text: str, accessors: list[str]) -> dict[str, str]:
+    """A property's cell: "get: ...; set: ..." gives each accessor its own text, anything else is both's."""
+    if not (text.startswith("get:") or text.startswith("set:")):
+        return {a: text for a in accessors}
+    result = {}
+    for part in _split(text, ";"):
+        which, _, rest = part.partition(":")
+        result[which.strip()] = rest.strip()
+    return result
+
+
 def _parse_member(cls: AutomationClass, line: str) -> list[Entry]:
     where = f"{cls.name}: '{line}'"
     cells = _split(line, "|")
@@ -376,20 +389,8 @@ def _parse_member(cls: AutomationClass, line: str) -> list[Entry]:
 
     # A property: one entry per accessor, in slot order.
     accessors = {"get": ["get"], "set": ["set"], "getset": ["get", "set"], "setget": ["set", "get"]}[kind]
-    journal_by = {}
-    if journal.startswith("get:") or journal.startswith("set:"):
-        for part in _split(journal, ";"):
-            which, _, rest = part.partition(":")
-            journal_by[which.strip()] = rest.strip()
-    else:
-        journal_by = {a: journal for a in accessors}
-    body_by = {}
-    if body_text.startswith("get:") or body_text.startswith("set:"):
-        for part in _split(body_text, ";"):
-            which, _, rest = part.partition(":")
-            body_by[which.strip()] = rest.strip()
-    else:
-        body_by = {a: body_text for a in accessors}
+    journal_by = _per_accessor(journal, accessors)
+    body_by = _per_accessor(body_text, accessors)
     entries = []
     for accessor in accessors:
         if accessor not in journal_by or accessor not in body_by:
@@ -485,7 +486,8 @@ def read(root: Path) -> Tables:
         modules.append(Module(name, classes, list(data.get("owners", [])), list(data.get("registrations", [])),
                               data.get("first")))
     tables = Tables(top["library"], top["factory"], modules, top["totals"], top["creator_order"],
-                    top.get("pointer_types", {}), top.get("spelled_out", {}), sources, root)
+                    top.get("pointer_types", {}), top.get("spelled_out", {}), sources, root,
+                    top.get("placeholders", True))
     check(tables)
     return tables
 

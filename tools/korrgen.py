@@ -98,35 +98,30 @@ class Generator:
             params.extend(self.argument_parameters(a))
         return params
 
+    # The C++ type of one value of a kind, and of one element of an array kind.
+    VALUE_TYPES = {"logical": "bool", "double": "double", "string": "char*", "utf8": "TEXT_s*", "enum": "int",
+                   "tag": "Velk::tag_t"}
+    ELEMENT_TYPES = {"double_array": "double", "tag_array": "Velk::tag_t", "string_array": "char*"}
+
     def argument_parameters(self, a: kt.Argument) -> list[str]:
+        """The parameters of an argument: inputs by value, results and outputs as places to write."""
         n, k = a.name, a.kind
+        if k == "ptr":
+            value = f"{self.pointer_type(a.klass)}*"
+        elif k in ("string", "pathname") and a.direction == "in":
+            value = "const char*"
+        else:
+            value = self.VALUE_TYPES.get(k)
         if a.direction == "in":
-            simple = {"logical": "bool", "double": "double", "string": "const char*", "pathname": "const char*",
-                      "enum": "int", "tag": "Velk::tag_t"}
-            if k in simple:
-                return [f"{simple[k]} {n}"]
-            if k == "ptr":
-                return [f"{self.pointer_type(a.klass)}* {n}"]
             if k == "struct":
                 return [f"{self.struct_type(a.klass)} const* {n}"]
             if k == "double_array":
                 return [f"int {n}Count", f"double const* {n}"]
-        else:
-            simple = {"logical": "bool*", "double": "double*", "string": "char**", "utf8": "TEXT_s**",
-                      "enum": "int*", "tag": "Velk::tag_t*"}
-            if k in simple:
-                return [f"{simple[k]} {n}"]
-            if k == "ptr":
-                return [f"{self.pointer_type(a.klass)}** {n}"]
-            if k == "double_array":
-                return [f"int* {n}Count", f"double** {n}"]
-            if k == "ptr_array":
-                return [f"int* {n}Count", f"{self.pointer_type(a.klass)}*** {n}"]
-            if k == "tag_array":
-                return [f"int* {n}Count", f"Velk::tag_t** {n}"]
-            if k == "string_array":
-                return [f"int* {n}Count", f"char*** {n}"]
-        raise kt.TableError(f"no parameter form for {a.direction} {k}")
+            return [f"{value} {n}"]
+        if value is not None:
+            return [f"{value}* {n}"]
+        element = f"{self.pointer_type(a.klass)}*" if k == "ptr_array" else self.ELEMENT_TYPES[k]
+        return [f"int* {n}Count", f"{element}** {n}"]
 
     @staticmethod
     def struct_type(name: str) -> str:
@@ -454,6 +449,8 @@ class Generator:
         cls = entry.cls
         signature = f"int Velk::Tarvic::{cls.name}JournalImpl::{entry.function}({', '.join(self.parameters(entry))})"
         form = entry.body.form
+        if form == "hand" and complete and not self.tables.placeholders:
+            return f"// {entry.function}: written by hand.\n"
         if form == "hand" or not complete:
             what = "written by hand" if form == "hand" else f"generated once {cls.object} is written"
             return "\n".join([
@@ -562,53 +559,35 @@ class Generator:
         out.append("}\n")
         return "\n".join(out)
 
+    # The journal declaration of an argument, by direction and kind ({n} name, {q} quoted name, {r} record).
+    IN_DECLARATIONS = {
+        "logical": "Korr_in_logical(&{n}, {q})", "double": "Korr_in_double(&{n}, {q}, 0)",
+        "string": "Korr_in_string({n}, {q})", "pathname": "Korr_in_pathname({n}, {q}, false)",
+        "enum": "Korr_in_enum({r}, &{n}, {q})", "tag": "Korr_in_tag({r}, &{n}, {q})",
+        "ptr": "Korr_in_ptr({r}, &{n}, {q})", "struct": "Korr_in_struct({r}, {n}, {q})",
+        "double_array": "Korr_in_double_array({n}Count, {n}, {q})",
+    }
+    RESULT_DECLARATIONS = {
+        "logical": "Korr_result_logical({n}, {q})", "double": "Korr_result_double({n}, {q})",
+        "string": "Korr_result_string({n}, {q})", "utf8": "Korr_result_utf8_string({n}, {q})",
+        "enum": "Korr_result_enum({r}, {n}, {q})", "tag": "Korr_result_tag({r}, {n}, {q})",
+        "ptr": "Korr_result_ptr({r}, {n}, {q})", "double_array": "Korr_result_double_array({n}Count, {n}, {q})",
+        "ptr_array": "Korr_out_ptr_array({r}, {n}Count, {n}, {q})",
+        "tag_array": "Korr_result_tag_array({r}, {n}Count, {n}, {q}, 0)",
+        "string_array": "Korr_result_string_array({n}Count, {n}, {q})",
+    }
+
     def declaration(self, cls: kt.AutomationClass, a: kt.Argument) -> str:
-        n, q = a.name, f'"{a.name}"'
         if a.direction == "in":
-            if a.kind == "logical":
-                return f"Korr_in_logical(&{n}, {q})"
-            if a.kind == "double":
-                return f"Korr_in_double(&{n}, {q}, 0)"
-            if a.kind == "string":
-                return f"Korr_in_string({n}, {q})"
-            if a.kind == "pathname":
-                return f"Korr_in_pathname({n}, {q}, false)"
-            if a.kind == "enum":
-                return f"Korr_in_enum({self.record_of(cls, a)}, &{n}, {q})"
-            if a.kind == "tag":
-                return f"Korr_in_tag({self.record_of(cls, a)}, &{n}, {q})"
-            if a.kind == "ptr":
-                call = "Korr_in_non_null_ptr" if a.nonnull else "Korr_in_ptr"
-                return f"{call}({self.record_of(cls, a)}, &{n}, {q})"
-            if a.kind == "struct":
-                return f"Korr_in_struct({self.record_of(cls, a)}, {n}, {q})"
-            if a.kind == "double_array":
-                return f"Korr_in_double_array({n}Count, {n}, {q})"
+            template = self.IN_DECLARATIONS[a.kind]
+            if a.kind == "ptr" and a.nonnull:
+                template = template.replace("Korr_in_ptr", "Korr_in_non_null_ptr")
         else:
-            if a.kind == "logical":
-                return f"Korr_result_logical({n}, {q})"
-            if a.kind == "double":
-                return f"Korr_result_double({n}, {q})"
-            if a.kind == "string":
-                return f"Korr_result_string({n}, {q})"
-            if a.kind == "utf8":
-                return f"Korr_result_utf8_string({n}, {q})"
-            if a.kind == "enum":
-                return f"Korr_result_enum({self.record_of(cls, a)}, {n}, {q})"
-            if a.kind == "tag":
-                return f"Korr_result_tag({self.record_of(cls, a)}, {n}, {q})"
-            if a.kind == "ptr":
-                return f"Korr_result_ptr({self.record_of(cls, a)}, {n}, {q})"
-            if a.kind == "double_array":
-                call = "Korr_out_double_array" if a.direction == "out" else "Korr_result_double_array"
-                return f"{call}({n}Count, {n}, {q})"
-            if a.kind == "ptr_array":
-                return f"Korr_out_ptr_array({self.record_of(cls, a)}, {n}Count, {n}, {q})"
-            if a.kind == "tag_array":
-                return f"Korr_result_tag_array({self.record_of(cls, a)}, {n}Count, {n}, {q}, 0)"
-            if a.kind == "string_array":
-                return f"Korr_result_string_array({n}Count, {n}, {q})"
-        raise kt.TableError(f"{cls.name}: no declaration for {a.direction} {a.kind}")
+            template = self.RESULT_DECLARATIONS[a.kind]
+            if a.kind == "double_array" and a.direction == "out":
+                template = template.replace("Korr_result_double_array", "Korr_out_double_array")
+        record = self.record_of(cls, a) if a.kind in kt.CLASSED_KINDS else ""
+        return template.format(n=a.name, q=f'"{a.name}"', r=record)
 
     def replay(self, entry: kt.Entry, complete: bool) -> str:
         cls = entry.cls
@@ -621,49 +600,36 @@ class Generator:
         elif entry.target == "tag":
             values.append("call.ThisTag()")
         for index, a in enumerate(entry.arguments):
-            if a.direction == "in":
-                if a.kind == "logical":
-                    values.append(f"call.InLogical({index})")
-                elif a.kind == "double":
-                    values.append(f"call.InDouble({index})")
-                elif a.kind in ("string", "pathname"):
-                    values.append(f"call.InString({index})")
-                elif a.kind == "enum":
-                    values.append(f"call.InEnum({index})")
-                elif a.kind == "tag":
-                    values.append(f"call.InTag({index})")
-                elif a.kind == "ptr":
-                    values.append(f"call.InPtr<{self.pointer_type(a.klass)}>({index})")
-                elif a.kind == "struct":
-                    values.append(f"reinterpret_cast<{self.struct_type(a.klass)} const*>(call.InStruct({index}))")
-                elif a.kind == "double_array":
-                    values.extend([f"call.InDoubleArrayCount({index})", f"call.InDoubleArray({index})"])
-            else:
-                if a.kind == "logical":
-                    values.append(f"call.ResultLogical({index})")
-                elif a.kind == "double":
-                    values.append(f"call.ResultDouble({index})")
-                elif a.kind == "string":
-                    values.append(f"call.ResultString({index})")
-                elif a.kind == "utf8":
-                    values.append(f"call.ResultUtf8String({index})")
-                elif a.kind == "enum":
-                    values.append(f"call.ResultEnum({index})")
-                elif a.kind == "tag":
-                    values.append(f"call.ResultTag({index})")
-                elif a.kind == "ptr":
-                    values.append(f"call.ResultPtr<{self.pointer_type(a.klass)}>({index})")
-                elif a.kind == "double_array":
-                    values.extend([f"call.ResultCount({index})", f"call.ResultDoubleArray({index})"])
-                elif a.kind == "ptr_array":
-                    values.extend([f"call.ResultCount({index})", f"call.OutPtrArray<{self.pointer_type(a.klass)}>({index})"])
-                elif a.kind == "tag_array":
-                    values.extend([f"call.ResultCount({index})", f"call.ResultTagArray({index})"])
-                elif a.kind == "string_array":
-                    values.extend([f"call.ResultCount({index})", f"call.ResultStringArray({index})"])
+            values.extend(self.replay_values(a, index))
         return "\n".join([
             f"void Tarvic_{cls.name}_Journal::{entry.replay}(Velk::Korr::Call& call)", "{",
             f"    call.SetCode({entry.function}({', '.join(values)}));", "}\n"])
+
+    # The Call accessors a replay function reads an argument with, by direction and kind.
+    REPLAY_INPUTS = {"logical": "InLogical", "double": "InDouble", "string": "InString", "pathname": "InString",
+                     "enum": "InEnum", "tag": "InTag"}
+    REPLAY_RESULTS = {"logical": "ResultLogical", "double": "ResultDouble", "string": "ResultString",
+                      "utf8": "ResultUtf8String", "enum": "ResultEnum", "tag": "ResultTag"}
+    REPLAY_ARRAYS = {"double_array": "ResultDoubleArray", "tag_array": "ResultTagArray",
+                     "string_array": "ResultStringArray"}
+
+    def replay_values(self, a: kt.Argument, index: int) -> list[str]:
+        """What the replay function passes for one recorded argument."""
+        if a.direction == "in":
+            if a.kind in self.REPLAY_INPUTS:
+                return [f"call.{self.REPLAY_INPUTS[a.kind]}({index})"]
+            if a.kind == "ptr":
+                return [f"call.InPtr<{self.pointer_type(a.klass)}>({index})"]
+            if a.kind == "struct":
+                return [f"reinterpret_cast<{self.struct_type(a.klass)} const*>(call.InStruct({index}))"]
+            return [f"call.InDoubleArrayCount({index})", f"call.InDoubleArray({index})"]
+        if a.kind in self.REPLAY_RESULTS:
+            return [f"call.{self.REPLAY_RESULTS[a.kind]}({index})"]
+        if a.kind == "ptr":
+            return [f"call.ResultPtr<{self.pointer_type(a.klass)}>({index})"]
+        if a.kind == "ptr_array":
+            return [f"call.ResultCount({index})", f"call.OutPtrArray<{self.pointer_type(a.klass)}>({index})"]
+        return [f"call.ResultCount({index})", f"call.{self.REPLAY_ARRAYS[a.kind]}({index})"]
 
     def c_entry(self, entry: kt.Entry) -> str:
         """The exported entry point: the guard (Korr_wnt_on_enter_function, then the wrapper; 65 when the

@@ -1,6 +1,7 @@
 #include "expressions/Velk_Expression.hpp"
 
 #include "om/Velk_ObjectManager.hpp"
+#include "system/Velk_Numeric.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -30,23 +31,11 @@ struct ExpressionAccess {
 
 namespace {
 
-/// The number the whole formula spells (surrounding blanks allowed); nothing when it is no finite number.
+/// The number the whole formula spells (surrounding blanks allowed), read by the host's number rule;
+/// nothing when it is no finite number.
 std::optional<double> ParseFormula(std::string const& formula)
 {
-    std::size_t first = formula.find_first_not_of(" \t");
-    std::size_t last = formula.find_last_not_of(" \t");
-    if (first == std::string::npos)
-        return std::nullopt;
-    // from_chars refuses a leading '+'.
-    if (formula[first] == '+')
-        ++first;
-    double value = 0.0;
-    char const* begin = formula.data() + first;
-    char const* end = formula.data() + last + 1;
-    auto const [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc{} || stop != end || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return System::ParseDouble(formula);
 }
 
 }  // namespace

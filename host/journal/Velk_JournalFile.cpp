@@ -247,12 +247,23 @@ void NumberResult(Identity id)
         ++writer.nextHandle;
 }
 
-// Inputs the journal has not seen are bound; results are numbered.
-void NumberHandles(Record const& record)
+// Results are numbered. The target and inputs of a top-level record that the journal has not seen are
+// bound, their bind records written before it. Those of a nested record are numbered like results: a
+// nested call's objects may have been made by the top-level call it runs in (an import's commit makes
+// the occurrence it then mounts), so no locator can find them before that call is replayed, and a bind
+// record between the nested records would end the group. The replayer binds them from the replayed
+// nested call.
+void NumberHandles(Record const& record, bool nested)
 {
+    auto const numberInput = [nested](Identity id, std::string const& className) {
+        if (nested)
+            NumberResult(id);
+        else
+            Bind(id, className);
+    };
     if (record.thisForm == ThisForm::Ptr || record.thisForm == ThisForm::Tag)
         if (record.thisId.form != Identity::Form::Null)
-            Bind(record.thisId, record.ClassName());
+            numberInput(record.thisId, record.ClassName());
     for (Argument const& arg : record.args) {
         bool const isHandle = arg.kind == ArgKind::Tag || arg.kind == ArgKind::Ptr;
         bool const isHandleArray = arg.kind == ArgKind::TagArray || arg.kind == ArgKind::PtrArray;
@@ -260,7 +271,7 @@ void NumberHandles(Record const& record)
             continue;
         if (arg.dir == ArgDir::In) {
             if (isHandle && arg.value.handle.form != Identity::Form::Null)
-                Bind(arg.value.handle, arg.className);
+                numberInput(arg.value.handle, arg.className);
         } else if (arg.value.present && !(record.code != 0)) {
             if (isHandle)
                 NumberResult(arg.value.handle);
@@ -428,7 +439,7 @@ void WriteGroup(std::vector<Record*> const& group)
     for (Record* record : group) {
         if (record->suppressed)
             continue;
-        NumberHandles(*record);
+        NumberHandles(*record, record != group.front());
         writer.line.clear();
         AppendRecord(writer.line, *record);
         writer.Emit(writer.line);

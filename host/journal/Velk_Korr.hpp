@@ -37,6 +37,10 @@ namespace Velk::OM {
 Object* TagToPointer(tag_t tag);
 }
 
+/// Marks the header's templates: each library keeps its own instances (a module exports only its own
+/// entry points, never instances of the host's helpers).
+#define KORR_LOCAL __attribute__((visibility("hidden")))
+
 /// Host text handed out by automation getters: a zero-terminated UTF-8 copy made with Velk::UString::copy,
 /// freed by the caller with SM_free.
 typedef char TEXT_s;
@@ -106,12 +110,12 @@ public:
 
     /// The same, cast to the interface type the caller knows the class to have.
     template <class I>
-    static I* GetJournalled(const char* className)
+    KORR_LOCAL static I* GetJournalled(const char* className)
     {
         return static_cast<I*>(GetJournalledInterface(className));
     }
     template <class I>
-    static I* GetUnjournalled(const char* className)
+    KORR_LOCAL static I* GetUnjournalled(const char* className)
     {
         return static_cast<I*>(GetUnjournalledInterface(className));
     }
@@ -171,7 +175,7 @@ struct Identity {
 
 /// The identity of a pointer of any type (null, an object-manager object by tag, else its address).
 template <class T>
-Identity IdentityOf(T const* object)
+KORR_LOCAL Identity IdentityOf(T const* object)
 {
     if (object == nullptr)
         return {};
@@ -183,14 +187,14 @@ Identity IdentityOf(T const* object)
     }
     return {Identity::Form::Pointer, reinterpret_cast<std::uintptr_t>(static_cast<void const*>(object))};
 }
-inline Identity IdentityOf(void const* object)
+KORR_LOCAL inline Identity IdentityOf(void const* object)
 {
     return object ? Identity{Identity::Form::Pointer, reinterpret_cast<std::uintptr_t>(object)} : Identity{};
 }
 /// The object of an identity as T: a tag through the object manager, checked by dynamic_cast (null when
 /// the object is not a T); an address as it was recorded.
 template <class T>
-T* ObjectOf(Identity identity)
+KORR_LOCAL T* ObjectOf(Identity identity)
 {
     if (identity.form == Identity::Form::Tag) {
         OM::Object* object = OM::TagToPointer(static_cast<tag_t>(identity.value));
@@ -208,12 +212,12 @@ namespace Internal {
 using IdentityReader = Identity (*)(void const* place);
 using IdentityArrayReader = Identity (*)(void const* array, int index);
 template <class T>
-Identity ReadIdentity(void const* place)
+KORR_LOCAL Identity ReadIdentity(void const* place)
 {
     return IdentityOf(*static_cast<T* const*>(place));
 }
 template <class T>
-Identity ReadIdentityAt(void const* array, int index)
+KORR_LOCAL Identity ReadIdentityAt(void const* array, int index)
 {
     T* const* values = *static_cast<T* const* const*>(array);
     return values ? IdentityOf(values[index]) : Identity{};
@@ -240,7 +244,7 @@ public:
 
     // The target.
     template <class T>
-    T* ThisPtr() const { return ObjectOf<T>(ThisIdentity()); }
+    KORR_LOCAL T* ThisPtr() const { return ObjectOf<T>(ThisIdentity()); }
     tag_t ThisTag() const;
 
     // Inputs.
@@ -251,7 +255,7 @@ public:
     int InEnum(int index) const;
     tag_t InTag(int index) const;
     template <class T>
-    T* InPtr(int index) const { return ObjectOf<T>(InIdentity(index)); }
+    KORR_LOCAL T* InPtr(int index) const { return ObjectOf<T>(InIdentity(index)); }
     /// The struct's doubles in layout order (9 for "VornOpen.Matrix3x3", 3 for "VornOpen.Point3d"), null
     /// for a null struct.
     double const* InStruct(int index) const;
@@ -266,14 +270,14 @@ public:
     int* ResultEnum(int index);
     tag_t* ResultTag(int index);
     template <class T>
-    T** ResultPtr(int index) { return reinterpret_cast<T**>(PointerPlace(index, ArgKind::Ptr)); }
+    KORR_LOCAL T** ResultPtr(int index) { return reinterpret_cast<T**>(PointerPlace(index, ArgKind::Ptr)); }
     /// The count place of an array result or output.
     int* ResultCount(int index);
     double** ResultDoubleArray(int index);
     tag_t** ResultTagArray(int index);
     char*** ResultStringArray(int index);
     template <class T>
-    T*** OutPtrArray(int index) { return reinterpret_cast<T***>(PointerPlace(index, ArgKind::PtrArray)); }
+    KORR_LOCAL T*** OutPtrArray(int index) { return reinterpret_cast<T***>(PointerPlace(index, ArgKind::PtrArray)); }
 
     void SetCode(int code) { m_code = code; }
     int GetCode() const { return m_code; }
@@ -395,7 +399,7 @@ void Korr_set_method_attributes(int attributes);
 void Korr_set_javascript_method(const char* name);
 
 template <class T>
-void Korr_this_ptr(T const* object)
+KORR_LOCAL void Korr_this_ptr(T const* object)
 {
     Velk::Korr::Internal::DeclareThis(Velk::Korr::IdentityOf(object), false);
 }
@@ -407,20 +411,20 @@ void Korr_in_double(double const* address, const char* name, int reserved);
 void Korr_in_string(const char* text, const char* name);
 void Korr_in_pathname(const char* text, const char* name, bool reserved);
 template <class E>
-void Korr_in_enum(Korr_type_enum_s* type, E const* address, const char* name)
+KORR_LOCAL void Korr_in_enum(Korr_type_enum_s* type, E const* address, const char* name)
 {
     static_assert(sizeof(E) == 4, "an automation enum is a 32-bit integer");
     Velk::Korr::Internal::DeclareEnumIn(type, static_cast<int>(*address), name);
 }
 void Korr_in_tag(Korr_type_class_s* cls, Velk::tag_t const* address, const char* name);
 template <class T>
-void Korr_in_ptr(Korr_type_class_s* cls, T* const* address, const char* name)
+KORR_LOCAL void Korr_in_ptr(Korr_type_class_s* cls, T* const* address, const char* name)
 {
     Velk::Korr::Internal::DeclarePtrIn(cls, Velk::Korr::IdentityOf(static_cast<T const*>(*address)), name, false);
 }
 /// Declares a pointer the member refuses when null; the declaration itself never raises (the body reports).
 template <class T>
-void Korr_in_non_null_ptr(Korr_type_class_s* cls, T* const* address, const char* name)
+KORR_LOCAL void Korr_in_non_null_ptr(Korr_type_class_s* cls, T* const* address, const char* name)
 {
     Velk::Korr::Internal::DeclarePtrIn(cls, Velk::Korr::IdentityOf(static_cast<T const*>(*address)), name, true);
 }
@@ -434,21 +438,21 @@ void Korr_result_double(double* address, const char* name);
 void Korr_result_string(char** address, const char* name);
 void Korr_result_utf8_string(TEXT_s** address, const char* name);
 template <class E>
-void Korr_result_enum(Korr_type_enum_s* type, E* address, const char* name)
+KORR_LOCAL void Korr_result_enum(Korr_type_enum_s* type, E* address, const char* name)
 {
     static_assert(sizeof(E) == 4, "an automation enum is a 32-bit integer");
     Velk::Korr::Internal::DeclareEnumResult(type, static_cast<void*>(address), name);
 }
 void Korr_result_tag(Korr_type_class_s* cls, Velk::tag_t* address, const char* name);
 template <class T>
-void Korr_result_ptr(Korr_type_class_s* cls, T** address, const char* name)
+KORR_LOCAL void Korr_result_ptr(Korr_type_class_s* cls, T** address, const char* name)
 {
     Velk::Korr::Internal::DeclarePtrResult(cls, static_cast<void*>(address), &Velk::Korr::Internal::ReadIdentity<T>, name);
 }
 void Korr_result_double_array(int* count, double** values, const char* name);
 void Korr_out_double_array(int* count, double** values, const char* name);
 template <class T>
-void Korr_out_ptr_array(Korr_type_class_s* cls, int* count, T*** values, const char* name)
+KORR_LOCAL void Korr_out_ptr_array(Korr_type_class_s* cls, int* count, T*** values, const char* name)
 {
     Velk::Korr::Internal::DeclarePtrArrayOut(cls, count, static_cast<void*>(values), &Velk::Korr::Internal::ReadIdentityAt<T>,
                                              name);
@@ -458,7 +462,7 @@ void Korr_result_string_array(int* count, char*** values, const char* name);
 
 void Korr_end_of_arguments();
 template <class T>
-void Korr_AssociateTemplateTypeClass(T const* object, Korr_type_class_s* templateClass)
+KORR_LOCAL void Korr_AssociateTemplateTypeClass(T const* object, Korr_type_class_s* templateClass)
 {
     Velk::Korr::Internal::AssociateTemplate(Velk::Korr::IdentityOf(object), templateClass);
 }
@@ -474,7 +478,7 @@ bool Korr_had_exception(int code);
 /// Korr_had_exception answers true for its code, the error is raised again (the framework has closed the
 /// record); otherwise report() for codes above 65, handBack(2), Korr_end_call(code), and the code is
 /// returned. Always inlined, so that the framework sees the wrapper's own frame.
-[[gnu::always_inline]] inline int Korr_hand_back_exception(std::exception const& caught, const char* sourceFile, int line)
+[[gnu::always_inline]] KORR_LOCAL inline int Korr_hand_back_exception(std::exception const& caught, const char* sourceFile, int line)
 {
     Velk::Error::Exception error = Velk::Error::Severe::Convert(caught);
     error.setLocation(sourceFile, line, 2);
@@ -550,21 +554,21 @@ std::string FormatDouble(double value);
 void PrintStringProp(const char* getter, const char* argument, int code, char* value);
 void PrintEnumProp(const char* getter, const char* argument, Korr_type_enum_s* type, const char* enumName, int code, int value);
 template <class T>
-T* PrintTarget(tag_t object)
+KORR_LOCAL T* PrintTarget(tag_t object)
 {
     return ObjectOf<T>(Identity{Identity::Form::Tag, object});
 }
 }  // namespace Velk::Korr::Internal
 
 template <class T>
-void Korr_test_print_string_prop(const char* getter, Velk::tag_t object, int (*body)(T*, char**), const char* argument)
+KORR_LOCAL void Korr_test_print_string_prop(const char* getter, Velk::tag_t object, int (*body)(T*, char**), const char* argument)
 {
     char* value = nullptr;
     int code = body(Velk::Korr::Internal::PrintTarget<T>(object), &value);
     Velk::Korr::Internal::PrintStringProp(getter, argument, code, value);
 }
 template <class T>
-void Korr_test_print_double_prop(const char* getter, Velk::tag_t object, int (*body)(T*, double*), const char* argument)
+KORR_LOCAL void Korr_test_print_double_prop(const char* getter, Velk::tag_t object, int (*body)(T*, double*), const char* argument)
 {
     double value = 0.0;
     int code = body(Velk::Korr::Internal::PrintTarget<T>(object), &value);
@@ -573,7 +577,7 @@ void Korr_test_print_double_prop(const char* getter, Velk::tag_t object, int (*b
                                                Velk::Korr::Internal::FormatDouble(value));
 }
 template <class T>
-void Korr_test_print_logical_prop(const char* getter, Velk::tag_t object, int (*body)(T*, bool*), const char* argument)
+KORR_LOCAL void Korr_test_print_logical_prop(const char* getter, Velk::tag_t object, int (*body)(T*, bool*), const char* argument)
 {
     bool value = false;
     int code = body(Velk::Korr::Internal::PrintTarget<T>(object), &value);
@@ -581,7 +585,7 @@ void Korr_test_print_logical_prop(const char* getter, Velk::tag_t object, int (*
                                          : std::string("PROP logical ") + argument + "=" + (value ? "true" : "false"));
 }
 template <class T, class E>
-void Korr_test_print_enum_prop(const char* getter, Velk::tag_t object, Korr_type_enum_s* type, int (*body)(T*, E*),
+KORR_LOCAL void Korr_test_print_enum_prop(const char* getter, Velk::tag_t object, Korr_type_enum_s* type, int (*body)(T*, E*),
                                const char* argument, const char* enumName)
 {
     E value{};
@@ -589,7 +593,7 @@ void Korr_test_print_enum_prop(const char* getter, Velk::tag_t object, Korr_type
     Velk::Korr::Internal::PrintEnumProp(getter, argument, type, enumName, code, static_cast<int>(value));
 }
 template <class T>
-void Korr_test_print_object_prop(const char* getter, Velk::tag_t object, int (*body)(T*, Velk::tag_t*), const char* argument,
+KORR_LOCAL void Korr_test_print_object_prop(const char* getter, Velk::tag_t object, int (*body)(T*, Velk::tag_t*), const char* argument,
                                  const char* className)
 {
     Velk::tag_t value = 0;

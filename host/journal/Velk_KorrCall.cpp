@@ -247,7 +247,16 @@ bool CallGetter(ReplayFunction getter, Identity target, bool targetIsTag, Identi
     {
         JournalPauser pause;
         pause.Pause();
-        getter(call);
+        bool const failing = Recorder::Get().failureInFlight;
+        try {
+            getter(call);
+        } catch (Error::Exception const& e) {
+            // A getter that does not fit the accessor's declaration gives no object.
+            if (e.askCode() != KORR_REPLAY_FAILED)
+                throw;
+            Recorder::Get().failureInFlight = failing;
+            return false;
+        }
     }
     if (call.GetCode() != 0)
         return false;

@@ -333,6 +333,8 @@ void Recorder::Finish(Record& record, int code, Status status)
     }
     if (!m_stack.empty())
         return;
+    // A framework error travels out of the calls it ran in, never further than the top-level call.
+    failureInFlight = false;
     if (sink) {
         try {
             sink(m_group);

@@ -5,7 +5,9 @@
 // bind record begins: the top-level record is called through its replay function; the wrapper records
 // the call again, and the replayer pairs every record it starts with the expected ones (the top-level
 // record, then the nested records in order), binds the handles of results as they come back and, with
-// checking, compares codes and results. Nested records are checked and bound, never called on their own.
+// checking, compares codes and results. Nested records are checked and bound, never called on their own;
+// objects a nested record names first (the top-level call may have made them) have no bind record and
+// are bound from the replayed nested call.
 //
 // A damaged journal stops the replay at its line with exit code 2; nothing after it runs. A mismatch is
 // reported with its seq and the replay goes on (exit code 1).
@@ -27,7 +29,6 @@
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace Velk::Korr {
 
@@ -46,15 +47,6 @@ struct BrokenJournal {
 {
     throw BrokenJournal{"line " + std::to_string(line) + ": " + text};
 }
-
-/// Names of expected records live as long as the replay.
-class Names {
-public:
-    const char* Intern(std::string const& text) { return m_names.insert(text).first->c_str(); }
-
-private:
-    std::unordered_set<std::string> m_names;
-};
 
 class Replayer final : public ReplayObserver {
 public:
@@ -434,7 +426,7 @@ private:
     {
         Record record;
         record.line = number;
-        record.className = m_names.Intern(Text(object, "class", number, true));
+        record.className = Text(object, "class", number, true);
         record.cls = FindClass(record.className);
         record.ownedMember = Text(object, "member", number, true);
         std::string const kind = Text(object, "kind", number, false);
@@ -529,12 +521,7 @@ private:
     {
         Record& top = m_group.front();
         m_result.line = top.line;
-        if (!FileInitializer::IsRegistered(top.ClassName()) && !Korr_is_class_created(top.ClassName()))
-            Broken(top.line, std::string("unknown class ") + top.ClassName());
-        FileInitializer::Initialize(top.ClassName());
-        top.cls = FindClass(top.ClassName());
-        ReplayFunction replay = Korr_find_replay_function(top.ClassName(), top.kind, top.Member(), top.attributes,
-                                                          top.javascript.empty() ? nullptr : top.javascript.c_str());
+        ReplayFunction replay = FindReplayFunction(top);
         if (replay == nullptr)
             Broken(top.line, std::string("unknown member ") + CallKindName(top.kind) + " " + top.ClassName() + "." +
                                  top.Member() + (top.attributes ? " (attr " + std::to_string(top.attributes) + ")" : "") +
@@ -577,6 +564,24 @@ private:
         ++m_result.replayed;
         if (m_options.autotest)
             PrintResults(top);
+    }
+
+    // Journals repeat their members: the last look-up is kept.
+    ReplayFunction FindReplayFunction(Record& top)
+    {
+        if (m_last.replay && m_last.className == top.className && m_last.kind == top.kind &&
+            m_last.member == top.Member() && m_last.attributes == top.attributes && m_last.javascript == top.javascript) {
+            top.cls = m_last.cls;
+            return m_last.replay;
+        }
+        if (!FileInitializer::IsRegistered(top.ClassName()) && !Korr_is_class_created(top.ClassName()))
+            Broken(top.line, std::string("unknown class ") + top.ClassName());
+        FileInitializer::Initialize(top.ClassName());
+        top.cls = FindClass(top.ClassName());
+        ReplayFunction replay = Korr_find_replay_function(top.ClassName(), top.kind, top.Member(), top.attributes,
+                                                          top.javascript.empty() ? nullptr : top.javascript.c_str());
+        m_last = {top.className, top.kind, top.Member(), top.attributes, top.javascript, top.cls, replay};
+        return replay;
     }
 
     void PrintResults(Record const& top)
@@ -644,11 +649,21 @@ private:
         return true;
     }
 
+    // The target and the input handles are bound whatever the call answered: a nested record's may be
+    // objects its top-level call made, which the journal names nowhere before.
     void BindAndCheck(Record const& live, Record const& expected)
     {
         if (!expected.thisHandle.empty())
             Bind(expected.thisHandle, live.thisId, expected, "the target");
         bool const check = m_options.check;
+        for (std::size_t i = 0; i < expected.args.size() && i < live.args.size(); ++i) {
+            Argument const& e = expected.args[i];
+            if (e.dir != ArgDir::In || !e.value.present || (e.kind != ArgKind::Tag && e.kind != ArgKind::Ptr))
+                continue;
+            std::string const what = std::string("argument \"") + e.Name() + "\"";
+            if (!Bind(e.value.handleName, live.args[i].value.handle, expected, what) && check)
+                Mismatch(expected, what + " expected no object, replayed one");
+        }
         if (check && expected.codePresent && expected.code != live.code) {
             Mismatch(expected, "code expected " + std::to_string(expected.code) + ", replayed " + std::to_string(live.code));
             return;
@@ -658,7 +673,7 @@ private:
         for (std::size_t i = 0; i < expected.args.size() && i < live.args.size(); ++i) {
             Argument const& e = expected.args[i];
             Argument const& l = live.args[i];
-            if (!e.value.present)
+            if (!e.value.present || (e.dir == ArgDir::In && (e.kind == ArgKind::Tag || e.kind == ArgKind::Ptr)))
                 continue;
             std::string const what = std::string(e.dir == ArgDir::In ? "argument" : "result") + " \"" + e.Name() + "\"";
             if (e.kind == ArgKind::Tag || e.kind == ArgKind::Ptr) {
@@ -737,12 +752,20 @@ private:
 
     ReplayOptions const& m_options;
     ReplayResult m_result;
-    Names m_names;
     bool m_sawHeader = false;
     int m_lastSeq = 0;
     std::deque<Record> m_group;
     std::unordered_map<std::string, Identity> m_handles;
     std::vector<char> m_buffer;
+    struct LastLookUp {
+        std::string className;
+        CallKind kind = CallKind::Method;
+        std::string member;
+        int attributes = 0;
+        std::string javascript;
+        Korr_type_class_s* cls = nullptr;
+        ReplayFunction replay = nullptr;
+    } m_last;
     // The replay of the current group.
     Record* m_active = nullptr;
     int m_baseDepth = 0;

@@ -76,8 +76,7 @@ std::int32_t GeometryTypeOfSolid(Solid::Body const& body)
 void FacetBody(BodyInPart const& item, double tolerance, std::vector<Record>& records)
 {
     if (auto* solid = dynamic_cast<SOLID_body*>(item.body)) {
-        Solid::Body const body = solid->GetBody();
-        records.push_back({MakeFacets(body.Mesh(tolerance), item.placement), GeometryTypeOfSolid(body)});
+        records.push_back({MakeFacets(solid->GetMesh(tolerance), item.placement), GeometryTypeOfSolid(solid->GetBody())});
         return;
     }
     if (auto* lightweight = dynamic_cast<LIGHTWEIGHT_body*>(item.body)) {

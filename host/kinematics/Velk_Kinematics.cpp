@@ -8,6 +8,7 @@
 #include "system/Velk_LibraryCallback.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -431,13 +432,20 @@ Math::TransformMatrix ChildPlacement(Math::TransformMatrix const& parent, QV_KIM
 
 Math::TransformMatrix QV_KIM_component::ComputePlacement() const
 {
-    // The chain up to the root, composed from the root down; P(root) = I.
-    std::vector<QV_KIM_component const*> chain;
-    for (QV_KIM_component const* at = this; at != nullptr; at = at->GetParent())
-        chain.push_back(at);
+    // The chain up to the root, composed from the root down; P(root) = I. A chain fits the array but
+    // for the deepest trees, whose rest goes on in the vector.
+    std::array<QV_KIM_component const*, 32> nearest;
+    std::vector<QV_KIM_component const*> farther;
+    std::size_t depth = 0;
+    for (QV_KIM_component const* at = this; at != nullptr; at = at->GetParent(), ++depth) {
+        if (depth < nearest.size())
+            nearest[depth] = at;
+        else
+            farther.push_back(at);
+    }
     Math::TransformMatrix placement;
-    for (std::size_t i = chain.size() - 1; i-- > 0;)
-        placement = ChildPlacement(placement, *chain[i]);
+    for (std::size_t i = depth - 1; i-- > 0;)
+        placement = ChildPlacement(placement, i < nearest.size() ? *nearest[i] : *farther[i - nearest.size()]);
     return placement;
 }
 

@@ -129,6 +129,9 @@ public:
     void MovePart(Object* object, tag_t part);
     /// Makes room for n more objects (a load).
     void Reserve(std::size_t n);
+    /// Makes room in the lists of a part and of a class for n more of their objects (a load).
+    void ReserveInPart(tag_t part, std::size_t n);
+    void ReserveInClass(int classId, std::size_t n);
     void Clear();
 
     /// Tags of objects whose header flag 4 is set, cleared when a new undo step begins.

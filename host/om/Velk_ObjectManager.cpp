@@ -198,6 +198,20 @@ void Session::Reserve(std::size_t n)
         m_byTag.resize(std::max(needed, m_byTag.size() * 2), nullptr);
 }
 
+void Session::ReserveInPart(tag_t part, std::size_t n)
+{
+    List& list = PartList(part);
+    list.entries.reserve(list.entries.size() + n);
+}
+
+void Session::ReserveInClass(int classId, std::size_t n)
+{
+    auto const index = static_cast<std::size_t>(classId);
+    if (m_classes.size() <= index)
+        m_classes.resize(index + 1);
+    m_classes[index].entries.reserve(m_classes[index].entries.size() + n);
+}
+
 void Session::Clear()
 {
     std::vector<Object*> all;
@@ -796,6 +810,20 @@ void ResizeVector(Value& value, int length)
 template <class T>
 void SetVectorElement(Object* object, AttributeDef const& def, int index, T element)
 {
+    // A plain array member without back references is changed where it lies: the same result as a copy
+    // written back, without copying the whole array for one element.
+    if (!def.optional && def.record.member != nullptr && !def.referenceLike) {
+        std::vector<T>& v = Access::Values(MemberOf<Vla<T>>(object, def));
+        int const length = static_cast<int>(v.size());
+        if (static_cast<unsigned>(index) > static_cast<unsigned>(length))
+            ThrowIndexOutOfRange(index, 0, length);
+        LogUnlessFlagged(object);
+        if (index == length)
+            v.push_back(std::move(element));
+        else
+            v[static_cast<std::size_t>(index)] = std::move(element);
+        return;
+    }
     Value value = Read(object, def);
     auto* v = std::get_if<std::vector<T>>(&value);
     if (v == nullptr) {

@@ -918,12 +918,19 @@ PART_part* ReadPartFile(std::string const& path)
     // Each count is at most the tag space, so the sum cannot overflow for any number of classes the
     // registry can hold.
     std::int64_t total = 0;
-    for (StoredClass const& entry : classes)
+    std::int64_t references = 0;  // reference-like values, each kept until the resolution
+    for (StoredClass const& entry : classes) {
         total = std::min<std::int64_t>(total + entry.count, std::int64_t{1} << 40);
+        auto const perObject = std::count_if(entry.stored.begin(), entry.stored.end(),
+                                             [](AttributeDef const* def) { return HoldsReferences(def->kind); });
+        references = std::min<std::int64_t>(references + perObject * entry.count, std::int64_t{1} << 40);
+    }
     // The counts come from the file: a damaged one must not make the reservation throw.
     std::size_t const expected = static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24));
     staged.reserve(expected);
     context.byStoredTag.reserve(expected);
+    context.pending.reserve(static_cast<std::size_t>(std::min<std::int64_t>(references, 1 << 24)));
+    context.storedTags.reserve(context.pending.capacity());  // at least one stored tag each
     try {
         for (StoredClass const& entry : classes) {
             // Transient attributes start at their defaults; persistent ones come from the file.
@@ -994,6 +1001,9 @@ PART_part* ReadPartFile(std::string const& path)
     part->SetFileName(path);
     Session& session = Session::Get();
     session.Reserve(staged.size());
+    session.ReserveInPart(part->GetTag(), staged.size());
+    for (StoredClass const& entry : classes)
+        session.ReserveInClass(entry.cls->id, static_cast<std::size_t>(entry.count));
     for (Staged const& s : staged) {
         Access::Part(s.object) = part->GetTag();
         Access::Serial(s.object) = session.NextSerial();

@@ -2,6 +2,8 @@
 
 #include "part/Velk_Assembly.hpp"
 
+#include <cmath>
+
 namespace Velk {
 
 VELK_OM_REGISTER(SOLID_body, "Velk::SOLID_body", 2000, 0x0, "Velk::RM_entity", "Velk::RM_entity", 1,
@@ -21,21 +23,43 @@ void SOLID_body::InitCreate(OM::Object* owner, Solid::Body const& body, UString 
     SetBody(body);
 }
 
+Solid::Body const& SOLID_body::CachedBody() const
+{
+    if (!m_cachedBody || m_cachedFrom != m_bodyData.bytes())
+        SetCachedBody(m_bodyData.bytes().empty() ? Solid::Body() : Solid::Body::Deserialize(m_bodyData.bytes()),
+                      m_bodyData.bytes());
+    return *m_cachedBody;
+}
+
+void SOLID_body::SetCachedBody(Solid::Body body, std::string bytes) const
+{
+    m_cachedMeshes.clear();
+    m_cachedBody = std::move(body);
+    m_cachedFrom = std::move(bytes);
+}
+
 Solid::Body SOLID_body::GetBody() const
 {
-    if (!m_cachedBody || m_cachedFrom != m_bodyData.bytes()) {
-        m_cachedBody = m_bodyData.bytes().empty() ? Solid::Body() : Solid::Body::Deserialize(m_bodyData.bytes());
-        m_cachedFrom = m_bodyData.bytes();
-    }
-    return *m_cachedBody;
+    return CachedBody();
 }
 
 void SOLID_body::SetBody(Solid::Body const& body)
 {
     std::string bytes = body.Serialize();
     OM::SetStringValue(this, m_bodyDataAttId, bytes);
-    m_cachedBody = body;
-    m_cachedFrom = std::move(bytes);
+    SetCachedBody(body, std::move(bytes));
+}
+
+Solid::TriangleMesh SOLID_body::GetMesh(double linearTolerance) const
+{
+    Solid::Body const& body = CachedBody();
+    // A tolerance the mesher refuses is never a key.
+    if (!(std::isfinite(linearTolerance) && linearTolerance > 0.0))
+        return body.Mesh(linearTolerance);
+    auto found = m_cachedMeshes.find(linearTolerance);
+    if (found == m_cachedMeshes.end())
+        found = m_cachedMeshes.emplace(linearTolerance, body.Mesh(linearTolerance)).first;
+    return found->second;
 }
 
 void LIGHTWEIGHT_body::InitCreate(OM::Object* owner, int subtype, Solid::TriangleMesh const& mesh, UString const& name)

@@ -12,6 +12,7 @@
 #include "part/Velk_Entity.hpp"
 #include "solid/Velk_Body.hpp"
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -35,13 +36,20 @@ public:
     Solid::Body GetBody() const;
     /// Replaces the geometry (undo-logged like any attribute).
     void SetBody(Solid::Body const& body);
+    /// GetBody().Mesh(linearTolerance), kept per tolerance for as long as the body stays the same.
+    Solid::TriangleMesh GetMesh(double linearTolerance) const;
 
 private:
+    Solid::Body const& CachedBody() const;
+    void SetCachedBody(Solid::Body body, std::string bytes) const;
+
     OM::String m_bodyData;
-    // Not an attribute: the body made from m_bodyData, kept with the bytes it was made from so that an
-    // undo, which restores the bytes only, never leaves a stale body.
+    // Not attributes: the body made from m_bodyData, kept with the bytes it was made from so that an
+    // undo, which restores the bytes only, never leaves a stale body; and the meshes of that body, by
+    // tolerance, which go whenever the body is made again.
     mutable std::optional<Solid::Body> m_cachedBody;
     mutable std::string m_cachedFrom;
+    mutable std::map<double, Solid::TriangleMesh> m_cachedMeshes;
 };
 
 VELK_OM_CLASS_ID(LIGHTWEIGHT_body);

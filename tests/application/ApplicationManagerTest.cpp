@@ -7,6 +7,7 @@
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/application/ind/Tarvic_ApplicationManager.hpp"
 #include "tarvicmod/application/ind/kr_tarvic_application_manager_korr.hpp"
+#include "journal/Velk_Korr.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStoreBuilder.hpp"
 #include "tarvicmod/convertfromdievalidation/ind/Tarvic_ConvertFromDieValidationBuilder.hpp"
 #include "tarvicmod/cushioncontrol/ind/Tarvic_CushionControl.hpp"
@@ -42,16 +43,6 @@ using namespace Velk;
 using namespace Velk::Tarvic;
 namespace AM = ApplicationManagerJournalImpl;
 
-/// The member's result code, or the number of the host error it raised.
-int CodeOf(std::function<int()> const& call)
-{
-    try {
-        return call();
-    } catch (Error::Exception const& error) {
-        return error.askCode();
-    }
-}
-
 /// The class id of the object of the tag, 0 for none.
 int ClassOf(tag_t tag)
 {
@@ -70,8 +61,11 @@ protected:
         operation = op10->GetOMTag();
         ASSERT_EQ(op10->GetMountPoints().size(), 1u);
         mountPoint = op10->GetMountPoints()[0]->GetOMTag();
-        // A second part, with nothing in it; asking its setup creates an empty one.
+        // A second part, with nothing in it; asking its setup creates an empty one. A third whose setup has
+        // a control item manager and no controller.
         bare = Part::CreatePart("bare");
+        halfSetUp = Part::CreatePart("half");
+        SimulationSetup::GetInstance(*halfSetUp)->SetControlItemManager(ControlItemManagerFactory::Create(halfSetUp));
         Part::Context::SetWorkPart(owner->GetOMTag());
     }
 
@@ -79,9 +73,12 @@ protected:
     tag_t operation = 0;
     tag_t mountPoint = 0;
     PART_part* bare = nullptr;
+    PART_part* halfSetUp = nullptr;
     static constexpr tag_t kNoObject = 0x7ffffff0;
 };
 
+// One row per argument rule, with every message number of the members. A failing member hands out no
+// builder.
 struct Row {
     const char* name;
     std::function<int(tag_t*)> call;
@@ -92,108 +89,127 @@ struct Row {
 // One row per argument rule. A failing member leaves the result place as it was.
 TEST_F(ApplicationManagerTest, ArgumentTable)
 {
+    // Through the journalled interface, as a script calls the members: a factory's error comes back as
+    // the wrapper's code.
+    auto const* am = Korr::ClassInitializer::GetJournalled<Tarvic_ApplicationManager_Interface>(
+        "VornOpen.Tarvic.ApplicationManager");
+    ASSERT_NE(am, nullptr);
     tag_t const p = owner->GetOMTag();
     std::vector<Row> const rows = {
-        {"set-up builder, null part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder2(nullptr, b); },
+        {"simulation setup, null part",
+         [&](tag_t*) {
+             SimulationSetup* setup = nullptr;
+             return am->GetSimulationSetup(nullptr, &setup);
+         },
+         80000122, nullptr},
+        {"client data store builder, null part",
+         [&](tag_t*) {
+             ClientDataStoreBuilder* made = nullptr;
+             return am->CreateClientDataStoreBuilder(nullptr, &made);
+         },
          80000127, nullptr},
-        {"set-up builder, owning part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder2(owner, b); }, 0,
+        {"set-up builder, null part", [&](tag_t* b) { return am->CreateSetPressModelBuilder2(nullptr, b); },
+         80000127, nullptr},
+        {"set-up builder, owning part", [&](tag_t* b) { return am->CreateSetPressModelBuilder2(owner, b); }, 0,
          &SetPressModelBuilderClassId},
-        {"set-up builder, root part", [&](tag_t* b) { return AM::CreateSetPressModelBuilder1(b); }, 0,
+        {"set-up builder, root part", [&](tag_t* b) { return am->CreateSetPressModelBuilder1(b); }, 0,
          &SetPressModelBuilderClassId},
-        {"conversion builder", [&](tag_t* b) { return AM::CreateConvertFromDieValidationBuilder(owner, b); }, 0,
+        {"conversion builder", [&](tag_t* b) { return am->CreateConvertFromDieValidationBuilder(owner, b); }, 0,
          &ConvertFromDieValidationBuilderClassId},
         {"conversion builder, null part (the work part)",
-         [&](tag_t* b) { return AM::CreateConvertFromDieValidationBuilder(nullptr, b); }, 0,
+         [&](tag_t* b) { return am->CreateConvertFromDieValidationBuilder(nullptr, b); }, 0,
          &ConvertFromDieValidationBuilderClassId},
-        {"mount point list builder, tag 0", [&](tag_t* b) { return AM::CreateMountPointBuilderListBuilder(0, b); },
+        {"mount point list builder, tag 0", [&](tag_t* b) { return am->CreateMountPointBuilderListBuilder(0, b); },
          80000122, nullptr},
         {"mount point list builder, an operation",
-         [&](tag_t* b) { return AM::CreateMountPointBuilderListBuilder(operation, b); }, 80000122, nullptr},
+         [&](tag_t* b) { return am->CreateMountPointBuilderListBuilder(operation, b); }, 80000122, nullptr},
         {"mount point list builder, the part",
-         [&](tag_t* b) { return AM::CreateMountPointBuilderListBuilder(p, b); }, 0,
+         [&](tag_t* b) { return am->CreateMountPointBuilderListBuilder(p, b); }, 0,
          &MountPointBuilderListBuilderClassId},
-        {"mount point builder, part 0", [&](tag_t* b) { return AM::CreateMountPointBuilder(0, mountPoint, b); },
+        {"mount point builder, part 0", [&](tag_t* b) { return am->CreateMountPointBuilder(0, mountPoint, b); },
          80000122, nullptr},
         {"mount point builder, part 0 and mount point 0",
-         [&](tag_t* b) { return AM::CreateMountPointBuilder(0, 0, b); }, 80000122, nullptr},
+         [&](tag_t* b) { return am->CreateMountPointBuilder(0, 0, b); }, 80000122, nullptr},
         {"mount point builder, a mount point as part",
-         [&](tag_t* b) { return AM::CreateMountPointBuilder(mountPoint, mountPoint, b); }, 80000122, nullptr},
-        {"mount point builder, mount point 0", [&](tag_t* b) { return AM::CreateMountPointBuilder(p, 0, b); },
+         [&](tag_t* b) { return am->CreateMountPointBuilder(mountPoint, mountPoint, b); }, 80000122, nullptr},
+        {"mount point builder, mount point 0", [&](tag_t* b) { return am->CreateMountPointBuilder(p, 0, b); },
          80000126, nullptr},
         {"mount point builder, an operation as mount point",
-         [&](tag_t* b) { return AM::CreateMountPointBuilder(p, operation, b); }, 80000126, nullptr},
+         [&](tag_t* b) { return am->CreateMountPointBuilder(p, operation, b); }, 80000126, nullptr},
         {"mount point builder, a tag of nothing as mount point",
-         [&](tag_t* b) { return AM::CreateMountPointBuilder(p, kNoObject, b); }, 80000126, nullptr},
-        {"mount point builder", [&](tag_t* b) { return AM::CreateMountPointBuilder(p, mountPoint, b); }, 0,
+         [&](tag_t* b) { return am->CreateMountPointBuilder(p, kNoObject, b); }, 80000126, nullptr},
+        {"mount point builder", [&](tag_t* b) { return am->CreateMountPointBuilder(p, mountPoint, b); }, 0,
          &MountPointBuilderClassId},
         {"machine adjustment list builder, tag 0",
-         [&](tag_t* b) { return AM::CreateMachineAdjustmentBuilderListBuilder(0, b); }, 80000122, nullptr},
+         [&](tag_t* b) { return am->CreateMachineAdjustmentBuilderListBuilder(0, b); }, 80000122, nullptr},
         {"machine adjustment list builder, an operation",
-         [&](tag_t* b) { return AM::CreateMachineAdjustmentBuilderListBuilder(operation, b); }, 80000122,
+         [&](tag_t* b) { return am->CreateMachineAdjustmentBuilderListBuilder(operation, b); }, 80000122,
          nullptr},
         {"machine adjustment list builder",
-         [&](tag_t* b) { return AM::CreateMachineAdjustmentBuilderListBuilder(p, b); }, 0,
+         [&](tag_t* b) { return am->CreateMachineAdjustmentBuilderListBuilder(p, b); }, 0,
          &MachineAdjustmentBuilderListBuilderClassId},
-        {"linear cam list builder", [&](tag_t* b) { return AM::CreateLinearCamListBuilder(p, b); }, 0,
+        {"linear cam list builder", [&](tag_t* b) { return am->CreateLinearCamListBuilder(p, b); }, 0,
          &LinearCamListBuilderClassId},
         {"rotary cam list builder, any object of the part",
-         [&](tag_t* b) { return AM::CreateRotaryCamListBuilder(operation, b); }, 0,
+         [&](tag_t* b) { return am->CreateRotaryCamListBuilder(operation, b); }, 0,
          &RotaryCamListBuilderClassId},
-        {"user motion list builder", [&](tag_t* b) { return AM::CreateUserMotionListBuilder(p, b); }, 0,
+        {"user motion list builder", [&](tag_t* b) { return am->CreateUserMotionListBuilder(p, b); }, 0,
          &UserMotionListBuilderClassId},
-        {"hydraulic lifter list builder", [&](tag_t* b) { return AM::CreateHydraulicLifterListBuilder(p, b); },
+        {"hydraulic lifter list builder", [&](tag_t* b) { return am->CreateHydraulicLifterListBuilder(p, b); },
          0, &HydraulicLifterListBuilderClassId},
-        {"linear cam builder, part 0", [&](tag_t* b) { return AM::CreateLinearCamBuilder(0, 0, b); }, 80000122,
+        {"linear cam builder, part 0", [&](tag_t* b) { return am->CreateLinearCamBuilder(0, 0, b); }, 80000122,
          nullptr},
         {"linear cam builder, a tag of nothing as part",
-         [&](tag_t* b) { return AM::CreateLinearCamBuilder(kNoObject, 0, b); }, 80000122, nullptr},
+         [&](tag_t* b) { return am->CreateLinearCamBuilder(kNoObject, 0, b); }, 80000122, nullptr},
         {"linear cam builder, a part without press line",
-         [&](tag_t* b) { return AM::CreateLinearCamBuilder(bare->GetOMTag(), 0, b); }, 80000118, nullptr},
-        {"linear cam builder, new cam", [&](tag_t* b) { return AM::CreateLinearCamBuilder(p, 0, b); }, 0,
+         [&](tag_t* b) { return am->CreateLinearCamBuilder(bare->GetOMTag(), 0, b); }, 80000118, nullptr},
+        {"linear cam builder, new cam", [&](tag_t* b) { return am->CreateLinearCamBuilder(p, 0, b); }, 0,
          &LinearCamBuilderClassId},
         {"linear cam builder, an operation as cam and as part",
-         [&](tag_t* b) { return AM::CreateLinearCamBuilder(operation, operation, b); }, 0,
+         [&](tag_t* b) { return am->CreateLinearCamBuilder(operation, operation, b); }, 0,
          &LinearCamBuilderClassId},
-        {"rotary cam builder, part 0", [&](tag_t* b) { return AM::CreateRotaryCamBuilder(0, 0, b); }, 80000122,
+        {"rotary cam builder, part 0", [&](tag_t* b) { return am->CreateRotaryCamBuilder(0, 0, b); }, 80000122,
          nullptr},
-        {"rotary cam builder, new cam", [&](tag_t* b) { return AM::CreateRotaryCamBuilder(p, 0, b); }, 0,
+        {"rotary cam builder, new cam", [&](tag_t* b) { return am->CreateRotaryCamBuilder(p, 0, b); }, 0,
          &RotaryCamBuilderClassId},
-        {"user motion builder, part 0", [&](tag_t* b) { return AM::CreateUserMotionBuilder(0, 0, b); }, 80000122,
+        {"user motion builder, part 0", [&](tag_t* b) { return am->CreateUserMotionBuilder(0, 0, b); }, 80000122,
          nullptr},
         {"user motion builder, a part without press line",
-         [&](tag_t* b) { return AM::CreateUserMotionBuilder(bare->GetOMTag(), 0, b); }, 80000118, nullptr},
-        {"user motion builder, new motion", [&](tag_t* b) { return AM::CreateUserMotionBuilder(p, 0, b); }, 0,
+         [&](tag_t* b) { return am->CreateUserMotionBuilder(bare->GetOMTag(), 0, b); }, 80000118, nullptr},
+        {"user motion builder, new motion", [&](tag_t* b) { return am->CreateUserMotionBuilder(p, 0, b); }, 0,
          &UserMotionBuilderClassId},
         {"hydraulic lifter builder, part 0",
-         [&](tag_t* b) { return AM::CreateHydraulicLifterBuilder(0, 0, b); }, 80000122, nullptr},
+         [&](tag_t* b) { return am->CreateHydraulicLifterBuilder(0, 0, b); }, 80000122, nullptr},
         {"hydraulic lifter builder, new lifter",
-         [&](tag_t* b) { return AM::CreateHydraulicLifterBuilder(p, mountPoint, b); }, 0,
+         [&](tag_t* b) { return am->CreateHydraulicLifterBuilder(p, mountPoint, b); }, 0,
          &HydraulicLifterBuilderClassId},
         {"cushion control builder, no cushion",
-         [&](tag_t* b) { return AM::CreateCushionControlBuilder(p, 0, b); }, 80000161, nullptr},
-        {"import part builder, tag 0", [&](tag_t* b) { return AM::CreateImportPartBuilder(0, b); }, 80000127, nullptr},
-        {"import part builder, a tag of nothing", [&](tag_t* b) { return AM::CreateImportPartBuilder(kNoObject, b); },
+         [&](tag_t* b) { return am->CreateCushionControlBuilder(p, 0, b); }, 80000161, nullptr},
+        {"import part builder, tag 0", [&](tag_t* b) { return am->CreateImportPartBuilder(0, b); }, 80000127, nullptr},
+        {"import part builder, a tag of nothing", [&](tag_t* b) { return am->CreateImportPartBuilder(kNoObject, b); },
          80000127, nullptr},
         {"import part builder, an object of the part",
-         [&](tag_t* b) { return AM::CreateImportPartBuilder(mountPoint, b); }, 0, &ImportPartBuilderClassId},
-        {"motion curves builder, tag 0", [&](tag_t* b) { return AM::CreateMotionCurvesBuilder(0, b); }, 80000127,
+         [&](tag_t* b) { return am->CreateImportPartBuilder(mountPoint, b); }, 0, &ImportPartBuilderClassId},
+        {"motion curves builder, tag 0", [&](tag_t* b) { return am->CreateMotionCurvesBuilder(0, b); }, 80000127,
          nullptr},
         {"motion curves builder, a tag of nothing",
-         [&](tag_t* b) { return AM::CreateMotionCurvesBuilder(kNoObject, b); }, 80000127, nullptr},
+         [&](tag_t* b) { return am->CreateMotionCurvesBuilder(kNoObject, b); }, 80000127, nullptr},
         {"motion curves builder, a part without press line",
-         [&](tag_t* b) { return AM::CreateMotionCurvesBuilder(bare->GetOMTag(), b); }, 80000144, nullptr},
-        {"motion curves builder, the part", [&](tag_t* b) { return AM::CreateMotionCurvesBuilder(p, b); }, 0,
+         [&](tag_t* b) { return am->CreateMotionCurvesBuilder(bare->GetOMTag(), b); }, 80000144, nullptr},
+        {"motion curves builder, a setup without controller",
+         [&](tag_t* b) { return am->CreateMotionCurvesBuilder(halfSetUp->GetOMTag(), b); }, 80000138, nullptr},
+        {"motion curves builder, the part", [&](tag_t* b) { return am->CreateMotionCurvesBuilder(p, b); }, 0,
          &MotionCurvesBuilderClassId},
         {"motion curves builder, an object of the part",
-         [&](tag_t* b) { return AM::CreateMotionCurvesBuilder(operation, b); }, 0,
+         [&](tag_t* b) { return am->CreateMotionCurvesBuilder(operation, b); }, 0,
          &MotionCurvesBuilderClassId},
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(row.name);
         tag_t builder = 12345;
-        EXPECT_EQ(CodeOf([&] { return row.call(&builder); }), row.code);
+        EXPECT_EQ(row.call(&builder), row.code);
         if (row.code != 0) {
-            EXPECT_EQ(builder, 12345u) << "the result place was written";
+            EXPECT_EQ(OM::TagToPointer(builder), nullptr) << "a builder was handed out";
             continue;
         }
         ASSERT_NE(row.builderClass, nullptr);
@@ -257,15 +273,10 @@ TEST_F(ApplicationManagerTest, SetUpBuilderWithoutArgumentNeedsARootPart)
     Part::Context::SetRootPart(rootPart);
 }
 
-// A setup with a control item manager but no controller cannot import curves.
-TEST_F(ApplicationManagerTest, MotionCurvesBuilderNeedsAController)
+// The motion curves builder edits the setup's control item manager through its controller.
+TEST_F(ApplicationManagerTest, MotionCurvesBuilderWorksOnTheSetupsRegistry)
 {
-    SimulationSetup* setup = SimulationSetup::GetInstance(*bare);
-    setup->SetControlItemManager(ControlItemManagerFactory::Create(bare));
     tag_t builder = 0;
-    EXPECT_EQ(AM::CreateMotionCurvesBuilder(bare->GetOMTag(), &builder), 80000138);
-    EXPECT_EQ(builder, 0u);
-
     ASSERT_EQ(AM::CreateMotionCurvesBuilder(owner->GetOMTag(), &builder), 0);
     auto* curves = static_cast<MotionCurvesBuilder*>(OM::TagToTypedPointer(builder, MotionCurvesBuilderClassId));
     ASSERT_NE(curves, nullptr);

@@ -41,10 +41,8 @@ protected:
 
     /// Runs the creator while the journal records into memory; the builder it made and the records.
     template <class Builder>
-    Builder* Create(const char* className, std::function<int(tag_t*)> const& creator, std::vector<nlohmann::json>& records)
+    Builder* Create(std::function<int(tag_t*)> const& creator, std::vector<nlohmann::json>& records)
     {
-        // The creator's post-step finds the builder class's initialisation only once its file ran.
-        Korr::FileInitializer::Initialize(className);
         Korr::Journal::StartRecordingToMemory();
         tag_t tag = 0;
         int const code = creator(&tag);
@@ -101,7 +99,7 @@ TEST_F(BuilderDefaults, NewCushionControlGetsTheDefaultsAndAConfiguredOneKeepsIt
     cushion->SetBinderLiftDuration(30);
     ASSERT_EQ(cushion->GetAxisControlData(), nullptr);
     std::vector<nlohmann::json> records;
-    auto* builder = Create<CushionControlBuilder>("VornOpen.Tarvic.CushionControlBuilder",
+    auto* builder = Create<CushionControlBuilder>(
         [&](tag_t* made) {
             return XKR_TARVIC_APPLICATIONMANAGER_create_cushion_control_builder(owner->GetOMTag(), cushion->GetOMTag(), made);
         },
@@ -121,7 +119,7 @@ TEST_F(BuilderDefaults, NewCushionControlGetsTheDefaultsAndAConfiguredOneKeepsIt
     builder->commit();
     UPDATE_do_update();
     ASSERT_NE(cushion->GetAxisControlData(), nullptr);
-    auto* again = Create<CushionControlBuilder>("VornOpen.Tarvic.CushionControlBuilder",
+    auto* again = Create<CushionControlBuilder>(
         [&](tag_t* made) {
             return XKR_TARVIC_APPLICATIONMANAGER_create_cushion_control_builder(owner->GetOMTag(), cushion->GetOMTag(), made);
         },
@@ -135,7 +133,7 @@ TEST_F(BuilderDefaults, NewCushionControlGetsTheDefaultsAndAConfiguredOneKeepsIt
 TEST_F(BuilderDefaults, NewHydraulicLifterGetsTheDefaultsAndAnExistingOneKeepsItsRatio)
 {
     std::vector<nlohmann::json> records;
-    auto* builder = Create<HydraulicLifterBuilder>("VornOpen.Tarvic.HydraulicLifterBuilder",
+    auto* builder = Create<HydraulicLifterBuilder>(
         [&](tag_t* made) { return XKR_TARVIC_APPLICATIONMANAGER_create_hydraulic_lifter_builder(owner->GetOMTag(), 0, made); },
         records);
     ASSERT_NE(builder, nullptr);
@@ -163,7 +161,7 @@ TEST_F(BuilderDefaults, NewHydraulicLifterGetsTheDefaultsAndAnExistingOneKeepsIt
     ASSERT_NE(lifter, nullptr);
     ASSERT_EQ(lifter->GetRamToPlungerRatio(), 2.5);
 
-    auto* editing = Create<HydraulicLifterBuilder>("VornOpen.Tarvic.HydraulicLifterBuilder",
+    auto* editing = Create<HydraulicLifterBuilder>(
         [&](tag_t* made) {
             return XKR_TARVIC_APPLICATIONMANAGER_create_hydraulic_lifter_builder(owner->GetOMTag(), lifter->GetOMTag(), made);
         },
@@ -181,7 +179,7 @@ TEST_F(BuilderDefaults, NewHydraulicLifterGetsTheDefaultsAndAnExistingOneKeepsIt
 TEST_F(BuilderDefaults, NewUserMotionGetsTheDefaults)
 {
     std::vector<nlohmann::json> records;
-    auto* builder = Create<UserMotionBuilder>("VornOpen.Tarvic.UserMotionBuilder",
+    auto* builder = Create<UserMotionBuilder>(
         [&](tag_t* made) { return XKR_TARVIC_APPLICATIONMANAGER_create_user_motion_builder(owner->GetOMTag(), 0, made); },
         records);
     ASSERT_NE(builder, nullptr);

@@ -17,6 +17,7 @@
 #include "tarvicmod/importpart/ind/Tarvic_ImportPartBuilder.hpp"
 #include "tarvicmod/importpart/ind/kr_tarvic_import_part_builder_korr.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
+#include "tarvicmod/linearcam/ind/kr_tarvic_linear_cam_builder_korr.hpp"
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilder.hpp"
 #include "tarvicmod/machineadjustment/ind/kr_tarvic_machine_adjustment_builder_korr.hpp"
 #include "tarvicmod/machineadjustment/ind/Tarvic_MachineAdjustmentBuilderListBuilder.hpp"
@@ -249,6 +250,42 @@ TEST_F(BuilderMembers, CamMembersActOnMotionAndCushionBuildersAlike)
     EXPECT_EQ(MotionBuilderJournalImpl::SetCamDisplayName(setUpBuilder, "x"), 68);
     EXPECT_EQ(DrivenCamBuilderJournalImpl::GetCamCollisionFacetingTolerance(setUpBuilder, &tolerance), 68);
     EXPECT_EQ(MotionBuilderJournalImpl::GetCamDisplayName(nullptr, &name), 68);
+}
+
+// The component names of the cam and user motion builders are the motion builder's cam display name;
+// on a cushion control builder that name and the faceting tolerance are its own, the range check
+// answered as the wrapper's code.
+TEST_F(BuilderMembers, CamDisplayNameIsOneFieldThroughEveryEntryPoint)
+{
+    tag_t tag = 0;
+    ASSERT_EQ(XKR_TARVIC_APPLICATIONMANAGER_create_linear_cam_builder(owner->GetOMTag(), 0, &tag), 0);
+    auto* cam = Builder<LinearCamBuilder>(tag);
+    ASSERT_EQ(XKR_TARVIC_APPLICATIONMANAGER_create_user_motion_builder(owner->GetOMTag(), 0, &tag), 0);
+    auto* motion = Builder<UserMotionBuilder>(tag);
+    CushionControl* cushion = CushionControlFactory::Create(owner->GetOMTag());
+    ASSERT_EQ(XKR_TARVIC_APPLICATIONMANAGER_create_cushion_control_builder(owner->GetOMTag(), cushion->GetOMTag(), &tag),
+              0);
+    auto* cushionBuilder = Builder<CushionControlBuilder>(tag);
+
+    char* name = nullptr;
+    ASSERT_EQ(XKR_LINEAR_CAM_BUILDER_set_CompName(cam, "cam A"), 0);
+    ASSERT_EQ(XKR_MOTION_BUILDER_get_CamDisplayName(cam, &name), 0);
+    EXPECT_EQ(Take(name), "cam A");
+    ASSERT_EQ(XKR_MOTION_BUILDER_set_CamDisplayName(cam, "cam B"), 0);
+    ASSERT_EQ(XKR_LINEAR_CAM_BUILDER_get_CompName(cam, &name), 0);
+    EXPECT_EQ(Take(name), "cam B");
+    ASSERT_EQ(XKR_USER_MOTION_BUILDER_set_ComponentName(motion, "motion A"), 0);
+    ASSERT_EQ(XKR_MOTION_BUILDER_get_CamDisplayName(motion, &name), 0);
+    EXPECT_EQ(Take(name), "motion A");
+
+    ASSERT_EQ(XKR_MOTION_BUILDER_set_CamDisplayName(cushionBuilder, "cushion A"), 0);
+    EXPECT_EQ(cushionBuilder->GetCamDisplayName(), UString("cushion A"));
+    EXPECT_EQ(XKR_DRIVEN_CAM_BUILDER_set_CamCollisionFacetingTolerance(cushionBuilder, -1.0),
+              OM::OM_ATTRIBUTE_OUT_OF_RANGE);
+    ASSERT_EQ(XKR_DRIVEN_CAM_BUILDER_set_CamCollisionFacetingTolerance(cushionBuilder, 0.2), 0);
+    double tolerance = 0.0;
+    ASSERT_EQ(XKR_DRIVEN_CAM_BUILDER_get_CamCollisionFacetingTolerance(cushionBuilder, &tolerance), 0);
+    EXPECT_EQ(tolerance, 0.2);
 }
 
 }  // namespace

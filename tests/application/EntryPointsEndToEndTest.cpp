@@ -239,6 +239,26 @@ TEST_F(EntryPointsEndToEnd, SetUpLineMakeALinearCamSaveAndOpenAgain)
     ASSERT_GE(members.size(), expectedStart.size());
     EXPECT_EQ(std::vector<std::string>(members.begin(), members.begin() + expectedStart.size()), expectedStart);
     EXPECT_EQ(members.back(), "SavePart");
+
+    // The journal replays in a fresh session with every code and result as recorded, and leaves the same
+    // cam behind.
+    OM::ResetSession();
+    std::filesystem::remove(linePath);
+    std::string text;
+    for (std::string const& line : lines)
+        text += line + "\n";
+    Korr::ReplayOptions options;
+    options.check = true;
+    Korr::ReplayResult const replayed = Korr::ReplayJournalText(text, options);
+    for (std::string const& message : replayed.messages)
+        ADD_FAILURE() << message;
+    EXPECT_EQ(replayed.exitCode, 0);
+    OM::ResetSession();
+    ASSERT_EQ(session->OpenPart(linePath.c_str(), &opened), 0);
+    {
+        SCOPED_TRACE("after the replay");
+        expectCam(ReadTheCam(opened));
+    }
 }
 
 }  // namespace

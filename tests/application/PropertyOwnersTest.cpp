@@ -11,6 +11,7 @@
 #include "tarvicmod/application/ind/kr_tarvic_application_manager_korr.hpp"
 #include "tarvicmod/linearcam/ind/Tarvic_LinearCamBuilder.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ControlItemManager.hpp"
 #include "tarvicmod/simulationcontroller/ind/kr_tarvic_control_item_manager_korr.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
@@ -112,6 +113,14 @@ TEST_F(PropertyOwners, DisplayNameSetOnASignalRecordIsIgnored)
     auto const* text = dynamic_cast<Property::String const*>(read.get());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetUString(), name);
+
+    // The same on an axis control column, whose display name comes from the axis control data's owner.
+    AxisControlColumn* column = Setup()->GetControlItemManager()->GetAxisControlColumns().at(0);
+    UString const axisName = column->GetDisplayName();
+    EXPECT_EQ(Korr::PropertyMapper::GetOwner("VornOpen.Tarvic.AxisControlColumn")->SetPropertyValue(column, "display_name",
+                                                                                                 &renamed),
+              0);
+    EXPECT_EQ(column->GetDisplayName(), axisName);
 
     // The angles are writable and stored as they come.
     Property::Double angle;

@@ -109,6 +109,7 @@ TEST_F(SimulationObjectMembers, ColumnValuesGoOutAndInAsWholeTables)
     ASSERT_EQ(AxisControlColumnJournalImpl::GetMaxAngle(slide, &angle), 0);
     EXPECT_EQ(angle, 360.0);
     EXPECT_THROW(AxisControlColumnJournalImpl::SetMaxAngle(slide, -1.0), Error::Exception);
+    EXPECT_EQ(slide->GetMaxAngle().GetValue(), 360.0);
     ASSERT_EQ(AxisControlColumnJournalImpl::SetMaxAngle(slide, 720.0), 0);
     ASSERT_EQ(AxisControlColumnJournalImpl::GetMaxAngle(slide, &angle), 0);
     EXPECT_EQ(angle, 720.0);

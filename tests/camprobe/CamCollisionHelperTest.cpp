@@ -509,4 +509,27 @@ TEST_F(CamProbeLine, ProbeOfTheSetupMovesThePartsController)
     EXPECT_EQ(setup->GetSimulationController()->GetCurrentAngle().GetValue(), 359.0);
 }
 
+// Every step places both components from the tree as it stands. Here the cam block hangs on the holder
+// below the cam's axis, and the drive hangs below that axis too: the drive moves with every step of the
+// cam, its face 10 behind the cam block's, so the two always overlap and every search runs out at the
+// start. A drive left where an angle's first step put it would let the cam get free about 10 below the
+// backstop.
+TEST_F(CamProbeLine, DriveBelowTheCamAxisMovesWithEveryStep)
+{
+    KinematicComponent* holder = Component("PROBE_CAM_HOLDER");
+    ASSERT_NE(holder, nullptr);
+    std::vector<tag_t> const camBodies = cam->GetGeometry(false);
+    ASSERT_EQ(camBodies.size(), 1u);
+    ASSERT_TRUE(cam->RemoveGeometry(camBodies[0]));
+    ASSERT_TRUE(holder->AddGeometry(camBodies[0]));
+    model->MoveKinematicComponent(*drive, *cam);
+    ASSERT_EQ(drive->GetParentComponent(), cam);
+    controller.driveAt = [](double) { return -110.0; };
+    CamCollisionHelper probe(controller, *recorder, 0.5);
+    probe.SetCamComponent(holder);
+    probe.SetDriveComponent(drive);
+    probe.SetBackstopValue(50.0);
+    EXPECT_EQ(probe.CalculateControlValues(BaseCycleDomain<360>()), std::vector<double>(360, 0.0));
+}
+
 }  // namespace Velk::Test

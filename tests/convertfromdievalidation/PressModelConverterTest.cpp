@@ -481,3 +481,33 @@ TEST_F(PressModelConverterTest, OlderKinematicsWithoutRootComponent)
 }
 
 }  // namespace
+
+namespace {
+
+// The first cushion class computes its lifts from its control axis (values over the cycle); the second
+// stores them.
+TEST_F(PressModelConverterTest, CushionLiftsOfBothOlderClasses)
+{
+    auto* model = static_cast<Stravo::PressModel*>(OM::ObjectsOfClass(oldModelPart->GetTag(), Stravo::PressModelClassId).front());
+    Stravo::MotionObject* computed = model->AddObject(Stravo::CushionControlModClassId, UString("COMPUTED"));
+    computed->SetAxisName(UString("OP10_CUSHION_AXIS"));  // 0 0 -5 -5 -40 -40 -40 0, 45 degrees apart
+    STAMPING_UI_press_model_info_s info;
+    ASSERT_EQ(STAMPING_UI_ask_active_press_model(&info), 0);
+    double values[4] = {};
+    ASSERT_EQ(STAMPING_UI_ask_cushion_values(&info, computed->GetTag(), values), 0);
+    EXPECT_EQ(values[0], 40.0);   // ventilation: the drop below the first value
+    EXPECT_EQ(values[1], 225.0);  // held for the five samples below it
+    EXPECT_EQ(values[2], 0.0);    // no rise above it
+    EXPECT_EQ(values[3], 0.0);
+    ASSERT_EQ(STAMPING_UI_ask_cushion_values(&info, info.press_data_objects[1], values), 0);  // the sample's CUSHION
+    EXPECT_EQ(values[0], 5.0);
+    EXPECT_EQ(values[3], 30.0);
+    computed->SetAxisName(UString("NO_SUCH_AXIS"));
+    STAMPING_UI_ask_active_press_model(&info);
+    EXPECT_EQ(STAMPING_UI_ask_cushion_values(&info, computed->GetTag(), values), 1);
+    EXPECT_EQ(STAMPING_UI_ask_cushion_values(&info, info.motion_objects.front(), values), 1);
+    STAMPING_UI_free_press_operations(&info);
+    EXPECT_EQ(info.part, 0u);
+}
+
+}  // namespace

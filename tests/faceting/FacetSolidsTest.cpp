@@ -10,6 +10,7 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
 #include "system/Velk_Memory.hpp"
+#include "undo/Velk_Undo.hpp"
 
 #include <gtest/gtest.h>
 
@@ -154,4 +155,50 @@ TEST(FacetSolids, FailureRaisesAndLeavesNothingAllocated)
     EXPECT_EQ(raisedCode({a.box}, 0.0), Solid::Message::InvalidArgument);
     EXPECT_EQ(raisedCode({a.box}, std::numeric_limits<double>::quiet_NaN()), Solid::Message::InvalidArgument);
     EXPECT_EQ(MIRE_AskStatistics().liveFacetLists, listsBefore);
+}
+
+// A body's faceting is kept per tolerance: it follows a new body, an undo back to the old one and a
+// change of tolerance, each time the same as the body's own mesh made afresh.
+TEST(FacetSolids, KeptFacetingFollowsTheBody)
+{
+    PART_part* part = Velk::Test::FreshPartSession("part");
+    tag_t cylinder = 0;
+    ASSERT_EQ(ES_create_solid_body(part->GetTag(), Solid::Body::MakeCylinder({0, 0, 0}, {0, 0, 1}, 10, 20), "cylinder",
+                                   &cylinder),
+              0);
+    auto* body = static_cast<SOLID_body*>(OM::TagToPointer(cylinder));
+    // The list holds the body's own mesh of this moment, vertex for vertex.
+    auto expectFreshMesh = [&](double tolerance, Math::Point3 minimum, Math::Point3 maximum) {
+        auto const faceted = Facet({cylinder}, tolerance);
+        ASSERT_EQ(faceted->count, 1);
+        MIRE_Facet_s const& facets = *(*faceted)[0].facets;
+        Solid::TriangleMesh const fresh = body->GetBody().Mesh(tolerance);
+        ASSERT_EQ(facets.count, static_cast<int>(fresh.triangles.size())) << tolerance;
+        ASSERT_EQ(facets.vertexCount, static_cast<int>(fresh.vertices.size())) << tolerance;
+        for (std::size_t i = 0; i < fresh.vertices.size(); ++i) {
+            EXPECT_EQ(facets.vertices[3 * i], fresh.vertices[i].x);
+            EXPECT_EQ(facets.vertices[3 * i + 1], fresh.vertices[i].y);
+            EXPECT_EQ(facets.vertices[3 * i + 2], fresh.vertices[i].z);
+        }
+        for (std::size_t t = 0; t < fresh.triangles.size(); ++t)
+            for (std::size_t k = 0; k < 3; ++k)
+                EXPECT_EQ(facets.triangles[3 * t + k], static_cast<std::int32_t>(fresh.triangles[t][k]));
+        Velk::Test::FacetBounds const bounds = Velk::Test::BoundsOf(facets);
+        EXPECT_NEAR(bounds.minimum.z, minimum.z, 1e-9);
+        EXPECT_NEAR(bounds.maximum.z, maximum.z, 1e-9);
+        EXPECT_NEAR(bounds.maximum.x, maximum.x, 1e-9);
+        EXPECT_GE(bounds.minimum.x, minimum.x - 1e-9);
+    };
+    expectFreshMesh(0.5, {-10, -10, 0}, {10, 10, 20});
+    expectFreshMesh(0.5, {-10, -10, 0}, {10, 10, 20});
+    expectFreshMesh(0.01, {-10, -10, 0}, {10, 10, 20});
+    EXPECT_LT(Facet({cylinder}, 0.5)->records[0].facets->count, Facet({cylinder}, 0.01)->records[0].facets->count);
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("edit");
+    body->SetBody(Solid::Body::MakeBox({5, 5, 5}, 1, 2, 3));
+    expectFreshMesh(0.5, {5, 5, 5}, {6, 7, 8});
+    EXPECT_EQ(Facet({cylinder}, 0.5)->records[0].facets->count, 12);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "edit"), 0);
+    expectFreshMesh(0.5, {-10, -10, 0}, {10, 10, 20});
+    expectFreshMesh(0.01, {-10, -10, 0}, {10, 10, 20});
 }

@@ -42,7 +42,23 @@ class KnownGoodOutput(unittest.TestCase):
         with tempfile.TemporaryDirectory() as empty:
             text = generate(HERE / "tables", Path(empty))["tarvicmod/demo/ind/kr_tarvic_demo_builder_korr.cpp"]
         self.assertNotIn("target->GetGapWidth()", text)
-        self.assertEqual(text.count("[[gnu::weak]]"), 6)
+        self.assertEqual(text.count("[[gnu::weak]]"), 7)
+
+    # A hand-written body gets a placeholder while placeholders are on; off, it is only declared, so
+    # that a body nobody wrote fails the link.
+    def test_placeholders_of_hand_bodies_can_be_turned_off(self):
+        name = "tarvicmod/demo/ind/kr_tarvic_demo_builder_korr.cpp"
+        with_placeholders = generate(HERE / "tables", HERE / "src")[name]
+        self.assertIn("[[gnu::weak]] int Velk::Tarvic::DemoBuilderJournalImpl::Reset(", with_placeholders)
+        with tempfile.TemporaryDirectory() as scratch:
+            root = Path(scratch) / "tables"
+            shutil.copytree(HERE / "tables", root)
+            top = root / "modules.toml"
+            top.write_text(top.read_text().replace('library = "libdemo"', 'library = "libdemo"\nplaceholders = false'))
+            without = generate(root, HERE / "src")[name]
+        self.assertNotIn("int Velk::Tarvic::DemoBuilderJournalImpl::Reset(", without)
+        self.assertIn("int Reset(Velk::Tarvic::DemoBuilder* target, bool keepLabel, double* previous);",
+                      generate(HERE / "tables", HERE / "src")["tarvicmod/demo/ind/kr_tarvic_demo_builder_korr.hpp"])
 
     # The command line writes only what changed.
     def test_command_line_writes_only_changed_files(self):

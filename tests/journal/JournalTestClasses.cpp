@@ -5,6 +5,7 @@
 
 #include "display/Velk_Display.hpp"
 #include "expressions/Velk_Expression.hpp"
+#include "features/Velk_Direction.hpp"
 #include "om/Velk_PersistentClass.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Memory.hpp"
@@ -137,6 +138,21 @@ int NestBody(PART_part* part, tag_t* builder)
     return face->Commit(*builder, &made);
 }
 
+int GatherBody(PART_part* part)
+{
+    if (part == nullptr)
+        return 80000122;
+    auto* list = SELECT_OBJECT_listFactory::Create(part);
+    double const point[3] = {0, 0, 0};
+    double const along[3] = {0, 1, 0};
+    tag_t direction = 0;
+    if (int code = DIRR_create_doubles(part->GetTag(), point, along, 0, &direction); code != 0)
+        return code;
+    bool added = false;
+    return Korr::ClassInitializer::GetJournalled<Korr::ISelectObjectListInterface>(Korr::SelectObjectListClassName)
+        ->Add(list, direction, &added);
+}
+
 void ReplayCreate(Korr::Call& call)
 {
     call.SetCode(CreateArrowBuilder(call.InPtr<PART_part>(0), call.ResultTag(1)));
@@ -152,6 +168,10 @@ void ReplayCrash(Korr::Call& call)
 void ReplayNest(Korr::Call& call)
 {
     call.SetCode(Nest(call.InPtr<PART_part>(0), call.ResultTag(1)));
+}
+void ReplayGather(Korr::Call& call)
+{
+    call.SetCode(Gather(call.InPtr<PART_part>(0)));
 }
 void ReplayGetLength(Korr::Call& call)
 {
@@ -238,6 +258,7 @@ void InitializeClass()
     Korr_register_replay_function(FactoryClass, CallKind::Method, "Fail", 0, nullptr, &ReplayFail);
     Korr_register_replay_function(FactoryClass, CallKind::Method, "Crash", 0, nullptr, &ReplayCrash);
     Korr_register_replay_function(FactoryClass, CallKind::Method, "Nest", 0, nullptr, &ReplayNest);
+    Korr_register_replay_function(FactoryClass, CallKind::Method, "Gather", 0, nullptr, &ReplayGather);
     Korr_register_replay_function(BuilderClass, CallKind::Get, "Length", 0, nullptr, &ReplayGetLength);
     Korr_register_replay_function(BuilderClass, CallKind::Set, "Length", 0, nullptr, &ReplaySetLength);
     Korr_register_replay_function(BuilderClass, CallKind::Get, "Label", 0, nullptr, &ReplayGetLabel);
@@ -354,6 +375,22 @@ int Nest(PART_part* part, tag_t* builder)
         Korr_result_tag(s_builder, builder, "builder");
         Korr_end_of_arguments();
         int code = NestBody(part, builder);
+        Korr_end_call(code);
+        return code;
+    } catch (std::exception const& caught) {
+        return Korr_hand_back_exception(caught, Source, __LINE__);
+    }
+}
+
+int Gather(PART_part* part)
+{
+    Ensure();
+    try {
+        Korr_start_call(s_factory, "Gather", &ReplayGather);
+        Korr_this_implicit();
+        Korr_in_non_null_ptr(s_part, &part, "part");
+        Korr_end_of_arguments();
+        int code = GatherBody(part);
         Korr_end_call(code);
         return code;
     } catch (std::exception const& caught) {

@@ -4,6 +4,9 @@
 //                         Fail(code)     raises a host error with the code (0: a std::runtime_error)
 //                         Crash()        throws an int, which is no std::exception
 //                         Nest(part)     CreateArrowBuilder, then Crash caught inside, then Commit
+//                         Gather(part)   makes a selection list and a direction directly, then adds
+//                                        the direction through the list's journalled interface (a nested
+//                                        call naming objects its top-level call made)
 //   "Test.ArrowBuilder"   property Length (double), property Label (string), Offset (sub-object:
 //                         the builder's expression), Targets (sub-object: a selection list)
 //
@@ -65,6 +68,7 @@ int CreateArrowBuilder(PART_part* part, tag_t* builder);
 int Fail(int code);
 int Crash();
 int Nest(PART_part* part, tag_t* builder);
+int Gather(PART_part* part);
 int GetLength(ArrowBuilder* builder, double* length);
 int SetLength(ArrowBuilder* builder, double length);
 int GetLabel(ArrowBuilder* builder, char** label);

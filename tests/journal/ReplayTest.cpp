@@ -216,6 +216,79 @@ TEST_F(ReplayTest, BindRecordsFindObjectsOfASavedPartAfterItIsLoadedAgain)
               std::vector<tag_t>{OM::ObjectsOfClass(reopened->GetTag(), DIRECTION_entityClassId).at(1)->GetOMTag()});
 }
 
+// A top-level call that makes objects and names them first in its nested calls: the journal writes no
+// bind record inside the group (nothing could find those objects before the call is replayed); the
+// replay binds them from the replayed nested call, and later top-level calls use and check them.
+TEST_F(ReplayTest, ObjectsFirstNamedByANestedCallAreBoundFromTheReplayedCall)
+{
+    Journal::StartRecordingToMemory();
+    auto* session = ClassInitializer::GetJournalled<ISessionInterface>(SessionClassName);
+    auto* listFace = ClassInitializer::GetJournalled<ISelectObjectListInterface>(SelectObjectListClassName);
+    PART_part* part = nullptr;
+    ASSERT_EQ(session->NewPart((m_folder.Path() / "gather.vprt").c_str(), &part), 0);
+    ASSERT_EQ(Velk::Test::Arrow::Gather(part), 0);
+    auto lists = OM::ObjectsOfClass(part->GetTag(), OM::ClassIdOf("Velk::SELECT_OBJECT_list"));
+    ASSERT_EQ(lists.size(), 1u);
+    auto* list = dynamic_cast<SELECT_OBJECT_list*>(lists.front());
+    tag_t const direction = OM::ObjectsOfClass(part->GetTag(), DIRECTION_entityClassId).at(0)->GetOMTag();
+    int count = 0;
+    tag_t* objects = nullptr;
+    ASSERT_EQ(listFace->GetObjects(list, &count, &objects), 0);
+    SM_free(objects);
+    bool added = true;
+    ASSERT_EQ(listFace->Add(list, direction, &added), 0);
+    EXPECT_FALSE(added);
+    Journal::StopRecording();
+    std::vector<std::string> const recorded = Journal::RecordedLines();
+
+    std::vector<json> records;
+    for (std::size_t i = 1; i < recorded.size(); ++i)
+        records.push_back(json::parse(recorded[i]));
+    // NewPart, Gather with its nested Add (no bind between them), GetObjects, Add.
+    ASSERT_EQ(records.size(), 5u) << Join(recorded);
+    for (json const& record : records)
+        EXPECT_FALSE(record.contains("bind")) << record.dump();
+    EXPECT_EQ(records[1]["member"], "Gather");
+    EXPECT_EQ(records[2]["member"], "Add");
+    EXPECT_EQ(records[2]["depth"], 1);
+    std::string const listHandle = records[2]["this"]["ptr"];
+    std::string const directionHandle = records[2]["args"][0]["value"];
+    EXPECT_EQ(records[3]["this"]["ptr"], listHandle);
+    EXPECT_EQ(records[3]["args"][0]["value"]["values"], json::array({directionHandle}));
+    EXPECT_EQ(records[4]["args"][0]["value"], directionHandle);
+
+    // Into a fresh session, checked and recorded again: the same records.
+    OM::ResetSession();
+    std::filesystem::path const again = m_folder.Path() / "again.jnl";
+    ReplayOptions options;
+    options.check = true;
+    options.recordPath = again.string();
+    ReplayResult result = ReplayJournalText(Join(recorded), options);
+    EXPECT_EQ(result.exitCode, 0) << Messages(result);
+    EXPECT_EQ(result.replayed, 4);
+    std::ifstream in(again);
+    std::vector<std::string> second;
+    for (std::string line; std::getline(in, line);)
+        second.push_back(line);
+    EXPECT_EQ(second, recorded);
+
+    // A handle bound from the nested call is checked where the journal names it again: a list said to
+    // hold the part instead of the direction the nested call added is reported at its record.
+    Journal::StopRecording();
+    OM::ResetSession();
+    std::vector<std::string> damaged = recorded;
+    json listed = json::parse(damaged[4]);
+    listed["args"][0]["value"]["values"] = json::array({records[0]["args"][1]["value"]});
+    damaged[4] = listed.dump();
+    ReplayOptions check;
+    check.check = true;
+    result = ReplayJournalText(Join(damaged), check);
+    EXPECT_EQ(result.exitCode, 1) << Messages(result);
+    ASSERT_EQ(result.messages.size(), 1u) << Messages(result);
+    EXPECT_NE(result.messages[0].find("seq " + std::to_string(records[3]["seq"].get<int>()) + " "), std::string::npos)
+        << result.messages[0];
+}
+
 struct BadJournal {
     const char* name;
     std::string text;
@@ -279,6 +352,27 @@ TEST_F(ReplayTest, TheReplayRefusesToRecordIntoTheJournalItReads)
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(Messages(result).find("cannot be recorded into the journal it reads"), std::string::npos);
     EXPECT_EQ(ReplayJournalFile((m_folder.Path() / "missing.jnl").string()).exitCode, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReplayTest, AnAutotestReplayPrintsTheObjectsItsCallsReturn)
+{
+    std::vector<std::string> const journal = RecordSession();
+    OM::ResetSession();
+    std::vector<std::string> printed;
+    ReplayOptions options;
+    options.autotest = true;
+    options.autotestLines = &printed;
+    ReplayResult result = ReplayJournalText(Join(journal), options);
+    EXPECT_EQ(result.exitCode, 0) << Messages(result);
+    std::string all = Join(printed);
+    // The creator's builder, printed through its class and the classes above it.
+    EXPECT_NE(all.find("OBJECT builder @1\n  PROP double length=10\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("  CLASS VornOpen.Builder\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("OBJECT offset @1\n  PROP double value=2.5\n"), std::string::npos) << all;
 }
 
 }  // namespace

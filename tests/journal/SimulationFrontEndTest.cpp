@@ -3,7 +3,7 @@
 // a changed axis value is a mismatch.
 #include "journal/Velk_HostAutomation.hpp"
 #include "journal/Velk_Journal.hpp"
-#include "journal/simulation/Velk_SimulationFrontEnd.hpp"
+#include "journal/Velk_SimulationFrontEnd.hpp"
 
 #include "fixtures/SetUpPressLine.hpp"
 #include "om/Velk_ObjectManager.hpp"
@@ -27,11 +27,6 @@ namespace {
 
 class SimulationFrontEndTest : public Velk::Test::SetUpPressLineFixture {
 protected:
-    void SetUp() override
-    {
-        Velk::Test::SetUpPressLineFixture::SetUp();
-        EnsureSimulationFrontEnd();
-    }
 
     /// The collision model with the most pairs: the one worth watching.
     std::string BusiestModel() const
@@ -59,37 +54,44 @@ TEST_F(SimulationFrontEndTest, ARecordedPressCycleReplaysAsARegressionTest)
     std::string const modelName = BusiestModel();
     ASSERT_FALSE(modelName.empty());
 
-    auto* simulation = ClassInitializer::GetJournalled<ISimulationInterface>(SimulationClassName);
+    auto* simulation = ClassInitializer::GetJournalled<ISimulationDriverInterface>(SimulationDriverClassName);
     ASSERT_NE(simulation, nullptr);
     long long const liveBefore = SM_ask_live_allocations();
     Journal::StartRecordingToMemory();
-    Tarvic::KinematicModelDriver* driver = nullptr;
+    tag_t driver = 0;
     ASSERT_EQ(simulation->CreateDriver(Setup(), &driver), 0);
-    Tarvic::CollisionStateChecker* checker = nullptr;
-    EXPECT_EQ(simulation->AddCollisionChecker(driver, "no such model", 0, &checker), SIMULATION_NO_COLLISION_MODEL);
-    ASSERT_EQ(simulation->AddCollisionChecker(driver, modelName.c_str(), 0, &checker), 0);
+    EXPECT_EQ(simulation->AddCollisionStateChecker(driver, "no such model"), KORR_NO_SUCH_COLLISION_MODEL);
+    ASSERT_EQ(simulation->AddCollisionStateChecker(driver, modelName.c_str()), 0);
     ASSERT_EQ(simulation->SetStepSize(driver, 30), 0);
-    SimulationState state;
-    EXPECT_EQ(simulation->SetAngle(driver, std::nan(""), &state), SIMULATION_NOT_FINITE);
-    ASSERT_EQ(simulation->SetAngle(driver, 45, &state), 0);
-    EXPECT_GT(state.axisCount, 0);
-    EXPECT_EQ(state.axisCount, state.valueCount);
-    FreeSimulationState(state);
+    ASSERT_EQ(simulation->SetAngle(driver, 45), 0);
     for (int step = 0; step < 12; ++step) {
-        ASSERT_EQ(simulation->StepForward(driver, &state), 0);
-        FreeSimulationState(state);
+        double angle = 0;
+        int axisCount = 0, valueCount = 0, crashCount = 0;
+        char** axisNames = nullptr;
+        double* axisValues = nullptr;
+        char** crashes = nullptr;
+        bool changed = false;
+        ASSERT_EQ(simulation->Step(driver, &angle, &axisCount, &axisNames, &valueCount, &axisValues, &crashCount, &crashes,
+                                   &changed),
+                  0);
+        EXPECT_GT(axisCount, 0);
+        EXPECT_EQ(axisCount, valueCount);
+        for (int i = 0; i < axisCount; ++i)
+            SM_free(axisNames[i]);
+        for (int i = 0; i < crashCount; ++i)
+            SM_free(crashes[i]);
+        SM_free(axisNames);
+        SM_free(axisValues);
+        SM_free(crashes);
     }
     Journal::StopRecording();
     // What the calls leave allocated belongs to the objects they made (the checker's engine).
     long long const leftByTheCalls = SM_ask_live_allocations() - liveBefore;
     std::vector<std::string> lines = Journal::RecordedLines();
-    ASSERT_EQ(lines.size(), 21u) << Join(lines);
+    ASSERT_EQ(lines.size(), 20u) << Join(lines);
     // The setup was there before the journal: it is bound in the saved line part.
     EXPECT_NE(lines[1].find("\"locator\":\"part:" + linePath + "\""), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("Velk::Tarvic::SimulationSetup#0"), std::string::npos) << lines[2];
-    json const at45 = json::parse(lines[8]);
-    EXPECT_EQ(at45["member"], "SetAngle");
-    EXPECT_EQ(at45["args"][1]["name"], "axisNames");
 
     // A fresh session: the line part is opened by the bind record and the cycle runs again.
     OM::ResetSession();
@@ -99,13 +101,14 @@ TEST_F(SimulationFrontEndTest, ARecordedPressCycleReplaysAsARegressionTest)
     check.check = true;
     ReplayResult result = ReplayJournalText(Join(lines), check);
     EXPECT_EQ(result.exitCode, 0) << Join(result.messages);
-    EXPECT_EQ(result.replayed, 18);
+    EXPECT_EQ(result.replayed, 17);
     EXPECT_EQ(SM_ask_live_allocations() - live, leftByTheCalls);
 
     // One axis value changed in the journal is named with its record.
     json changed = json::parse(lines[12]);
-    ASSERT_EQ(changed["member"], "StepForward");
-    changed["args"][1]["value"]["values"][0] = changed["args"][1]["value"]["values"][0].get<double>() + 0.5;
+    ASSERT_EQ(changed["member"], "Step");
+    ASSERT_EQ(changed["args"][2]["name"], "axisvalues");
+    changed["args"][2]["value"]["values"][0] = changed["args"][2]["value"]["values"][0].get<double>() + 0.5;
     lines[12] = changed.dump();
     OM::ResetSession();
     result = ReplayJournalText(Join(lines), check);
@@ -113,7 +116,7 @@ TEST_F(SimulationFrontEndTest, ARecordedPressCycleReplaysAsARegressionTest)
     ASSERT_EQ(result.messages.size(), 1u) << Join(result.messages);
     EXPECT_NE(result.messages[0].find("seq " + std::to_string(changed["seq"].get<int>()) + " "), std::string::npos)
         << result.messages[0];
-    EXPECT_NE(result.messages[0].find("axisValues"), std::string::npos) << result.messages[0];
+    EXPECT_NE(result.messages[0].find("axisvalues"), std::string::npos) << result.messages[0];
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "system/Velk_Error.hpp"
 
 #include "tarvicmod/client/ind/Tarvic_ClientDataStore.hpp"
+#include "tarvicmod/application/ind/kr_tarvic_application_manager_korr.hpp"
 #include "tarvicmod/client/ind/kr_tarvic_client_data_store_korr.hpp"
 #include "tarvicmod/cushioncontrol/ind/kr_tarvic_cushion_control_builder_korr.hpp"
 #include "tarvicmod/linearcam/ind/kr_tarvic_linear_cam_builder_korr.hpp"
@@ -49,6 +50,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -214,8 +216,9 @@ TEST_F(JournalLayer, EachEntryPointWritesOneRecordOfItsRow)
     ASSERT_EQ(Manifest()["entries"].size(), 180u);
     // Every class with a target has its fixture object.
     for (json const& entry : Manifest()["entries"]) {
-        if (entry["target"] != "implicit")
+        if (entry["target"] != "implicit") {
             EXPECT_NE(Object(entry["class"].get<std::string>().c_str()), nullptr) << entry["class"];
+        }
     }
     for (json const& entry : Manifest()["entries"]) {
         std::string const name = entry["c_entry"];
@@ -233,15 +236,17 @@ TEST_F(JournalLayer, EachEntryPointWritesOneRecordOfItsRow)
         EXPECT_EQ(record["kind"], entry["kind"]);
         EXPECT_EQ(record["member"], entry["member"]);
         EXPECT_EQ(record.value("attr", 0), entry["attr"]);
-        if (entry["javascript"].is_null())
+        if (entry["javascript"].is_null()) {
             EXPECT_FALSE(record.contains("js"));
-        else
+        } else {
             EXPECT_EQ(record["js"], entry["javascript"]);
+        }
         std::string const target = entry["target"];
-        if (target == "implicit")
+        if (target == "implicit") {
             EXPECT_TRUE(record["this"].is_null());
-        else
+        } else {
             EXPECT_TRUE(record["this"].contains(target)) << record["this"].dump();
+        }
         ASSERT_EQ(record["args"].size(), entry["args"].size());
         for (std::size_t i = 0; i < entry["args"].size(); ++i) {
             json const& expected = entry["args"][i];
@@ -249,8 +254,9 @@ TEST_F(JournalLayer, EachEntryPointWritesOneRecordOfItsRow)
             EXPECT_EQ(argument["dir"], expected["dir"]) << i;
             EXPECT_EQ(argument["kind"], expected["kind"]) << i;
             EXPECT_EQ(argument["name"], expected["name"]) << i;
-            if (!expected["class"].is_null())
+            if (!expected["class"].is_null()) {
                 EXPECT_EQ(argument["class"], expected["class"]) << i;
+            }
             EXPECT_EQ(argument.value("nonnull", false), expected["nonnull"].get<bool>()) << i;
         }
 
@@ -528,6 +534,20 @@ TEST_F(JournalLayer, BuilderInitialisationWritesTheDefaultsOfANewObject)
     EXPECT_EQ(cushion->IsInitialising(), 0);
 }
 
+// A creator called before any member of its builder class still gives the new builder its defaults,
+// without a record of their own.
+TEST_F(JournalLayer, ACreatorGivesANewBuilderItsDefaults)
+{
+    tag_t made = 0;
+    ASSERT_EQ(XKR_TARVIC_APPLICATIONMANAGER_create_user_motion_builder(owner->GetTag(), 0, &made), 0);
+    auto* motion = dynamic_cast<Tarvic::UserMotionBuilder*>(OM::TagToPointer(made));
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->GetPressStop(), 0.0);
+    EXPECT_EQ(motion->GetReturnStart(), 0.0);
+    EXPECT_EQ(motion->IsInitialising(), 0);
+    EXPECT_EQ(Records().back()["member"], "CreateUserMotionBuilder") << "the defaults are not journalled";
+}
+
 // The autotest print of a class prints its own getter-bearing properties under their print names, then
 // goes on with the parent class.
 TEST_F(JournalLayer, AutotestPrintShowsTheOwnPropertiesThenTheParents)
@@ -551,6 +571,25 @@ TEST_F(JournalLayer, AutotestPrintShowsTheOwnPropertiesThenTheParents)
     EXPECT_GT(indexOf("PROP logical disabled="), own);
     // The parent's (the driven cam builder's) property comes after the class's own.
     EXPECT_GT(indexOf("camCollisionFacetingTolerance"), indexOf("PROP logical disabled="));
+}
+
+// A pointer property prints as a method with the object it gives.
+TEST_F(JournalLayer, AutotestPrintShowsAPointerPropertyAsAMethod)
+{
+    ASSERT_TRUE(Korr::FileInitializer::Initialize("VornOpen.Tarvic.SimulationSetup"));
+    std::vector<std::string> const lines = Korr::Autotest::Print("VornOpen.Tarvic.SimulationSetup", setup->GetOMTag());
+    std::string const printed = ::testing::PrintToString(lines);
+    auto const lineIs = [](std::string const& text) {
+        return [text](std::string const& line) { return line.substr(line.find_first_not_of(' ')) == text; };
+    };
+    auto const method = std::find_if(lines.begin(), lines.end(), lineIs("METHOD GetControlItemManager"));
+    ASSERT_NE(method, lines.end()) << printed;
+    auto const parameter = std::find_if(method, lines.end(), [](std::string const& line) {
+        return line.find("controlItemManager=") != std::string::npos;
+    });
+    ASSERT_NE(parameter, lines.end()) << printed;
+    EXPECT_NE(parameter->find("VornOpen.Tarvic.ControlItemManager"), std::string::npos) << *parameter;
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), lineIs("METHOD GetClientDataStore")), lines.end()) << printed;
 }
 
 // A recorded call replays through its replay function: the replay calls the wrapper again, which writes

@@ -150,6 +150,11 @@ TEST_F(PressModelClone, EverythingArrives)
     QV_KIM_degof* degof = host->GetDegof();
     EXPECT_EQ(degof->GetUpperLimit(0), 600.0);
     EXPECT_EQ(static_cast<QVKimComponent*>(Find(*line.model, "OP10_ADJ"))->GetKimComponent()->GetDegof()->GetValue(), 10.0);
+    // The axes take the lowest free index each, in the order the description gives them.
+    std::vector<int> indexes;
+    for (char const* name : {"OP10_SLIDE", "OP10_ADJ", "OP20_SLIDE", "TRANSFER"})
+        indexes.push_back(static_cast<QVKimComponent*>(Find(*line.model, name))->GetKimComponent()->GetDegof()->GetIndex());
+    EXPECT_EQ(indexes, (std::vector<int>{1, 2, 3, 4}));
     ASSERT_EQ(slide->GetCoordinateSystems().size(), 1u);
     QV_KIM_junction* junction = host->AskJunction(0);
     EXPECT_EQ(junction->GetName(), "OP10_SLIDE_AXIS_JUNC");

@@ -143,6 +143,36 @@ TEST(Kinematics, PlacementsFollowTheJunctionFrames)
     EXPECT_NEAR(moved.y, 1.0, kTight);
 }
 
+// A component's own placement is the one a walk from the root gives it, bit for bit, at every depth of
+// a long chain (each link a linear axis along x with its own value, one in three with a turned frame).
+TEST(Kinematics, OwnPlacementIsTheWalksAtEveryDepth)
+{
+    Machine m = MakeMachine();
+    Math::Matrix3 turned;
+    turned.values = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    std::vector<QV_KIM_component*> chain{m.a};
+    for (int depth = 1; depth <= 70; ++depth) {
+        QV_KIM_component* link = QV_KIM_componentFactory::object(m.kim->GetTag(), false);
+        link->SetName("L" + std::to_string(depth));
+        ASSERT_EQ(chain.back()->AttachChild(link, 0, 0), 0);
+        AddAxis(*link, "L_AXIS" + std::to_string(depth), QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_X,
+                {static_cast<double>(depth), 0, 0}, depth % 3 == 0 ? turned : Math::Matrix3::Identity())
+            ->SetValue(0.25 * depth);
+        chain.push_back(link);
+    }
+    auto const placements = Placements(*m.root);
+    for (QV_KIM_component const* link : chain) {
+        Math::TransformMatrix const own = link->ComputePlacement();
+        EXPECT_EQ(own.values, placements.at(link->GetNameUtf8()).values) << link->GetNameUtf8();
+    }
+    // 70 links: 23 move along y (turned frames), the others along x.
+    double x = 0.0, y = 0.0;
+    for (int depth = 1; depth <= 70; ++depth)
+        (depth % 3 == 0 ? y : x) += 0.25 * depth;
+    EXPECT_NEAR(chain.back()->ComputePlacement()(0, 3), x, 1e-9);
+    EXPECT_NEAR(chain.back()->ComputePlacement()(1, 3), y, 1e-9);
+}
+
 // Values are not clamped to the limits and write no undo; structural edits are undone exactly.
 TEST(Kinematics, ValuesAreNotClampedNorUndoneButEditsAre)
 {

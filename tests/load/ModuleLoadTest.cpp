@@ -73,8 +73,8 @@ nlohmann::json const& Manifest()
 }
 
 struct RegistrationRow {
-    std::string parent;
-    std::uint32_t classNumber, flags, attributes;
+    std::string parent, schema;
+    std::uint32_t classNumber, flags, perSchema, attributes, layout;
 };
 
 std::map<std::string, RegistrationRow> RegistrationTable()
@@ -91,7 +91,8 @@ std::map<std::string, RegistrationRow> RegistrationTable()
         if (cells.size() != 8)
             continue;
         auto number = [](std::string const& text) { return static_cast<std::uint32_t>(std::stoul(text, nullptr, 0)); };
-        rows[cells[0]] = {cells[1], number(cells[3]), number(cells[4]), number(cells[6])};
+        rows[cells[0]] = {cells[1],         cells[2],         number(cells[3]), number(cells[4]),
+                          number(cells[5]), number(cells[6]), number(cells[7])};
     }
     return rows;
 }
@@ -208,6 +209,9 @@ void ExpectLoadedCensus(Census const& census)
         EXPECT_EQ(record->classNumber, row->second.classNumber) << name;
         EXPECT_EQ(record->flags, row->second.flags) << name;
         EXPECT_EQ(record->attributes.size(), row->second.attributes) << name;
+        EXPECT_EQ(record->schemaName, row->second.schema) << name;
+        EXPECT_EQ(record->perSchemaNumber, row->second.perSchema) << name;
+        EXPECT_EQ(record->layoutNumber, row->second.layout) << name;
     }
     // Registered in start-up order: a class may come before its parent.
     EXPECT_LT(IndexOf(census.objectManagerClasses, "Velk::Tarvic::ContainerObject"),
@@ -253,6 +257,13 @@ std::vector<std::string> DynamicSymbols(bool demangled)
     return names;
 }
 
+// The replay function of one member, as the replayer finds it.
+Velk::Korr::ReplayFunction SetPathReplay()
+{
+    return Korr_find_replay_function("VornOpen.Tarvic.SetPressModelBuilder", Velk::Korr::CallKind::Set,
+                                     "PressModelPartPath", 0, "SetPressmodelpartpath");
+}
+
 }  // namespace
 
 // Loading registers everything the module tells the host about itself; unloading takes back all of it
@@ -281,6 +292,7 @@ TEST(ModuleLoad, CensusAfterLoadUnloadAndReload)
     EXPECT_TRUE(unloaded.objectManagerClasses.empty());
     EXPECT_EQ(unloaded.creators, loaded.creators);
     EXPECT_TRUE(unloaded.localisation);
+    EXPECT_EQ(SetPathReplay(), nullptr) << "a replay function of the unloaded library is still registered";
 
     handle = Load();
     ASSERT_NE(handle, nullptr);
@@ -299,6 +311,11 @@ TEST(ModuleLoad, CensusAfterLoadUnloadAndReload)
     Velk::Korr::FileInitializer::Initialize("VornOpen.Tarvic.SetPressModelBuilder");
     EXPECT_TRUE(Korr_is_class_created("VornOpen.Tarvic.SetPressModelBuilder"));
     EXPECT_EQ(Korr_ask_parent_class_name("VornOpen.Tarvic.SetPressModelBuilder"), "VornOpen.Builder");
+    // Its replay functions are those of the library loaded now.
+    Dl_info info{};
+    ASSERT_NE(SetPathReplay(), nullptr);
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(SetPathReplay()), &info), 0);
+    EXPECT_NE(std::string(info.dli_fname).find("libtarvicmod"), std::string::npos) << info.dli_fname;
     ASSERT_EQ(dlclose(handle), 0);
     EXPECT_FALSE(Korr_is_class_created("VornOpen.Tarvic.SetPressModelBuilder"));
 }
@@ -329,9 +346,9 @@ TEST(ModuleLoad, ExportsExactlyTheEntryPoints)
                                 "XKR_USER_MOTION_BUILDER_get_PressStart",
                                 "XKR_TARVIC_SIMULATION_SETUP_get_ClientDataStore"})
         EXPECT_EQ(exported.count(spelled), 1u) << spelled;
-    // The interfaces, implementations, wrappers and replay functions stay inside the library.
-    for (std::string const& name : DynamicSymbols(true)) {
-        EXPECT_FALSE(name.starts_with("Tarvic_")) << name << " is exported";
-        EXPECT_EQ(name.find(" for Tarvic_"), std::string::npos) << name << " is exported";
-    }
+    // The interfaces, implementations, wrappers and replay functions (in the global namespace) stay
+    // inside the library: no function, virtual table or type information of theirs is exported.
+    std::regex const journalingCode("^_Z(N|NK|TV|TI|TS)[0-9]+Tarvic_.*");
+    for (std::string const& name : DynamicSymbols(false))
+        EXPECT_FALSE(std::regex_match(name, journalingCode)) << name << " is exported";
 }

@@ -4,6 +4,7 @@
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
+#include "undo/Velk_Undo.hpp"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,38 @@ TEST_F(ObjectManager, ArraysGrowByOneAndRaiseBeyond)
     EXPECT_EQ(gadget->GetMatrix(15), 1.0);
     for (int bad : {16, -1})
         EXPECT_EQ(Raised([&] { gadget->SetMatrix(bad, 1.0); }).askCode(), OM::OM_INDEX_OUT_OF_RANGE);
+}
+
+// Elements set one at a time, on a plain array and on arrays that refer to objects: an undo gives back
+// every array as it was, and the referring arrays keep their back references as the whole-array setters do.
+TEST_F(ObjectManager, ElementSettersAreUndoneAndKeepBackReferences)
+{
+    Gadget* gadget = Gadget::Create(part->GetTag());
+    Gadget* first = Gadget::Create(part->GetTag());
+    Gadget* second = Gadget::Create(part->GetTag());
+    gadget->SetValue(0, 1.5);
+    gadget->SetItem(0, first);
+    gadget->SetNotifier(0, first->GetTag());
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("elements");
+    for (int k = 1; k < 50; ++k)
+        gadget->SetValue(k, k * 0.25);
+    gadget->SetValue(0, -1.0);
+    gadget->SetItem(0, second);
+    gadget->SetNotifier(1, second->GetTag());
+    EXPECT_EQ(gadget->GetValuesLength(), 50);
+    EXPECT_EQ(gadget->GetValue(0), -1.0);
+    EXPECT_EQ(gadget->GetValue(49), 12.25);
+    EXPECT_EQ(OM::AskReferencingObjects(first), (std::vector<OM::Object*>{gadget}));  // the notifier tag
+    EXPECT_EQ(OM::AskReferencingObjects(second), (std::vector<OM::Object*>{gadget}));
+
+    UNDO_HM_undo_to_mark(mark, "elements");
+    EXPECT_EQ(gadget->GetValuesLength(), 1);
+    EXPECT_EQ(gadget->GetValue(0), 1.5);
+    EXPECT_EQ(gadget->GetItem(0), first);
+    EXPECT_EQ(gadget->GetNotifier(0), first->GetTag());
+    EXPECT_EQ(OM::AskReferencingObjects(first), (std::vector<OM::Object*>{gadget}));
+    EXPECT_TRUE(OM::AskReferencingObjects(second).empty());
 }
 
 TEST_F(ObjectManager, AbstractMethodRaises580203WithClassAndObject)

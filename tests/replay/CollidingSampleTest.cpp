@@ -8,7 +8,6 @@
 #include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionModel.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionStateChecker.hpp"
-#include "tarvicmod/setpressmodel/ind/Tarvic_SetPressModelBuilder.hpp"
 #include "tarvicmod/simulation/ind/Tarvic_KinematicModelDriver.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
@@ -35,17 +34,7 @@ struct Step {
 
 std::vector<Step> StepCollidingSample(TempDirectory const& directory)
 {
-    Test::SamplePressLinePaths const paths = Test::WriteSamplePressModelPart(directory, "press_line_crash");
-    PART_part* line = Part::CreatePart("line");
-    Part::Context::SetWorkPart(line->GetOMTag());
-    SetPressModelBuilder* builder = SetPressModelBuilderFactory::Create(line);
-    builder->SetPressModelPartPath(UString(paths.pressModelPart));
-    builder->SetPressModelDefinitionFilePath(UString(paths.pressModelDefinition));
-    builder->SetControllerDefinitionFilePath(UString(paths.controllerDefinition));
-    builder->SetControllerCurvesFilePath(UString(paths.controllerCurves));
-    builder->commit();
-    OM_delete_object(builder);
-    UPDATE_do_update();
+    PART_part* line = Test::SetUpPressLine(Test::WriteSamplePressModelPart(directory, "press_line_crash"));
 
     SimulationSetup* setup = SimulationSetup::GetInstance(*line);
     CollisionModel* press = nullptr;

@@ -110,25 +110,44 @@ TEST(SampleJournals, AChangedAxisValueAndAnUnboundHandleAreCaught)
         changedText += line + "\n";
     // The driver's handle is never bound: it stands for nothing the journal made or located.
     for (std::string line : lines) {
-        if (line.find("\"member\":\"SetStepSize\"") != std::string::npos)
-            line.replace(line.find("{\"tag\":\"@3\"}"), 12, "{\"tag\":\"@7\"}");
+        if (line.find("\"member\":\"SetStepSize\"") != std::string::npos) {
+            json record = json::parse(line);
+            record["this"]["tag"] = "@999";
+            line = record.dump();
+        }
         unboundText += line + "\n";
     }
+    // The press model part named by the set-up is missing.
+    std::string missingText;
+    for (std::string line : lines) {
+        if (std::size_t at = line.find("../press_models/press_line.vprt"); at != std::string::npos)
+            line.replace(at, 31, "../press_models/missing.vprt");
+        missingText += line + "\n";
+    }
     // The copies sit beside the samples, so that their path names resolve as the samples' do.
-    fs::path const changedPath = JournalFolder / "changed.copy", unboundPath = JournalFolder / "unbound.copy";
+    fs::path const changedPath = JournalFolder / "changed.copy", unboundPath = JournalFolder / "unbound.copy",
+                   missingPath = JournalFolder / "missing.copy";
     std::ofstream(changedPath) << changedText;
     std::ofstream(unboundPath) << unboundText;
+    std::ofstream(missingPath) << missingText;
     Outcome const differs = RunProgram("--check --quiet changed.copy", scratch);
     Outcome const unbound = RunProgram("--check --quiet unbound.copy", scratch);
+    Outcome const missing = RunProgram("--check --quiet missing.copy", scratch);
     fs::remove(changedPath);
     fs::remove(unboundPath);
+    fs::remove(missingPath);
 
     EXPECT_EQ(differs.code, 1) << differs.err;
     EXPECT_NE(differs.err.find("seq 14"), std::string::npos) << differs.err;
     EXPECT_NE(differs.err.find("axisvalues"), std::string::npos) << differs.err;
     EXPECT_EQ(unbound.code, 2) << unbound.err;
-    EXPECT_NE(unbound.err.find("@7"), std::string::npos) << unbound.err;
+    EXPECT_NE(unbound.err.find("@999"), std::string::npos) << unbound.err;
     EXPECT_NE(unbound.err.find("line "), std::string::npos) << unbound.err;
+    // The set-up's commit fails where the journal has it succeed, and the setup it would have made cannot
+    // be bound: the replay stops there.
+    EXPECT_EQ(missing.code, 2) << missing.err;
+    EXPECT_NE(missing.err.find("VornOpen.Builder.Commit): code expected 0"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("no object at"), std::string::npos) << missing.err;
 }
 
 TEST(SampleJournals, TheCollidingLinesCrashesAppearStayAndClear)

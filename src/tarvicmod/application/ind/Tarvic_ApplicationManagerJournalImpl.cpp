@@ -1,5 +1,6 @@
 #include "tarvicmod/application/ind/kr_tarvic_application_manager_korr.hpp"
 
+#include "journal/Velk_Korr.hpp"
 #include "part/Velk_Part.hpp"
 #include "tarvicmod/application/ind/Tarvic_ApplicationManager.hpp"
 #include "tarvicmod/client/ind/Tarvic_ClientDataStoreBuilder.hpp"
@@ -29,6 +30,8 @@
 #include "tarvicmod/usermotion/ind/Tarvic_UserMotionBuilder.hpp"
 #include "tarvicmod/usermotion/ind/Tarvic_UserMotionListBuilder.hpp"
 
+#include <initializer_list>
+
 namespace Velk::Tarvic {
 
 namespace {
@@ -55,12 +58,22 @@ T* ObjectOfClass(tag_t tag)
     return static_cast<T*>(OM::TagToTypedPointer(tag, T::ThisClassId));
 }
 
-/// The object builder rule: the builder of the factory for the part holding the part tag's object and
-/// the tagged object of class Object (none when it is of another class).
-template <class Object, class Factory>
-int CreateObjectBuilder(tag_t part, tag_t object, tag_t* builder, Factory&& create)
+/// The host initialises a builder that a creator hands out (its defaults, and those of the entries of a
+/// list builder) through the builder's automation class. The classes are made ready here, so that this
+/// holds also when no member of them ran yet in the process.
+void ReadyAutomationClasses(std::initializer_list<const char*> classNames)
 {
-    OM::TaggedObject* const created = create(PartHoldingObject(part), ObjectOfClass<Object>(object));
+    for (const char* name : classNames)
+        Korr::FileInitializer::Initialize(name);
+}
+
+/// The object builder rule: Factory::Create for the part holding the part tag's object and the tagged
+/// object of class Object (none when it is of another class); the builder's automation class is ready.
+template <class Object, class Factory>
+int CreateObjectBuilder(const char* className, tag_t part, tag_t object, tag_t* builder)
+{
+    OM::TaggedObject* const created = Factory::Create(PartHoldingObject(part), ObjectOfClass<Object>(object));
+    ReadyAutomationClasses({className});
     *builder = created->GetTag();
     return 0;
 }
@@ -80,6 +93,7 @@ int ApplicationManagerJournalImpl::CreateSetPressModelBuilder2(PART_part* owning
     if (owningPart == nullptr)
         return TVC_APPLICATION_NO_OWNING_PART;
     *builder = SetPressModelBuilderFactory::Create(owningPart)->GetTag();
+    ReadyAutomationClasses({"VornOpen.Tarvic.SetPressModelBuilder"});
     return 0;
 }
 
@@ -94,6 +108,7 @@ int ApplicationManagerJournalImpl::CreateSetPressModelBuilder1(tag_t* builder)
 int ApplicationManagerJournalImpl::CreateConvertFromDieValidationBuilder(PART_part* part, tag_t* builder)
 {
     *builder = ConvertFromDieValidationBuilderFactory::Create(part)->GetTag();
+    ReadyAutomationClasses({"VornOpen.Tarvic.ConvertFromDieValidationBuilder"});
     return 0;
 }
 
@@ -103,6 +118,7 @@ int ApplicationManagerJournalImpl::CreateMountPointBuilderListBuilder(tag_t part
     if (owningPart == nullptr)
         return TVC_APPLICATION_NO_PART;
     *builder = MountPointBuilderListBuilderFactory::Instance(owningPart)->GetTag();
+    ReadyAutomationClasses({"VornOpen.Tarvic.MountPointBuilderListBuilder", "VornOpen.Tarvic.MountPointBuilder"});
     return 0;
 }
 
@@ -115,6 +131,7 @@ int ApplicationManagerJournalImpl::CreateMountPointBuilder(tag_t part, tag_t mou
     if (edited == nullptr)
         return TVC_APPLICATION_NO_MOUNT_POINT;
     *builder = MountPointBuilderFactory::FromObject(owningPart, edited)->GetTag();
+    ReadyAutomationClasses({"VornOpen.Tarvic.MountPointBuilder"});
     return 0;
 }
 
@@ -124,74 +141,71 @@ int ApplicationManagerJournalImpl::CreateMachineAdjustmentBuilderListBuilder(tag
     if (owningPart == nullptr)
         return TVC_APPLICATION_NO_PART;
     *builder = MachineAdjustmentBuilderListBuilderFactory::Instance(owningPart)->GetTag();
+    ReadyAutomationClasses(
+        {"VornOpen.Tarvic.MachineAdjustmentBuilderListBuilder", "VornOpen.Tarvic.MachineAdjustmentBuilder"});
     return 0;
 }
 
 int ApplicationManagerJournalImpl::CreateLinearCamListBuilder(tag_t part, tag_t* builder)
 {
     *builder = LinearCamListBuilderFactory::Create(part)->GetTag();
+    ReadyAutomationClasses({"VornOpen.Tarvic.LinearCamListBuilder", "VornOpen.Tarvic.LinearCamBuilder"});
     return 0;
 }
 
 int ApplicationManagerJournalImpl::CreateRotaryCamListBuilder(tag_t part, tag_t* builder)
 {
     *builder = RotaryCamListBuilderFactory::Create(part)->GetTag();
+    ReadyAutomationClasses({"VornOpen.Tarvic.RotaryCamListBuilder", "VornOpen.Tarvic.RotaryCamBuilder"});
     return 0;
 }
 
 int ApplicationManagerJournalImpl::CreateUserMotionListBuilder(tag_t part, tag_t* builder)
 {
     *builder = UserMotionListBuilderFactory::Create(part)->GetTag();
+    ReadyAutomationClasses({"VornOpen.Tarvic.UserMotionListBuilder", "VornOpen.Tarvic.UserMotionBuilder"});
     return 0;
 }
 
 int ApplicationManagerJournalImpl::CreateHydraulicLifterListBuilder(tag_t part, tag_t* builder)
 {
     *builder = HydraulicLifterListBuilderFactory::Create(part)->GetTag();
+    ReadyAutomationClasses({"VornOpen.Tarvic.HydraulicLifterListBuilder", "VornOpen.Tarvic.HydraulicLifterBuilder"});
     return 0;
 }
 
 int ApplicationManagerJournalImpl::CreateLinearCamBuilder(tag_t part, tag_t linearCam, tag_t* builder)
 {
-    return CreateObjectBuilder<LinearCam>(part, linearCam, builder, [](PART_part* owningPart, LinearCam* cam) {
-        return LinearCamBuilderFactory::Create(owningPart, cam);
-    });
+    return CreateObjectBuilder<LinearCam, LinearCamBuilderFactory>(
+        "VornOpen.Tarvic.LinearCamBuilder", part, linearCam, builder);
 }
 
 int ApplicationManagerJournalImpl::CreateRotaryCamBuilder(tag_t part, tag_t rotaryCam, tag_t* builder)
 {
-    return CreateObjectBuilder<RotaryCam>(part, rotaryCam, builder, [](PART_part* owningPart, RotaryCam* cam) {
-        return RotaryCamBuilderFactory::Create(owningPart, cam);
-    });
+    return CreateObjectBuilder<RotaryCam, RotaryCamBuilderFactory>(
+        "VornOpen.Tarvic.RotaryCamBuilder", part, rotaryCam, builder);
 }
 
 int ApplicationManagerJournalImpl::CreateUserMotionBuilder(tag_t part, tag_t userMotion, tag_t* builder)
 {
-    return CreateObjectBuilder<UserMotion>(part, userMotion, builder, [](PART_part* owningPart, UserMotion* motion) {
-        return UserMotionBuilderFactory::Create(owningPart, motion);
-    });
+    return CreateObjectBuilder<UserMotion, UserMotionBuilderFactory>(
+        "VornOpen.Tarvic.UserMotionBuilder", part, userMotion, builder);
 }
 
 int ApplicationManagerJournalImpl::CreateHydraulicLifterBuilder(tag_t part, tag_t hydraulicLifter, tag_t* builder)
 {
-    return CreateObjectBuilder<HydraulicLifter>(part, hydraulicLifter, builder,
-                                                [](PART_part* owningPart, HydraulicLifter* lifter) {
-                                                    return HydraulicLifterBuilderFactory::Create(owningPart, lifter);
-                                                });
+    return CreateObjectBuilder<HydraulicLifter, HydraulicLifterBuilderFactory>(
+        "VornOpen.Tarvic.HydraulicLifterBuilder", part, hydraulicLifter, builder);
 }
 
 int ApplicationManagerJournalImpl::CreateCushionControlBuilder(tag_t part, tag_t cushionControl, tag_t* builder)
 {
-    return CreateObjectBuilder<CushionControl>(part, cushionControl, builder,
-                                               [](PART_part* owningPart, CushionControl* cushion) {
-                                                   return CushionControlBuilderFactory::Create(owningPart, cushion);
-                                               });
+    return CreateObjectBuilder<CushionControl, CushionControlBuilderFactory>(
+        "VornOpen.Tarvic.CushionControlBuilder", part, cushionControl, builder);
 }
 
 int ApplicationManagerJournalImpl::CreateMotionCurvesBuilder(tag_t part, tag_t* builder)
 {
-    if (part == 0)
-        return TVC_APPLICATION_NO_OWNING_PART;
     // A part stands for itself; any other object of a part stands for the part that holds it.
     PART_part* const owningPart = PartHoldingObject(part);
     if (owningPart == nullptr)
@@ -203,19 +217,19 @@ int ApplicationManagerJournalImpl::CreateMotionCurvesBuilder(tag_t part, tag_t* 
     SimulationController* const controller = setup->GetSimulationController();
     if (controller == nullptr)
         return TVC_APPLICATION_NO_CONTROLLER;
-    *builder = MotionCurvesBuilderFactory::Create(owningPart, manager, static_cast<IMotionCurveAxisController*>(controller))
-                   ->GetTag();
+    auto* const axes = static_cast<IMotionCurveAxisController*>(controller);
+    *builder = MotionCurvesBuilderFactory::Create(owningPart, manager, axes)->GetTag();
+    ReadyAutomationClasses({"VornOpen.Tarvic.MotionCurvesBuilder"});
     return 0;
 }
 
 int ApplicationManagerJournalImpl::CreateImportPartBuilder(tag_t part, tag_t* builder)
 {
-    if (part == 0)
-        return TVC_APPLICATION_NO_OWNING_PART;
     PART_part* const owningPart = PartHoldingObject(part);
     if (owningPart == nullptr)
         return TVC_APPLICATION_NO_OWNING_PART;
     *builder = ImportPartBuilderFactory::Create(owningPart)->GetTag();
+    ReadyAutomationClasses({"VornOpen.Tarvic.ImportPartBuilder"});
     return 0;
 }
 
@@ -224,6 +238,7 @@ int ApplicationManagerJournalImpl::CreateClientDataStoreBuilder(PART_part* ownin
     if (owningPart == nullptr)
         return TVC_APPLICATION_NO_OWNING_PART;
     *builder = ClientDataStoreBuilderFactory::Create(owningPart);
+    ReadyAutomationClasses({"VornOpen.Tarvic.ClientDataStoreBuilder"});
     return 0;
 }
 

@@ -243,14 +243,17 @@ bool CollisionEngine::LostToolkitState() const
     CollisionEngine_NU const& state = om_non_undoable_atts;
     if (state.m_mireCollisionModelHandle == nullptr)
         return true;
-    for (CollisionElement const* element : GetCollisionElements()) {
+    // Every element of every pair (an element of several pairs is asked once for each).
+    auto const lost = [&](CollisionElement const* element) {
         if (element == nullptr || state.m_unfacetedElements.count(element->GetTag()))
-            continue;
+            return false;
         CollisionTracker const* tracker = CollisionElementFacets::FindCollisionTracker(*element);
-        if (tracker == nullptr || tracker->GetFacetObjectHandle() == nullptr ||
-            state.m_pairedGenerations.count(tracker->GetTag()) == 0)
+        return tracker == nullptr || tracker->GetFacetObjectHandle() == nullptr ||
+               state.m_pairedGenerations.count(tracker->GetTag()) == 0;
+    };
+    for (CollisionPair const* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs))
+        if (lost(pair->GetFirstElement()) || lost(pair->GetSecondElement()))
             return true;
-    }
     return false;
 }
 

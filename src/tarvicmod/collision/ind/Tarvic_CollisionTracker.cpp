@@ -89,8 +89,15 @@ void CollisionTracker::Reset(std::vector<tag_t> const& geometry, double toleranc
 void CollisionTracker::MoveFacetObject(Math::TransformMatrix matrix)
 {
     m_transformMatrix = matrix.values;
-    if (MIRE_Handle_t component = GetFacetObjectHandle())
-        MIRE_MoveLinearAbs(component, matrix);
+    MIRE_Handle_t const component = GetFacetObjectHandle();
+    if (component == nullptr)
+        return;
+    CollisionTracker_NU& state = om_non_undoable_atts;
+    if (state.m_placedGeneration == state.m_generation && matrix == state.m_placedAt)
+        return;
+    MIRE_MoveLinearAbs(component, matrix);
+    state.m_placedGeneration = state.m_generation;
+    state.m_placedAt = matrix;
 }
 
 void CollisionTracker::SetTransformMatrix(Math::TransformMatrix const& matrix)

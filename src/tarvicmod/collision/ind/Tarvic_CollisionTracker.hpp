@@ -43,6 +43,11 @@ public:
         unsigned m_generation = 0;
         /// The tracker holds one opening of the toolkit library (closed at deletion).
         bool m_libraryOpen = false;
+        /// The placement last handed to the component of generation m_placedGeneration (0: none handed
+        /// yet). Only the tracker places its component, so the same placement again would change
+        /// nothing there.
+        unsigned m_placedGeneration = 0;
+        Math::TransformMatrix m_placedAt;
     };
 
     /// Faces the geometry afresh at the tolerance: a new component with this tracker's id, at the
@@ -53,7 +58,8 @@ public:
     /// The element's geometry changed: the next engine reset faces it again.
     void Invalidate() { m_valid = false; }
     bool IsValid() const { return m_valid; }
-    /// Places the component (within an open toolkit move); without a component only the matrix is kept.
+    /// Places the component (within an open toolkit move) unless it was last placed there already;
+    /// without a component only the matrix is kept.
     void MoveFacetObject(Math::TransformMatrix matrix);
 
     int GetHandleID() const { return m_handleID; }

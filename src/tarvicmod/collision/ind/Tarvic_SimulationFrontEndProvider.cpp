@@ -39,6 +39,17 @@ std::vector<CollisionStateChecker*> CheckersOf(KinematicModelDriver const& drive
     return checkers;
 }
 
+/// Runs the edit on the driver of the tag: 0, or KORR_NOT_A_DRIVER when the tag is none.
+template <class Edit>
+int WithDriver(tag_t driver, Edit&& edit)
+{
+    KinematicModelDriver* d = DriverOf(driver);
+    if (d == nullptr)
+        return KORR_NOT_A_DRIVER;
+    edit(*d);
+    return 0;
+}
+
 PART_part* PartOf(OM::Object const& object)
 {
     return dynamic_cast<PART_part*>(OM::TagToPointer(object.GetOMPartTag()));
@@ -92,20 +103,12 @@ public:
 
     int SetStepSize(tag_t driver, double degrees) const override
     {
-        KinematicModelDriver* d = DriverOf(driver);
-        if (d == nullptr)
-            return KORR_NOT_A_DRIVER;
-        d->SetStepSize(degrees);
-        return 0;
+        return WithDriver(driver, [degrees](KinematicModelDriver& d) { d.SetStepSize(degrees); });
     }
 
     int SetAngle(tag_t driver, double degrees) const override
     {
-        KinematicModelDriver* d = DriverOf(driver);
-        if (d == nullptr)
-            return KORR_NOT_A_DRIVER;
-        d->SetCurrentAngle(degrees);
-        return 0;
+        return WithDriver(driver, [degrees](KinematicModelDriver& d) { d.SetCurrentAngle(degrees); });
     }
 
     int Step(tag_t driver, SimulationStepState& state) const override

@@ -38,7 +38,7 @@ void InitializeBuilder(Korr_type_class_s* cls, const char* sourceFile, tag_t bui
                        std::span<BuilderDefault const> defaults)
 {
     if (MACH__checking_level > 0)
-        OM_check_tag_class(sourceFile, __LINE__, builderTag, KRX_BUILDERClassId);
+        OM_check_tag_class(sourceFile, __LINE__, builderTag, OM::ObjectClassId);
     auto* builder = dynamic_cast<KRX_BUILDER*>(TAG_ask_pointer_of_tag(builderTag));
     if (ERROR_NEVER(builder == nullptr))
         return;

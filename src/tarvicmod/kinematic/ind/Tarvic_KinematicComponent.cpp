@@ -56,6 +56,19 @@ void KinematicComponent::TraverseConst(KinematicComponentPlacementFunctionConst 
     VELK_OM_ABSTRACT_METHOD(KinematicComponent, TraverseConst);
 }
 
+Math::TransformMatrix KinematicComponent::GetPlacement() const
+{
+    // The first visit is this component's own.
+    Math::TransformMatrix placement;
+    bool visited = false;
+    TraverseConst([&](KinematicComponent const*, Math::TransformMatrix const* at) {
+        if (!visited)
+            placement = *at;
+        visited = true;
+    });
+    return placement;
+}
+
 void KinematicComponent::TraverseOnly(KinematicComponentFunction const&)
 {
     VELK_OM_ABSTRACT_METHOD(KinematicComponent, TraverseOnly);

@@ -42,6 +42,8 @@ public:
     /// Visits this component and every component below it, this one first, with its current placement.
     virtual void Traverse(KinematicComponentPlacementFunction const& visit);
     virtual void TraverseConst(KinematicComponentPlacementFunctionConst const& visit) const;
+    /// The placement Traverse visits this component with, for the current axis values.
+    virtual Math::TransformMatrix GetPlacement() const;
     /// Visits this component, then the components below it, each after its parent; visit answers true to
     /// visit nothing more below (and, in this host, after) the component just visited.
     virtual void TraverseOnly(KinematicComponentFunction const& visit);

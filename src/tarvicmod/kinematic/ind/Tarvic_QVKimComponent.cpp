@@ -83,6 +83,12 @@ void QVKimComponent::TraverseConst(KinematicComponentPlacementFunctionConst cons
         [&](KinematicComponent* component, Math::TransformMatrix* placement) { visit(component, placement); });
 }
 
+Math::TransformMatrix QVKimComponent::GetPlacement() const
+{
+    QV_KIM_component const* component = GetKimComponent();
+    return component != nullptr ? component->ComputePlacement() : Math::TransformMatrix{};
+}
+
 void QVKimComponent::TraverseOnly(KinematicComponentFunction const& visit)
 {
     QV_KIM_component* component = GetKimComponent();

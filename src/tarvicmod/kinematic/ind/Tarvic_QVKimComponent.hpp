@@ -28,6 +28,8 @@ public:
     std::vector<tag_t> GetCoordinateSystems() override;
     void Traverse(KinematicComponentPlacementFunction const& visit) override;
     void TraverseConst(KinematicComponentPlacementFunctionConst const& visit) const override;
+    /// From the host component's chain of parents, without a walk of the components below.
+    Math::TransformMatrix GetPlacement() const override;
     void TraverseOnly(KinematicComponentFunction const& visit) override;
     void TraverseOnlyConst(KinematicComponentFunctionConst const& visit) const override;
     bool AddGeometry(tag_t geometry) override;

@@ -31,7 +31,9 @@ void Change()
 }
 
 // The arrays of one signal update, kept from step to step so that a step allocates nothing. An observer
-// told of a signal may set the angle again, so each nesting level leases arrays of its own.
+// told of a signal may set the angle again, so each nesting level leases arrays of its own. They are
+// plain statics, as the object manager's session is (a thread-local with a destructor would keep the
+// library loaded after it is closed).
 struct SignalScratch {
     struct UnitAngle {
         tag_t tag;
@@ -52,12 +54,12 @@ struct SignalScratch {
     private:
         static std::size_t& Depth()
         {
-            thread_local std::size_t depth = 0;
+            static std::size_t depth = 0;
             return depth;
         }
         static SignalScratch& Acquire()
         {
-            thread_local std::vector<std::unique_ptr<SignalScratch>> levels;
+            static std::vector<std::unique_ptr<SignalScratch>> levels;
             std::size_t& depth = Depth();
             if (levels.size() == depth)
                 levels.push_back(std::make_unique<SignalScratch>());

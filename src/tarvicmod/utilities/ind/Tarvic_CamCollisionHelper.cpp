@@ -83,7 +83,11 @@ CamCollisionHelper::CamCollisionHelper(CamCollisionHelper const& other)
       m_camComponent(other.m_camComponent),
       m_driveComponent(other.m_driveComponent),
       m_axisName(other.m_axisName),
-      m_facetingTolerance(other.m_facetingTolerance)
+      m_facetingTolerance(other.m_facetingTolerance),
+      m_traversalKnown(other.m_traversalKnown),
+      m_camReached(other.m_camReached),
+      m_driveReached(other.m_driveReached),
+      m_driveFirst(other.m_driveFirst)
 {
     // Every probe object closes the toolkit once when it goes, copies included.
     MIRE_InitLib();
@@ -109,6 +113,7 @@ void CamCollisionHelper::ClearCollisionModel()
     m_driveHandle.reset();
     m_toolkitHandles.clear();
     m_facetLists.clear();
+    m_traversalKnown = false;
 }
 
 void CamCollisionHelper::CreateCollisionModel()
@@ -155,12 +160,7 @@ bool CamCollisionHelper::UpdateCollisionModel()
     MIRE_StartMove();
     int count = 0;
     try {
-        m_kinematicModel.Traverse([this](KinematicComponent* component, Math::TransformMatrix* placement) {
-            if (component == m_camComponent)
-                MIRE_MoveLinearAbs(m_camHandle.get(), *placement);
-            else if (component == m_driveComponent)
-                MIRE_MoveLinearAbs(m_driveHandle.get(), *placement);
-        });
+        PlaceComponents();
         MIRE_Update();
         count = MIRE_GetCollisionCount(m_collisionModel.get());
     } catch (...) {
@@ -170,6 +170,37 @@ bool CamCollisionHelper::UpdateCollisionModel()
     }
     MIRE_EndMove();
     return count > 0;
+}
+
+void CamCollisionHelper::PlaceComponents()
+{
+    if (m_traversalKnown) {
+        // Only the two placements, in the order the traversal gave them.
+        if (m_driveFirst && m_driveReached)
+            MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
+        if (m_camReached)
+            MIRE_MoveLinearAbs(m_camHandle.get(), m_camComponent->GetPlacement());
+        if (!m_driveFirst && m_driveReached)
+            MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
+        return;
+    }
+    bool camReached = false;
+    bool driveReached = false;
+    bool driveFirst = false;
+    m_kinematicModel.Traverse([&](KinematicComponent* component, Math::TransformMatrix* placement) {
+        if (component == m_camComponent) {
+            camReached = true;
+            MIRE_MoveLinearAbs(m_camHandle.get(), *placement);
+        } else if (component == m_driveComponent) {
+            driveFirst = driveFirst || !camReached;
+            driveReached = true;
+            MIRE_MoveLinearAbs(m_driveHandle.get(), *placement);
+        }
+    });
+    m_camReached = camReached;
+    m_driveReached = driveReached;
+    m_driveFirst = driveFirst;
+    m_traversalKnown = true;
 }
 
 bool CamCollisionHelper::MoveIntoCollision(double& pos, BaseCycleAngle<360> angle, double backstop, double start,

@@ -74,6 +74,7 @@ private:
     Memory::SharedPtr<MIRE_Object_s> CreateCollisionGeometry(KinematicComponent* component, int id);
     bool GoTo(BaseCycleAngle<360> angle, UString const& axisName, double value);
     bool UpdateCollisionModel();
+    void PlaceComponents();
     bool MoveIntoCollision(double& pos, BaseCycleAngle<360> angle, double backstop, double start, double incr);
     bool MoveOutOfCollision(double& pos, BaseCycleAngle<360> angle, double backstop, double start, double incr);
 
@@ -92,6 +93,13 @@ private:
     KinematicComponent* m_driveComponent = nullptr;
     UString m_axisName;
     double m_facetingTolerance = 0.0;
+    // What the first test of the model's traversal found: which of the two components the model's
+    // traversal reaches, and in which order. Later tests place those directly (the placement does not
+    // depend on the rest of the model). Cleared with the collision model.
+    bool m_traversalKnown = false;
+    bool m_camReached = false;
+    bool m_driveReached = false;
+    bool m_driveFirst = false;
 };
 
 }  // namespace Velk::Tarvic

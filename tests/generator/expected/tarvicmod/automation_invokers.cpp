@@ -113,6 +113,22 @@ Velk::Test::AutomationInvoker const kInvokers[] = {
         }
         return code;
     }},
+    {"XKR_TARVIC_DEMO_BUILDER_Reset", [](AutomationTargets const& targets, bool journalled) -> int {
+        auto* target = dynamic_cast<Velk::Tarvic::DemoBuilder*>(targets.Object("VornOpen.Tarvic.DemoBuilder"));
+        bool a_keepLabel = false;
+        double a_previous{};
+        int code = 0;
+        if (journalled) {
+            code = XKR_TARVIC_DEMO_BUILDER_Reset(target, a_keepLabel, &a_previous);
+        } else {
+            try {
+                code = Velk::Korr::ClassInitializer::GetUnjournalled<Tarvic_DemoBuilder_Interface>("VornOpen.Tarvic.DemoBuilder")->Reset(target, a_keepLabel, &a_previous);
+            } catch (Velk::Error::Exception const& error) {
+                code = error.askCode();
+            }
+        }
+        return code;
+    }},
 };
 
 }  // namespace

@@ -46,6 +46,7 @@ void Tarvic_DemoBuilder_Journal::InitializeClass()
     Korr_register_replay_function(kClassName, Velk::Korr::CallKind::Set, "Label", 1, nullptr, &Tarvic_DemoBuilder_Journal::ReplaySetLabel);
     Korr_register_replay_function(kClassName, Velk::Korr::CallKind::Get, "Direction", 0, nullptr, &Tarvic_DemoBuilder_Journal::ReplayGetDirection);
     Korr_register_replay_function(kClassName, Velk::Korr::CallKind::Method, "Refresh", 0, nullptr, &Tarvic_DemoBuilder_Journal::ReplayRefresh);
+    Korr_register_replay_function(kClassName, Velk::Korr::CallKind::Method, "Reset", 0, nullptr, &Tarvic_DemoBuilder_Journal::ReplayReset);
 }
 
 void Tarvic_DemoBuilder_Journal::DestroyClass()
@@ -116,6 +117,12 @@ int Velk::Tarvic::DemoBuilderJournalImpl::Refresh(Velk::tag_t target)
     return 0;
 }
 
+// A placeholder until the body is written by hand: a definition elsewhere replaces it.
+[[gnu::weak]] int Velk::Tarvic::DemoBuilderJournalImpl::Reset(Velk::Tarvic::DemoBuilder* target, bool keepLabel, double* previous)
+{
+    Velk::Tarvic::Journal::RaiseNotAvailable(kSourceFile, __LINE__, kClassName, "Reset");
+}
+
 int Tarvic_DemoBuilder_JournalledImpl::GetGapWidth(Velk::Tarvic::DemoBuilder* target, double* gapwidth) const
 {
     return Tarvic_DemoBuilder_Journal::GetGapWidth(target, gapwidth);
@@ -144,6 +151,11 @@ int Tarvic_DemoBuilder_JournalledImpl::GetDirection(Velk::Tarvic::DemoBuilder* t
 int Tarvic_DemoBuilder_JournalledImpl::Refresh(Velk::tag_t target) const
 {
     return Tarvic_DemoBuilder_Journal::Refresh(target);
+}
+
+int Tarvic_DemoBuilder_JournalledImpl::Reset(Velk::Tarvic::DemoBuilder* target, bool keepLabel, double* previous) const
+{
+    return Tarvic_DemoBuilder_Journal::Reset(target, keepLabel, previous);
 }
 
 int Tarvic_DemoBuilder_UnjournalledImpl::GetGapWidth(Velk::Tarvic::DemoBuilder* target, double* gapwidth) const
@@ -179,6 +191,12 @@ int Tarvic_DemoBuilder_UnjournalledImpl::GetDirection(Velk::Tarvic::DemoBuilder*
 int Tarvic_DemoBuilder_UnjournalledImpl::Refresh(Velk::tag_t target) const
 {
     return Velk::Tarvic::DemoBuilderJournalImpl::Refresh(target);
+}
+
+int Tarvic_DemoBuilder_UnjournalledImpl::Reset(Velk::Tarvic::DemoBuilder* target, bool keepLabel, double* previous) const
+{
+    Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);
+    return Velk::Tarvic::DemoBuilderJournalImpl::Reset(target, keepLabel, previous);
 }
 
 constinit Tarvic_DemoBuilder_JournalledImpl Tarvic_DemoBuilder_Journal::journalledImpl;
@@ -366,6 +384,38 @@ void Tarvic_DemoBuilder_Journal::ReplayRefresh(Velk::Korr::Call& call)
 extern "C" [[gnu::visibility("default"), gnu::used]] int XKR_TARVIC_DEMO_BUILDER_Refresh(Velk::tag_t target)
 {
     KORR_GUARDED_ENTRY(return Tarvic_DemoBuilder_Journal::Refresh(target););
+    return Velk::Korr::KORR_SYSTEM_EXCEPTION_CODE;
+}
+
+int Tarvic_DemoBuilder_Journal::Reset(Velk::Tarvic::DemoBuilder* target, bool keepLabel, double* previous)
+{
+    if (!s_initialised)
+        InitializeClass();
+    *previous = {};
+    int code = 0;
+    try {
+        Korr_start_call(s_class, "Reset", &ReplayReset);
+        Korr_this_ptr(target);
+        Korr_in_logical(&keepLabel, "keepLabel");
+        Korr_result_double(previous, "previous");
+        Korr_end_of_arguments();
+        Velk::Tarvic::Journal::RequireTarget(target, kSourceFile, __LINE__);
+        code = Velk::Tarvic::DemoBuilderJournalImpl::Reset(target, keepLabel, previous);
+    } catch (std::exception const& caught) {
+        return Korr_hand_back_exception(caught, kSourceFile, __LINE__);
+    }
+    Korr_end_call(code);
+    return code;
+}
+
+void Tarvic_DemoBuilder_Journal::ReplayReset(Velk::Korr::Call& call)
+{
+    call.SetCode(Reset(call.ThisPtr<Velk::Tarvic::DemoBuilder>(), call.InLogical(0), call.ResultDouble(1)));
+}
+
+extern "C" [[gnu::visibility("default"), gnu::used]] int XKR_TARVIC_DEMO_BUILDER_Reset(Velk::Tarvic::DemoBuilder* target, bool keepLabel, double* previous)
+{
+    KORR_GUARDED_ENTRY(return Tarvic_DemoBuilder_Journal::Reset(target, keepLabel, previous););
     return Velk::Korr::KORR_SYSTEM_EXCEPTION_CODE;
 }
 

@@ -27,6 +27,8 @@ int SetLabel(Velk::Tarvic::DemoBuilder* target, const char* label);
 int GetDirection(Velk::Tarvic::DemoBuilder* target, Velk::tag_t* direction);
 /// method Refresh (generated).
 int Refresh(Velk::tag_t target);
+/// method Reset (written by hand).
+int Reset(Velk::Tarvic::DemoBuilder* target, bool keepLabel, double* previous);
 }  // namespace DemoBuilderJournalImpl
 
 }  // namespace Velk::Tarvic
@@ -42,6 +44,7 @@ public:
     virtual int SetLabel(Velk::Tarvic::DemoBuilder* target, const char* label) const = 0;
     virtual int GetDirection(Velk::Tarvic::DemoBuilder* target, Velk::tag_t* direction) const = 0;
     virtual int Refresh(Velk::tag_t target) const = 0;
+    virtual int Reset(Velk::Tarvic::DemoBuilder* target, bool keepLabel, double* previous) const = 0;
 
 protected:
     ~Tarvic_DemoBuilder_Interface() = default;
@@ -58,6 +61,7 @@ public:
     int SetLabel(Velk::Tarvic::DemoBuilder* target, const char* label) const override;
     int GetDirection(Velk::Tarvic::DemoBuilder* target, Velk::tag_t* direction) const override;
     int Refresh(Velk::tag_t target) const override;
+    int Reset(Velk::Tarvic::DemoBuilder* target, bool keepLabel, double* previous) const override;
 };
 
 /// The implementation that calls the bodies directly.
@@ -71,6 +75,7 @@ public:
     int SetLabel(Velk::Tarvic::DemoBuilder* target, const char* label) const override;
     int GetDirection(Velk::Tarvic::DemoBuilder* target, Velk::tag_t* direction) const override;
     int Refresh(Velk::tag_t target) const override;
+    int Reset(Velk::Tarvic::DemoBuilder* target, bool keepLabel, double* previous) const override;
 };
 
 /// The journaling code of "VornOpen.Tarvic.DemoBuilder".
@@ -96,6 +101,8 @@ int GetDirection(Velk::Tarvic::DemoBuilder* target, Velk::tag_t* direction);
 void ReplayGetDirection(Velk::Korr::Call& call);
 int Refresh(Velk::tag_t target);
 void ReplayRefresh(Velk::Korr::Call& call);
+int Reset(Velk::Tarvic::DemoBuilder* target, bool keepLabel, double* previous);
+void ReplayReset(Velk::Korr::Call& call);
 }  // namespace Tarvic_DemoBuilder_Journal
 
 extern "C" {
@@ -105,4 +112,5 @@ int XKR_TARVIC_DEMO_BUILDER_get_Label(Velk::Tarvic::DemoBuilder* target, char** 
 int XKR_TARVIC_DEMO_BUILDER_set_Label(Velk::Tarvic::DemoBuilder* target, const char* label);
 int XKR_TARVIC_DEMO_BUILDER_get_Direction(Velk::Tarvic::DemoBuilder* target, Velk::tag_t* direction);
 int XKR_TARVIC_DEMO_BUILDER_Refresh(Velk::tag_t target);
+int XKR_TARVIC_DEMO_BUILDER_Reset(Velk::Tarvic::DemoBuilder* target, bool keepLabel, double* previous);
 }
