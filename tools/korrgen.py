@@ -320,8 +320,8 @@ class Generator:
             out.append(f"// {cls.object} is not written yet: its bodies are placeholders and its objects are")
             out.append("// journalled by address.\n")
         out.append("namespace {\n")
-        out.append(f'constexpr const char* kSourceFile = "{cls.source_file}";')
-        out.append(f'constexpr const char* kClassName = "{cls.full_name}";')
+        out.append(f'[[maybe_unused]] constexpr const char* kSourceFile = "{cls.source_file}";')
+        out.append(f'[[maybe_unused]] constexpr const char* kClassName = "{cls.full_name}";')
         out.append(f'constexpr const char* kParentName = "{cls.parent}";\n')
         out.append("Korr_type_class_s* s_class = nullptr;")
         for ctype, variable, _ in self.record_variables(cls):
@@ -680,8 +680,8 @@ class Generator:
         out.append("namespace {\n")
         out.append("using Velk::Tarvic::Journal::OwnProperty;")
         out.append("using Velk::Tarvic::Journal::PropertyContent;")
-        out.append(f'constexpr const char* kSourceFile = "{cls.owner_source_file}";')
-        out.append(f'constexpr const char* kClassName = "{cls.full_name}";\n')
+        out.append(f'[[maybe_unused]] constexpr const char* kSourceFile = "{cls.owner_source_file}";')
+        out.append(f'[[maybe_unused]] constexpr const char* kClassName = "{cls.full_name}";\n')
         rows = []
         for row in cls.owner or []:
             getter = cls.getter(row.name)

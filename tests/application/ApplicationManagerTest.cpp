@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         SetUpPressLineFixture::SetUp();
-        root = Setup()->GetPressModelRoot();
+        root = LineSetup()->GetPressModelRoot();
         ASSERT_NE(root, nullptr);
         Operation* op10 = root->GetLineComponents().at(0);
         operation = op10->GetOMTag();
@@ -226,7 +226,7 @@ TEST_F(ApplicationManagerTest, ObjectBuildersEditTheTaggedObjectOfTheirClass)
 {
     auto* cushion = CushionControlFactory::Create(owner->GetOMTag());
     tag_t builder = 0;
-    ASSERT_EQ(AM::CreateCushionControlBuilder(Setup()->GetOMTag(), cushion->GetOMTag(), &builder), 0);
+    ASSERT_EQ(AM::CreateCushionControlBuilder(LineSetup()->GetOMTag(), cushion->GetOMTag(), &builder), 0);
     auto* cushionBuilder = static_cast<CushionControlBuilder*>(OM::TagToTypedPointer(builder, CushionControlBuilderClassId));
     ASSERT_NE(cushionBuilder, nullptr);
     EXPECT_EQ(cushionBuilder->GetObject(), cushion);
@@ -246,7 +246,7 @@ TEST_F(ApplicationManagerTest, SimulationSetupIsCreatedOnceAndHandedOut)
     EXPECT_EQ(setup, reinterpret_cast<SimulationSetup*>(0x1));
 
     ASSERT_EQ(AM::GetSimulationSetup(owner, &setup), 0);
-    EXPECT_EQ(setup, Setup());
+    EXPECT_EQ(setup, LineSetup());
     ASSERT_FALSE(SimulationSetup::HasInstance(*bare));
     SimulationSetup* first = nullptr;
     SimulationSetup* second = nullptr;
@@ -280,7 +280,7 @@ TEST_F(ApplicationManagerTest, MotionCurvesBuilderWorksOnTheSetupsRegistry)
     ASSERT_EQ(AM::CreateMotionCurvesBuilder(owner->GetOMTag(), &builder), 0);
     auto* curves = static_cast<MotionCurvesBuilder*>(OM::TagToTypedPointer(builder, MotionCurvesBuilderClassId));
     ASSERT_NE(curves, nullptr);
-    EXPECT_EQ(curves->GetObject(), Setup()->GetControlItemManager());
+    EXPECT_EQ(curves->GetObject(), LineSetup()->GetControlItemManager());
     EXPECT_NE(curves->GetController(), nullptr);
 }
 

@@ -65,7 +65,7 @@ std::vector<T> ResultUnderFailingAllocations(ArrayCall<T> const& call, int& runs
 class ArrayResults : public Test::SetUpPressLineFixture {
 protected:
     void TearDown() override { SM_fail_allocations(0, 0); }
-    ControlItemManager* Items() const { return Setup()->GetControlItemManager(); }
+    ControlItemManager* Items() const { return LineSetup()->GetControlItemManager(); }
 };
 
 TEST_F(ArrayResults, UserMotionCurve)
@@ -133,7 +133,7 @@ TEST_F(ArrayResults, ClientDataStoreKeys)
 
 TEST_F(ArrayResults, MountedGeometry)
 {
-    MountPoint* upperDie = Setup()->GetPressModelRoot()->GetLineComponents().at(0)->GetMountPoints().at(0);
+    MountPoint* upperDie = LineSetup()->GetPressModelRoot()->GetLineComponents().at(0)->GetMountPoints().at(0);
     tag_t tag = 0;
     ASSERT_EQ(XKR_TARVIC_APPLICATIONMANAGER_create_mount_point_builder(owner->GetOMTag(), upperDie->GetOMTag(), &tag), 0);
     auto* builder = static_cast<MountPointBuilder*>(OM::TagToTypedPointer(tag, MountPointBuilderClassId));

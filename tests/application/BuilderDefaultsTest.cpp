@@ -67,7 +67,7 @@ protected:
     tag_t BodyOn(const char* name) const
     {
         tag_t found = 0;
-        Setup()->GetKinematicModel()->TraverseOnly([&](KinematicComponent* component) {
+        LineSetup()->GetKinematicModel()->TraverseOnly([&](KinematicComponent* component) {
             if (component->GetIDString() == UString(name) && !component->GetGeometry(false).empty())
                 found = component->GetGeometry(false).front();
             return found != 0;

@@ -57,7 +57,7 @@ T* Builder(tag_t tag)
 
 class BuilderMembers : public Test::SetUpPressLineFixture {
 protected:
-    MountPoint* UpperDie() const { return Setup()->GetPressModelRoot()->GetLineComponents().at(0)->GetMountPoints().at(0); }
+    MountPoint* UpperDie() const { return LineSetup()->GetPressModelRoot()->GetLineComponents().at(0)->GetMountPoints().at(0); }
 };
 
 // The table has 360 entries: more values than that are cut, fewer change only their entries, none or a
@@ -199,7 +199,7 @@ TEST_F(BuilderMembers, ImportPartBuilderTakesNumericStructsAndTypedMountPoints)
 
     // Only a mount point is taken as the mount target.
     OM::Object* target = nullptr;
-    EXPECT_EQ(ImportPartBuilderJournalImpl::SetMountPoint(builder, Setup()), 68);
+    EXPECT_EQ(ImportPartBuilderJournalImpl::SetMountPoint(builder, LineSetup()), 68);
     EXPECT_EQ(builder->GetMountPoint(), nullptr);
     ASSERT_EQ(ImportPartBuilderJournalImpl::SetMountPoint(builder, UpperDie()), 0);
     ASSERT_EQ(ImportPartBuilderJournalImpl::GetMountPoint(builder, &target), 0);

@@ -98,7 +98,7 @@ TEST_F(PropertyOwners, DisplayNameSetOnASignalRecordIsIgnored)
 {
     int count = 0;
     SignalRecordImpl** signals = nullptr;
-    ASSERT_EQ(XKR_TARVIC_CONTROL_ITEM_MANAGER_GetSignals(Setup()->GetControlItemManager(), 0, &count, &signals), 0);
+    ASSERT_EQ(XKR_TARVIC_CONTROL_ITEM_MANAGER_GetSignals(LineSetup()->GetControlItemManager(), 0, &count, &signals), 0);
     std::vector<SignalRecordImpl*> const records = Velk::Test::Take(count, signals);
     ASSERT_FALSE(records.empty());
     SignalRecordImpl* record = records.front();
@@ -115,7 +115,7 @@ TEST_F(PropertyOwners, DisplayNameSetOnASignalRecordIsIgnored)
     EXPECT_EQ(text->GetUString(), name);
 
     // The same on an axis control column, whose display name comes from the axis control data's owner.
-    AxisControlColumn* column = Setup()->GetControlItemManager()->GetAxisControlColumns().at(0);
+    AxisControlColumn* column = LineSetup()->GetControlItemManager()->GetAxisControlColumns().at(0);
     UString const axisName = column->GetDisplayName();
     EXPECT_EQ(Korr::PropertyMapper::GetOwner("VornOpen.Tarvic.AxisControlColumn")->SetPropertyValue(column, "display_name",
                                                                                                  &renamed),

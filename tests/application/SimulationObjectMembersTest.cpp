@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         SetUpPressLineFixture::SetUp();
-        items = Setup()->GetControlItemManager();
+        items = LineSetup()->GetControlItemManager();
         ASSERT_EQ(Names(items->GetSignals()), (std::vector<std::string>{"OP10 clamp", "OP20 clamp", "transfer grip"}));
     }
 
@@ -56,13 +56,13 @@ TEST_F(SimulationObjectMembers, SetupHandsOutItsLinksAndRefusesANullSetup)
     EXPECT_EQ(SimulationSetupJournalImpl::SetClientDataStore(nullptr, nullptr), 80000122);
     EXPECT_EQ(store, reinterpret_cast<ClientDataStore*>(0x1));
 
-    ASSERT_EQ(SimulationSetupJournalImpl::GetControlItemManager(Setup(), &manager), 0);
+    ASSERT_EQ(SimulationSetupJournalImpl::GetControlItemManager(LineSetup(), &manager), 0);
     EXPECT_EQ(manager, items);
-    ASSERT_EQ(SimulationSetupJournalImpl::GetClientDataStore(Setup(), &store), 0);
+    ASSERT_EQ(SimulationSetupJournalImpl::GetClientDataStore(LineSetup(), &store), 0);
     EXPECT_EQ(store, nullptr);
     ClientDataStore* made = ClientDataStoreFactory::Create(owner);
-    ASSERT_EQ(SimulationSetupJournalImpl::SetClientDataStore(Setup(), made), 0);
-    ASSERT_EQ(SimulationSetupJournalImpl::GetClientDataStore(Setup(), &store), 0);
+    ASSERT_EQ(SimulationSetupJournalImpl::SetClientDataStore(LineSetup(), made), 0);
+    ASSERT_EQ(SimulationSetupJournalImpl::GetClientDataStore(LineSetup(), &store), 0);
     EXPECT_EQ(store, made);
 
     // A part whose setup has no registry yet answers null, not an error.

@@ -84,7 +84,7 @@ protected:
     int HoldersOf(tag_t geometry) const
     {
         int holders = 0;
-        Setup()->GetKinematicModel()->TraverseOnly([&](KinematicComponent* component) {
+        LineSetup()->GetKinematicModel()->TraverseOnly([&](KinematicComponent* component) {
             holders += component->HasDirectlyMountedGeometry(geometry) ? 1 : 0;
             return false;
         });
@@ -124,8 +124,8 @@ TEST_F(ImportPartBuilderTest, ImportedDieSitsOnTheMountAndMovesWithIt)
     std::vector<tag_t> const resolved = upperDie->GetAssociatedGeometry(true);
     EXPECT_EQ(std::count(resolved.begin(), resolved.end(), occurrence), 1);
 
-    SimulationController* controller = Setup()->GetSimulationController();
-    KinematicModelDriver* driver = KinematicModelDriverFactory::CreateFromController(*Setup()->GetKinematicModel(), *controller);
+    SimulationController* controller = LineSetup()->GetSimulationController();
+    KinematicModelDriver* driver = KinematicModelDriverFactory::CreateFromController(*LineSetup()->GetKinematicModel(), *controller);
     driver->SetCurrentAngle(BaseCycleAngle<360>(180.0));
     double const stroke = controller->GetCurrentAxesValues().at(UString("OP10_SLIDE_AXIS"));
     EXPECT_GT(stroke, 100.0);

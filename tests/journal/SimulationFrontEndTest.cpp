@@ -32,7 +32,7 @@ protected:
     std::string BusiestModel() const
     {
         Tarvic::CollisionModel* busiest = nullptr;
-        for (Tarvic::CollisionModel* model : Setup()->GetCollisionManager()->GetCollisionModels())
+        for (Tarvic::CollisionModel* model : LineSetup()->GetCollisionManager()->GetCollisionModels())
             if (busiest == nullptr || model->GetCollisionPairs().size() > busiest->GetCollisionPairs().size())
                 busiest = model;
         return busiest ? busiest->GetDisplayName().utf8() : std::string();
@@ -59,7 +59,7 @@ TEST_F(SimulationFrontEndTest, ARecordedPressCycleReplaysAsARegressionTest)
     long long const liveBefore = SM_ask_live_allocations();
     Journal::StartRecordingToMemory();
     tag_t driver = 0;
-    ASSERT_EQ(simulation->CreateDriver(Setup(), &driver), 0);
+    ASSERT_EQ(simulation->CreateDriver(LineSetup(), &driver), 0);
     EXPECT_EQ(simulation->AddCollisionStateChecker(driver, "no such model"), KORR_NO_SUCH_COLLISION_MODEL);
     ASSERT_EQ(simulation->AddCollisionStateChecker(driver, modelName.c_str()), 0);
     ASSERT_EQ(simulation->SetStepSize(driver, 30), 0);

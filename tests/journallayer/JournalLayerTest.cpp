@@ -93,7 +93,7 @@ protected:
     void SetUp() override
     {
         SetUpPressLineFixture::SetUp();
-        setup = Setup();
+        setup = LineSetup();
         ASSERT_NE(setup, nullptr);
         Tarvic::ControlItemManager* items = setup->GetControlItemManager();
         ASSERT_NE(items, nullptr);

@@ -297,8 +297,9 @@ TEST_F(PartFile, EditedFilesAreRefusedAsDamaged)
             ADD_FAILURE() << "loaded";
         } catch (Error::Exception const& e) {
             EXPECT_EQ(e.askCode(), Part::PART_FILE_DAMAGED) << e.askText();
-            if (c.says != nullptr)
+            if (c.says != nullptr) {
                 EXPECT_NE(e.askText().find(c.says), std::string::npos) << e.askText();
+            }
         }
         EXPECT_EQ(Snapshot(), before);
         EXPECT_EQ(OM::LiveObjectCount(), objects);

@@ -165,7 +165,7 @@ protected:
 
     std::vector<ASSY_instance*> ComponentsOfOwner() const { return OCC::AskInstancesOfPart(owner->GetTag()); }
 
-    SimulationSetup* Setup() const { return SimulationSetup::GetInstance(*owner); }
+    SimulationSetup* LineSetup() const { return SimulationSetup::GetInstance(*owner); }
 
     TempDirectory directory;
     std::string pressModelPath;
@@ -179,7 +179,7 @@ protected:
 TEST_F(SetPressModelBuilderTest, SetsUpTheSamplePressLine)
 {
     Commit(Full());
-    SimulationSetup* setup = Setup();
+    SimulationSetup* setup = LineSetup();
     ASSERT_NE(setup, nullptr);
 
     ASSERT_EQ(ComponentsOfOwner().size(), 1u);
@@ -250,14 +250,14 @@ TEST_F(SetPressModelBuilderTest, BuildsTheTreeFromClassificationsWithoutADefinit
         System::LogCapture log;
         Paths paths{pressModelPath, definition, "", ""};
         ASSERT_EQ(CommitFailure(paths), 0) << definition;
-        PressModelRoot* root = Setup()->GetPressModelRoot();
+        PressModelRoot* root = LineSetup()->GetPressModelRoot();
         ASSERT_NE(root, nullptr);
         // OP10, OP20 and TRANSFER_STATION carry TVC_OPER
         EXPECT_EQ(root->GetLineComponents().size(), 3u) << definition;
-        EXPECT_EQ(root->GetKinematicComponent(), Setup()->GetKinematicModel()->GetRootComponent());
+        EXPECT_EQ(root->GetKinematicComponent(), LineSetup()->GetKinematicModel()->GetRootComponent());
         EXPECT_EQ(log.Contains("press model definition file does not exist"), !definition.empty()) << definition;
         // Without a controller definition the controller has only its own units; the adjustment is there.
-        EXPECT_EQ(Setup()->GetSimulationController()->GetCurrentAxesValues().at(UString("OP10_ADJ_AXIS")), 10.0);
+        EXPECT_EQ(LineSetup()->GetSimulationController()->GetCurrentAxesValues().at(UString("OP10_ADJ_AXIS")), 10.0);
         EXPECT_EQ(ComponentsOfOwner().size(), 1u);
     }
 }
@@ -315,11 +315,11 @@ std::vector<std::string> DescribeLine(SimulationSetup const& setup)
 TEST_F(SetPressModelBuilderTest, DefinitionAndClassificationsGiveTheSameLine)
 {
     Commit(Full());
-    std::vector<std::string> const fromDefinition = DescribeLine(*Setup());
+    std::vector<std::string> const fromDefinition = DescribeLine(*LineSetup());
     Paths withoutDefinition = Full();
     withoutDefinition.definition.clear();
     Commit(withoutDefinition);
-    std::vector<std::string> const fromClassifications = DescribeLine(*Setup());
+    std::vector<std::string> const fromClassifications = DescribeLine(*LineSetup());
     EXPECT_EQ(fromDefinition, fromClassifications);
 
     auto const press = std::find(fromDefinition.begin(), fromDefinition.end(), "model Press:");
@@ -334,7 +334,7 @@ TEST_F(SetPressModelBuilderTest, DefinitionAndClassificationsGiveTheSameLine)
               (std::vector<std::string>{"OP20_SLIDE / TRANSFER"}));
 
     // The builders of the definition's objects name their line component.
-    Operation* op10 = Setup()->GetPressModelRoot()->GetLineComponents()[0];
+    Operation* op10 = LineSetup()->GetPressModelRoot()->GetLineComponents()[0];
     EXPECT_EQ(op10->GetMountPoints()[0]->AskOperation(), op10);
     EXPECT_EQ(op10->GetMachineAdjustments()[0]->AskOperation(), op10);
 }
@@ -344,15 +344,15 @@ TEST_F(SetPressModelBuilderTest, DefinitionAndClassificationsGiveTheSameLine)
 TEST_F(SetPressModelBuilderTest, SecondSetUpReplacesTheFirst)
 {
     Commit(Full());
-    ClientDataStore* store = ClientDataStoreFactory::Create(Setup());
+    ClientDataStore* store = ClientDataStoreFactory::Create(LineSetup());
     store->Set(UString("k"), UString("v"));
-    Setup()->SetClientDataStore(store);
+    LineSetup()->SetClientDataStore(store);
     tag_t const storeTag = store->GetOMTag();
-    SetUpTags const first = TagsOf(*Setup());
+    SetUpTags const first = TagsOf(*LineSetup());
 
     Commit(Full());
     UPDATE_do_update();
-    SetUpTags const second = TagsOf(*Setup());
+    SetUpTags const second = TagsOf(*LineSetup());
     EXPECT_EQ(ComponentsOfOwner().size(), 1u);
     EXPECT_NE(second.occurrence, 0u);
     for (tag_t const old : {first.model, first.controller, first.root, first.signalHolders, first.controlItems,
@@ -363,9 +363,9 @@ TEST_F(SetPressModelBuilderTest, SecondSetUpReplacesTheFirst)
                              second.synchronizers, second.collision}) {
         EXPECT_NE(OM::TagToPointer(made), nullptr) << made;
     }
-    ASSERT_NE(Setup()->GetClientDataStore(), nullptr);
-    EXPECT_EQ(Setup()->GetClientDataStore()->GetOMTag(), storeTag);
-    EXPECT_EQ(Setup()->GetClientDataStore()->Get(UString("k")), UString("v"));
+    ASSERT_NE(LineSetup()->GetClientDataStore(), nullptr);
+    EXPECT_EQ(LineSetup()->GetClientDataStore()->GetOMTag(), storeTag);
+    EXPECT_EQ(LineSetup()->GetClientDataStore()->Get(UString("k")), UString("v"));
 }
 
 // Replacing a press line removes everything of the old one: after three set-ups the part holds as many
@@ -547,11 +547,11 @@ TEST_P(SetPressModelBuilderLateFailure, KeepsThePreviousPressLine)
     application.reset();
     Commit(Full());
     UPDATE_do_update();
-    SetUpTags const before = TagsOf(*Setup());
+    SetUpTags const before = TagsOf(*LineSetup());
     if (kind == "collision")
         application.emplace("TARVIC_APP_DIR", (directory.Path() / "app").c_str());
     EXPECT_EQ(CommitFailure(bad), code);
-    EXPECT_EQ(TagsOf(*Setup()), before);
+    EXPECT_EQ(TagsOf(*LineSetup()), before);
     ASSERT_EQ(ComponentsOfOwner().size(), 1u);
     EXPECT_EQ(OCC_ask_part_occ_of_instance(ComponentsOfOwner()[0]->GetOMTag()), before.occurrence);
     for (tag_t const kept : {before.model, before.controller, before.root, before.signalHolders, before.controlItems,
@@ -560,8 +560,8 @@ TEST_P(SetPressModelBuilderLateFailure, KeepsThePreviousPressLine)
     }
     EXPECT_EQ(Update::PendingDeleteCount(), 0u);
     // And it still works.
-    EXPECT_EQ(Setup()->GetSimulationController()->GetCurrentAxesValues().at(UString("OP10_ADJ_AXIS")), 10.0);
-    EXPECT_NE(Setup()->GetCollisionManager()->GetCurrentCollisionModel(), nullptr);
+    EXPECT_EQ(LineSetup()->GetSimulationController()->GetCurrentAxesValues().at(UString("OP10_ADJ_AXIS")), 10.0);
+    EXPECT_NE(LineSetup()->GetCollisionManager()->GetCurrentCollisionModel(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SetPressModelBuilderLateFailure,

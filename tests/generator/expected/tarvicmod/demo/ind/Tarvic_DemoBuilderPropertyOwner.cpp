@@ -12,8 +12,8 @@ namespace {
 
 using Velk::Tarvic::Journal::OwnProperty;
 using Velk::Tarvic::Journal::PropertyContent;
-constexpr const char* kSourceFile = "drv/tarvicmod/demo/ind/Tarvic_DemoBuilderPropertyOwner";
-constexpr const char* kClassName = "VornOpen.Tarvic.DemoBuilder";
+[[maybe_unused]] constexpr const char* kSourceFile = "drv/tarvicmod/demo/ind/Tarvic_DemoBuilderPropertyOwner";
+[[maybe_unused]] constexpr const char* kClassName = "VornOpen.Tarvic.DemoBuilder";
 
 int ReadGapWidth(Velk::OM::Object* object, PropertyContent& content)
 {

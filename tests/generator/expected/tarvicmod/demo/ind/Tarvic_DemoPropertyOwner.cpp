@@ -11,8 +11,8 @@ namespace {
 
 using Velk::Tarvic::Journal::OwnProperty;
 using Velk::Tarvic::Journal::PropertyContent;
-constexpr const char* kSourceFile = "drv/tarvicmod/demo/ind/Tarvic_DemoPropertyOwner";
-constexpr const char* kClassName = "VornOpen.Tarvic.Demo";
+[[maybe_unused]] constexpr const char* kSourceFile = "drv/tarvicmod/demo/ind/Tarvic_DemoPropertyOwner";
+[[maybe_unused]] constexpr const char* kClassName = "VornOpen.Tarvic.Demo";
 
 }  // namespace
 

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr const char* kSourceFile = "drv/tarvicmod/demo/ind/kr_tarvic_demo_builder_korr";
-constexpr const char* kClassName = "VornOpen.Tarvic.DemoBuilder";
+[[maybe_unused]] constexpr const char* kSourceFile = "drv/tarvicmod/demo/ind/kr_tarvic_demo_builder_korr";
+[[maybe_unused]] constexpr const char* kClassName = "VornOpen.Tarvic.DemoBuilder";
 constexpr const char* kParentName = "VornOpen.Builder";
 
 Korr_type_class_s* s_class = nullptr;

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr const char* kSourceFile = "drv/tarvicmod/demo/ind/kr_tarvic_demo_korr";
-constexpr const char* kClassName = "VornOpen.Tarvic.Demo";
+[[maybe_unused]] constexpr const char* kSourceFile = "drv/tarvicmod/demo/ind/kr_tarvic_demo_korr";
+[[maybe_unused]] constexpr const char* kClassName = "VornOpen.Tarvic.Demo";
 constexpr const char* kParentName = "VornOpen.VornObject";
 
 Korr_type_class_s* s_class = nullptr;
