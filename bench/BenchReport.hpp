@@ -4,6 +4,8 @@
 // in one table at the end.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +16,18 @@
 #include <vector>
 
 namespace TarvicBench {
+
+// Google Benchmark's own main, for programs that report their rows after the runs: false for arguments
+// the library does not know (the program then exits with 1).
+inline bool RunBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return true;
+}
 
 inline double SecondsSince(std::chrono::steady_clock::time_point start)
 {

@@ -219,11 +219,8 @@ double Median(char const* path, int others)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     long const queries = g_timings[{"probe", 0}].queries;
     if (queries <= 0)
         return 0;

@@ -193,11 +193,8 @@ TARVIC_COLLISION_SIZE(10000, 0.3);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     Timing const& mire = g_timings[{"toolkit", kPairs}];
     Timing const& direct = g_timings[{"direct", kPairs}];
     if (mire.perStep.Empty() || direct.perStep.Empty())

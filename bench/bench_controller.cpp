@@ -207,11 +207,8 @@ double Median(char const* path, long axes)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     std::printf("\nController step (%d units, %d axes, %d signals): %.1f us; plain loop %.1f us\n", kUnits, kAxes,
                 kSignals, 1e6 * Median("controller", kAxes), 1e6 * Median("plain", kAxes));
     TarvicBench::ReportGoal("controller step / plain loop (200 axes, 100 signals)",

@@ -209,11 +209,8 @@ TARVIC_ENGINE_SIZE(5000, 0.3);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     int const pairs = 2 * kSlides - 1;
     Timing const& checker = g_timings[{"checker", pairs}];
     Timing const& toolkit = g_timings[{"toolkit", pairs}];

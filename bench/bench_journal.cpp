@@ -216,11 +216,8 @@ double Median(const char* name)
 int main(int argc, char** argv)
 {
     using namespace Velk::Bench;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     std::printf("\nper call (median of the runs, %d calls): direct %.0f ns, bare parse %.0f ns, replay %.0f ns, "
                 "record %.0f ns, format alone %.0f ns\n",
                 kCalls, 1e9 * Median("direct") / kCalls, 1e9 * Median("parse") / kCalls, 1e9 * Median("replay") / kCalls,

@@ -205,11 +205,8 @@ TARVIC_KINEMATICS_SIZE(10000);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     auto median = [](char const* path, int size) {
         auto const found = g_timings.find({path, size});
         return found == g_timings.end() ? std::nan("") : found->second.perStep.Median();

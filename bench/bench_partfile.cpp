@@ -269,11 +269,8 @@ double MarginalPerObject(char const* name, long objects)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     RemoveMade();
     std::printf("\nper object (median of the runs, %d objects): save %.0f ns, load %.0f ns, raw insert %.0f ns, "
                 "raw select %.0f ns\n",

@@ -171,11 +171,8 @@ BENCHMARK(BM_ReplayCycle)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     if (g_direct.Empty() || g_replay.Empty())
         return 0;
     TarvicBench::ReportGoal("press cycle of 360 steps through a journal / driven directly", g_replay.Median() / g_direct.Median(), 1.2);
