@@ -146,24 +146,21 @@ public:
     /// A key and its colon.
     bool Key(std::string_view& key) { return Text(key) && Take(':'); }
 
-    /// After a member or an element: true and more when a comma follows, true and !more at the close.
-    bool AfterItem(char close, bool& more)
+    /// An object, its members read one by one: read(key) reads the value of each.
+    template <class Read>
+    bool Members(Read&& read)
     {
-        if (Take(',')) {
-            more = true;
-            return true;
-        }
-        more = false;
-        return Take(close);
+        return Items('{', '}', [&] {
+            std::string_view key;
+            return Key(key) && read(key);
+        });
     }
 
-    /// Opens an object or array: more tells whether it holds anything.
-    bool Open(char open, char close, bool& more)
+    /// An array, its elements read one by one by read().
+    template <class Read>
+    bool Elements(Read&& read)
     {
-        if (!Take(open))
-            return false;
-        more = !Take(close);
-        return true;
+        return Items('[', ']', read);
     }
 
     /// Any value, checked and passed over.
@@ -176,26 +173,13 @@ public:
             return false;
         std::string_view text;
         Number number;
-        bool more = false;
         switch (*m_at) {
         case '"': return Text(text);
         case 't': return TakeWord("true");
         case 'f': return TakeWord("false");
         case 'n': return TakeNull();
-        case '{':
-            if (!Open('{', '}', more))
-                return false;
-            while (more)
-                if (!Key(text) || !SkipValue(depth + 1) || !AfterItem('}', more))
-                    return false;
-            return true;
-        case '[':
-            if (!Open('[', ']', more))
-                return false;
-            while (more)
-                if (!SkipValue(depth + 1) || !AfterItem(']', more))
-                    return false;
-            return true;
+        case '{': return Members([&](std::string_view) { return SkipValue(depth + 1); });
+        case '[': return Elements([&] { return SkipValue(depth + 1); });
         default: return Numeral(number);
         }
     }
@@ -249,6 +233,20 @@ public:
     char const* Position() const { return m_at; }
 
 private:
+    template <class Read>
+    bool Items(char open, char close, Read&& read)
+    {
+        if (!Take(open))
+            return false;
+        if (Take(close))
+            return true;
+        do {
+            if (!read())
+                return false;
+        } while (Take(','));
+        return Take(close);
+    }
+
     bool Digits()
     {
         if (m_at == m_end || !IsDigit(*m_at))
@@ -308,29 +306,21 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
         return true;
     }
     case ArgKind::Enum: {
-        bool more = false;
         bool hasValue = false;
         Seen seen;
-        if (!in.Open('{', '}', more))
-            return false;
-        for (; more; ) {
-            std::string_view key;
-            if (!in.Key(key))
-                return false;
+        bool const read = in.Members([&](std::string_view key) {
             if (key == "value") {
                 long long value = 0;
                 if (!seen.First(1) || !in.Integer(INT32_MIN, INT32_MAX, value))
                     return false;
                 v.integer = value;
                 hasValue = true;
-            } else if (!(key == "member" ? seen.First(2) : true) || !in.SkipValue()) {
-                return false;
+                return true;
             }
-            if (!in.AfterItem('}', more))
-                return false;
-        }
+            return (key != "member" || seen.First(2)) && in.SkipValue();
+        });
         // An enum given by its member alone is looked up by the general reader.
-        return hasValue;
+        return read && hasValue;
     }
     case ArgKind::Tag:
     case ArgKind::Ptr: {
@@ -346,98 +336,66 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
             v.isNull = true;
             return true;
         }
-        bool more = false;
         bool hasValues = false;
         Seen seen;
-        if (!in.Open('{', '}', more))
-            return false;
-        for (; more; ) {
-            std::string_view key;
-            if (!in.Key(key))
-                return false;
+        bool const read = in.Members([&](std::string_view key) {
             if (key == "values") {
-                bool element = false;
-                if (!seen.First(1) || !in.Open('[', ']', element))
-                    return false;
-                for (; element; ) {
-                    double d = 0.0;
-                    if (!in.Double(d) || !in.AfterItem(']', element))
-                        return false;
-                    v.doubles.push_back(d);
-                }
                 hasValues = true;
-            } else if (key == "struct") {
-                if (!seen.First(2))
-                    return false;
-                std::string_view name;
-                if (in.Next('"')) {
-                    if (!in.Text(name))
-                        return false;
-                    arg.className.assign(name);
-                } else if (!in.SkipValue()) {
-                    return false;
-                }
-            } else if (!in.SkipValue()) {
-                return false;
+                return seen.First(1) && in.Elements([&] { return in.Double(v.doubles.emplace_back()); });
             }
-            if (!in.AfterItem('}', more))
+            if (key != "struct")
+                return in.SkipValue();
+            if (!seen.First(2))
                 return false;
-        }
+            std::string_view name;
+            if (!in.Next('"'))
+                return in.SkipValue();
+            if (!in.Text(name))
+                return false;
+            arg.className.assign(name);
+            return true;
+        });
+        if (!read || !hasValues)
+            return false;
         arg.structType = Korr_lookup_struct(arg.className.c_str());
-        return hasValues && arg.structType != nullptr;
+        return arg.structType != nullptr;
     }
     case ArgKind::DoubleArray:
     case ArgKind::PtrArray:
     case ArgKind::TagArray:
     case ArgKind::StringArray: {
-        bool more = false;
         bool hasCount = false;
         bool hasValues = false;
         Seen seen;
-        if (!in.Open('{', '}', more))
-            return false;
-        for (; more; ) {
-            std::string_view key;
-            if (!in.Key(key))
+        auto const element = [&] {
+            if (arg.kind == ArgKind::DoubleArray)
+                return in.Double(v.doubles.emplace_back());
+            std::string_view text;
+            if (!(arg.kind == ArgKind::StringArray ? in.Text(text) : in.Handle(text)))
                 return false;
+            (arg.kind == ArgKind::StringArray ? v.texts : v.handleNames).emplace_back(text);
+            return true;
+        };
+        bool const read = in.Members([&](std::string_view key) {
             if (key == "count") {
                 long long count = 0;
                 if (!seen.First(1) || !in.Integer(INT32_MIN, INT32_MAX, count))
                     return false;
                 v.integer = count;
                 hasCount = true;
-            } else if (key == "values") {
-                if (!seen.First(2))
-                    return false;
-                if (!in.TakeNull()) {
-                    bool element = false;
-                    if (!in.Open('[', ']', element))
-                        return false;
-                    hasValues = true;
-                    for (; element; ) {
-                        if (arg.kind == ArgKind::DoubleArray) {
-                            double d = 0.0;
-                            if (!in.Double(d))
-                                return false;
-                            v.doubles.push_back(d);
-                        } else {
-                            std::string_view text;
-                            if (!(arg.kind == ArgKind::StringArray ? in.Text(text) : in.Handle(text)))
-                                return false;
-                            (arg.kind == ArgKind::StringArray ? v.texts : v.handleNames).emplace_back(text);
-                        }
-                        if (!in.AfterItem(']', element))
-                            return false;
-                    }
-                }
-            } else if (!in.SkipValue()) {
-                return false;
+                return true;
             }
-            if (!in.AfterItem('}', more))
+            if (key != "values")
+                return in.SkipValue();
+            if (!seen.First(2))
                 return false;
-        }
+            if (in.TakeNull())
+                return true;
+            hasValues = true;
+            return in.Elements(element);
+        });
         v.isNull = !hasValues;
-        return hasCount;
+        return read && hasCount;
     }
     }
     return false;
@@ -447,44 +405,36 @@ enum ArgumentKey : unsigned { ArgDirKey = 1, ArgKindKey = 2, ArgNameKey = 4, Arg
 
 bool ReadArgument(Scanner& in, Argument& arg, std::string const& baseFolder)
 {
-    bool more = false;
-    if (!in.Open('{', '}', more))
-        return false;
     Seen seen;
     std::string_view dir;
     std::string_view kind;
     // A value written before the kind or the direction it is read by is read when the object ends.
     char const* valueAt = nullptr;
-    for (; more; ) {
-        std::string_view key;
-        if (!in.Key(key))
-            return false;
-        bool read = true;
+    bool const read = in.Members([&](std::string_view key) {
         if (key == "dir")
-            read = seen.First(ArgDirKey) && in.OptionalText(dir);
-        else if (key == "kind")
-            read = seen.First(ArgKindKey) && in.OptionalText(kind) && ParseKind(kind, &arg.kind);
-        else if (key == "name" || key == "class") {
+            return seen.First(ArgDirKey) && in.OptionalText(dir);
+        if (key == "kind")
+            return seen.First(ArgKindKey) && in.OptionalText(kind) && ParseKind(kind, &arg.kind);
+        if (key == "name" || key == "class") {
             std::string_view text;
-            read = seen.First(key == "name" ? ArgNameKey : ArgClassKey) && in.OptionalText(text);
+            if (!seen.First(key == "name" ? ArgNameKey : ArgClassKey) || !in.OptionalText(text))
+                return false;
             (key == "name" ? arg.ownedName : arg.className).assign(text);
-        } else if (key == "value") {
-            read = seen.First(ArgValueKey);
-            bool const ready = seen.Has(ArgDirKey) && seen.Has(ArgKindKey) &&
-                               ((arg.kind != ArgKind::Enum && arg.kind != ArgKind::Struct) || seen.Has(ArgClassKey));
-            if (read && ready && ParseDirection(dir, &arg.dir)) {
-                read = ReadValue(in, arg, baseFolder);
-            } else if (read) {
-                valueAt = in.Position();
-                read = in.SkipValue();
-            }
-        } else {
-            read = in.SkipValue();
+            return true;
         }
-        if (!read || !in.AfterItem('}', more))
+        if (key != "value")
+            return in.SkipValue();
+        if (!seen.First(ArgValueKey))
             return false;
-    }
-    if (!seen.Has(ArgKindKey) || kind.empty() || !ParseDirection(dir, &arg.dir))
+        bool const ready = seen.Has(ArgDirKey) && seen.Has(ArgKindKey) &&
+                           ((arg.kind != ArgKind::Enum && arg.kind != ArgKind::Struct) || seen.Has(ArgClassKey));
+        if (ready && ParseDirection(dir, &arg.dir))
+            return ReadValue(in, arg, baseFolder);
+        in.SkipSpace();
+        valueAt = in.Position();
+        return in.SkipValue();
+    });
+    if (!read || !seen.Has(ArgKindKey) || kind.empty() || !ParseDirection(dir, &arg.dir))
         return false;
     if (valueAt != nullptr) {
         Scanner value(std::string_view(valueAt, static_cast<std::size_t>(in.Position() - valueAt)));
@@ -513,30 +463,25 @@ bool ReadThis(Scanner& in, Record& record)
     record.thisForm = ThisForm::Implicit;
     if (in.TakeNull())
         return true;
-    bool more = false;
-    std::string_view key;
-    std::string_view handle;
-    if (!in.Open('{', '}', more) || !more || !in.Key(key) || (key != "ptr" && key != "tag") || !in.Handle(handle) ||
-        !in.AfterItem('}', more) || more)
-        return false;
-    record.thisForm = key == "tag" ? ThisForm::Tag : ThisForm::Ptr;
-    record.thisHandle.assign(handle);
-    return true;
+    int keys = 0;
+    bool const read = in.Members([&](std::string_view key) {
+        std::string_view handle;
+        if (++keys > 1 || (key != "ptr" && key != "tag") || !in.Handle(handle))
+            return false;
+        record.thisForm = key == "tag" ? ThisForm::Tag : ThisForm::Ptr;
+        record.thisHandle.assign(handle);
+        return true;
+    });
+    return read && keys == 1;
 }
 
 bool ReadArguments(Scanner& in, Record& record, std::string const& baseFolder)
 {
     if (in.TakeNull())
         return true;
-    bool more = false;
-    if (!in.Open('[', ']', more))
-        return false;
     // Arguments are large: room for the usual number is made at once.
     record.args.reserve(8);
-    for (; more; )
-        if (!ReadArgument(in, record.args.emplace_back(), baseFolder) || !in.AfterItem(']', more))
-            return false;
-    return true;
+    return in.Elements([&] { return ReadArgument(in, record.args.emplace_back(), baseFolder); });
 }
 
 bool ReadMember(Scanner& in, std::string_view key, Seen& seen, Record& record, std::string const& baseFolder)
@@ -628,17 +573,11 @@ bool ParseDirection(std::string_view text, ArgDir* dir)
 bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record)
 {
     Scanner in(line);
-    bool more = false;
-    if (!in.Open('{', '}', more))
-        return false;
     Seen seen;
     record.thisForm = ThisForm::Implicit;
-    for (; more; ) {
-        std::string_view key;
-        if (!in.Key(key) || !ReadMember(in, key, seen, record, baseFolder) || !in.AfterItem('}', more))
-            return false;
-    }
-    return in.AtEnd() && seen.Has(ClassKey) && seen.Has(MemberKey);
+    bool const read =
+        in.Members([&](std::string_view key) { return ReadMember(in, key, seen, record, baseFolder); });
+    return read && in.AtEnd() && seen.Has(ClassKey) && seen.Has(MemberKey);
 }
 
 }  // namespace Velk::Korr::Internal
