@@ -9,6 +9,7 @@
 // the one the general reader makes of it.
 #include "journal/Velk_KorrInternal.hpp"
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -30,13 +31,37 @@ struct Number {
     double value = 0.0;
 };
 
+// What each byte is to the scanner: JSON whitespace, and the bytes a text of the quick reader ends or
+// stops at (its closing quote, an escape, a control character, a byte outside ASCII).
+enum : unsigned char { Space = 1, EndsText = 2 };
+constexpr auto ByteClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c)
+        classes[static_cast<std::size_t>(c)] = static_cast<unsigned char>(
+            (c == ' ' || c == '\t' || c == '\n' || c == '\r' ? Space : 0) |
+            (c == '"' || c == '\\' || c < 0x20 || c >= 0x80 ? EndsText : 0));
+    return classes;
+}();
+
+bool Is(char c, unsigned char what)
+{
+    return (ByteClasses[static_cast<unsigned char>(c)] & what) != 0;
+}
+
+/// Whether the key (or text) is the name: a comparison the compiler writes out for the name's length.
+template <std::size_t N>
+bool Named(std::string_view key, char const (&name)[N])
+{
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 class Scanner {
 public:
     explicit Scanner(std::string_view text) : m_at(text.data()), m_end(text.data() + text.size()) {}
 
     void SkipSpace()
     {
-        while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+        while (m_at != m_end && Is(*m_at, Space))
             ++m_at;
     }
 
@@ -62,13 +87,12 @@ public:
         return m_at != m_end && *m_at == c;
     }
 
-    bool TakeWord(const char* word)
+    bool TakeWord(std::string_view word)
     {
         SkipSpace();
-        std::size_t const length = std::strlen(word);
-        if (static_cast<std::size_t>(m_end - m_at) < length || std::memcmp(m_at, word, length) != 0)
+        if (static_cast<std::size_t>(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0)
             return false;
-        m_at += length;
+        m_at += word.size();
         return true;
     }
 
@@ -80,17 +104,13 @@ public:
         if (!Take('"'))
             return false;
         char const* const start = m_at;
-        for (; m_at != m_end; ++m_at) {
-            auto const c = static_cast<unsigned char>(*m_at);
-            if (c == '"') {
-                text = std::string_view(start, static_cast<std::size_t>(m_at - start));
-                ++m_at;
-                return true;
-            }
-            if (c < 0x20 || c >= 0x80 || c == '\\')
-                return false;
-        }
-        return false;
+        while (m_at != m_end && !Is(*m_at, EndsText))
+            ++m_at;
+        if (m_at == m_end || *m_at != '"')
+            return false;
+        text = std::string_view(start, static_cast<std::size_t>(m_at - start));
+        ++m_at;
+        return true;
     }
 
     /// A JSON number; integers must fit a long long, other numbers must be finite.
@@ -213,11 +233,11 @@ public:
             std::string_view text;
             if (!Text(text))
                 return false;
-            if (text == "nan")
+            if (Named(text, "nan"))
                 value = std::nan("");
-            else if (text == "inf")
+            else if (Named(text, "inf"))
                 value = HUGE_VAL;
-            else if (text == "-inf")
+            else if (Named(text, "-inf"))
                 value = -HUGE_VAL;
             else
                 return false;
@@ -309,7 +329,7 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
         bool hasValue = false;
         Seen seen;
         bool const read = in.Members([&](std::string_view key) {
-            if (key == "value") {
+            if (Named(key, "value")) {
                 long long value = 0;
                 if (!seen.First(1) || !in.Integer(INT32_MIN, INT32_MAX, value))
                     return false;
@@ -317,7 +337,7 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
                 hasValue = true;
                 return true;
             }
-            return (key != "member" || seen.First(2)) && in.SkipValue();
+            return (!Named(key, "member") || seen.First(2)) && in.SkipValue();
         });
         // An enum given by its member alone is looked up by the general reader.
         return read && hasValue;
@@ -339,11 +359,11 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
         bool hasValues = false;
         Seen seen;
         bool const read = in.Members([&](std::string_view key) {
-            if (key == "values") {
+            if (Named(key, "values")) {
                 hasValues = true;
                 return seen.First(1) && in.Elements([&] { return in.Double(v.doubles.emplace_back()); });
             }
-            if (key != "struct")
+            if (!Named(key, "struct"))
                 return in.SkipValue();
             if (!seen.First(2))
                 return false;
@@ -377,7 +397,7 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
             return true;
         };
         bool const read = in.Members([&](std::string_view key) {
-            if (key == "count") {
+            if (Named(key, "count")) {
                 long long count = 0;
                 if (!seen.First(1) || !in.Integer(INT32_MIN, INT32_MAX, count))
                     return false;
@@ -385,7 +405,7 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
                 hasCount = true;
                 return true;
             }
-            if (key != "values")
+            if (!Named(key, "values"))
                 return in.SkipValue();
             if (!seen.First(2))
                 return false;
@@ -411,18 +431,18 @@ bool ReadArgument(Scanner& in, Argument& arg, std::string const& baseFolder)
     // A value written before the kind or the direction it is read by is read when the object ends.
     char const* valueAt = nullptr;
     bool const read = in.Members([&](std::string_view key) {
-        if (key == "dir")
+        if (Named(key, "dir"))
             return seen.First(ArgDirKey) && in.OptionalText(dir);
-        if (key == "kind")
+        if (Named(key, "kind"))
             return seen.First(ArgKindKey) && in.OptionalText(kind) && ParseKind(kind, &arg.kind);
-        if (key == "name" || key == "class") {
+        if (Named(key, "name") || Named(key, "class")) {
             std::string_view text;
-            if (!seen.First(key == "name" ? ArgNameKey : ArgClassKey) || !in.OptionalText(text))
+            if (!seen.First(Named(key, "name") ? ArgNameKey : ArgClassKey) || !in.OptionalText(text))
                 return false;
-            (key == "name" ? arg.ownedName : arg.className).assign(text);
+            (Named(key, "name") ? arg.ownedName : arg.className).assign(text);
             return true;
         }
-        if (key != "value")
+        if (!Named(key, "value"))
             return in.SkipValue();
         if (!seen.First(ArgValueKey))
             return false;
@@ -466,9 +486,9 @@ bool ReadThis(Scanner& in, Record& record)
     int keys = 0;
     bool const read = in.Members([&](std::string_view key) {
         std::string_view handle;
-        if (++keys > 1 || (key != "ptr" && key != "tag") || !in.Handle(handle))
+        if (++keys > 1 || (!Named(key, "ptr") && !Named(key, "tag")) || !in.Handle(handle))
             return false;
-        record.thisForm = key == "tag" ? ThisForm::Tag : ThisForm::Ptr;
+        record.thisForm = Named(key, "tag") ? ThisForm::Tag : ThisForm::Ptr;
         record.thisHandle.assign(handle);
         return true;
     });
@@ -488,46 +508,46 @@ bool ReadMember(Scanner& in, std::string_view key, Seen& seen, Record& record, s
 {
     long long number = 0;
     std::string_view text;
-    if (key == "seq") {
+    if (Named(key, "seq")) {
         if (!seen.First(SeqKey) || !in.Integer(1, INT32_MAX, number))
             return false;
         record.seq = static_cast<int>(number);
-    } else if (key == "depth") {
+    } else if (Named(key, "depth")) {
         if (!seen.First(DepthKey) || !in.Integer(0, 1000, number))
             return false;
         record.depth = static_cast<int>(number);
-    } else if (key == "parent") {
+    } else if (Named(key, "parent")) {
         if (!seen.First(ParentKey) || !in.Integer(0, INT32_MAX, number))
             return false;
         record.parent = static_cast<int>(number);
-    } else if (key == "attr") {
+    } else if (Named(key, "attr")) {
         if (!seen.First(AttrKey) || !in.Integer(INT32_MIN, INT32_MAX, number))
             return false;
         record.attributes = static_cast<int>(number);
-    } else if (key == "code") {
+    } else if (Named(key, "code")) {
         if (!seen.First(CodeKey) || !in.Integer(INT32_MIN, INT32_MAX, number))
             return false;
         record.code = static_cast<int>(number);
         record.codePresent = true;
-    } else if (key == "class") {
+    } else if (Named(key, "class")) {
         if (!seen.First(ClassKey) || !in.Text(text))
             return false;
         record.className.assign(text);
-    } else if (key == "member") {
+    } else if (Named(key, "member")) {
         if (!seen.First(MemberKey) || !in.Text(text))
             return false;
         record.ownedMember.assign(text);
-    } else if (key == "kind") {
+    } else if (Named(key, "kind")) {
         return seen.First(KindKey) && in.OptionalText(text) && ParseCallKind(text, &record.kind);
-    } else if (key == "js") {
+    } else if (Named(key, "js")) {
         if (!seen.First(JsKey) || !in.OptionalText(text))
             return false;
         record.javascript.assign(text);
-    } else if (key == "this") {
+    } else if (Named(key, "this")) {
         return seen.First(ThisKey) && ReadThis(in, record);
-    } else if (key == "args") {
+    } else if (Named(key, "args")) {
         return seen.First(ArgsKey) && ReadArguments(in, record, baseFolder);
-    } else if (key == "bind" || key == "korr_journal") {
+    } else if (Named(key, "bind") || Named(key, "korr_journal")) {
         return false;
     } else {
         return in.SkipValue();
@@ -546,11 +566,11 @@ std::string ResolveJournalPath(std::string text, std::string const& baseFolder)
 
 bool ParseCallKind(std::string_view text, CallKind* kind)
 {
-    if (text.empty() || text == "method")
+    if (text.empty() || Named(text, "method"))
         *kind = CallKind::Method;
-    else if (text == "get")
+    else if (Named(text, "get"))
         *kind = CallKind::Get;
-    else if (text == "set")
+    else if (Named(text, "set"))
         *kind = CallKind::Set;
     else
         return false;
@@ -559,11 +579,11 @@ bool ParseCallKind(std::string_view text, CallKind* kind)
 
 bool ParseDirection(std::string_view text, ArgDir* dir)
 {
-    if (text.empty() || text == "in")
+    if (text.empty() || Named(text, "in"))
         *dir = ArgDir::In;
-    else if (text == "result")
+    else if (Named(text, "result"))
         *dir = ArgDir::Result;
-    else if (text == "out")
+    else if (Named(text, "out"))
         *dir = ArgDir::Out;
     else
         return false;
