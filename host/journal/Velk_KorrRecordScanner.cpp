@@ -9,10 +9,13 @@
 // the one the general reader makes of it.
 #include "journal/Velk_KorrInternal.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -74,6 +77,10 @@ public:
     /// Takes the character when it comes next.
     bool Take(char c)
     {
+        if (m_at != m_end && *m_at == c) {
+            ++m_at;
+            return true;
+        }
         SkipSpace();
         if (m_at == m_end || *m_at != c)
             return false;
@@ -104,6 +111,15 @@ public:
         if (!Take('"'))
             return false;
         char const* const start = m_at;
+        // Eight bytes at a time while that many are left, the first that ends the text found at once.
+        while (m_end - m_at >= 8) {
+            std::uint64_t const ends = EndsTextIn(m_at);
+            if (ends != 0) {
+                m_at += std::countr_zero(ends) / 8;
+                break;
+            }
+            m_at += 8;
+        }
         while (m_at != m_end && !Is(*m_at, EndsText))
             ++m_at;
         if (m_at == m_end || *m_at != '"')
@@ -253,6 +269,22 @@ public:
     char const* Position() const { return m_at; }
 
 private:
+    /// The eight bytes at text read as a little-endian word: the high bit of the first byte that ends a
+    /// text (a quote, a backslash, a control character, a byte outside ASCII) is the lowest one set, 0
+    /// when none does. (Above that byte the bits may be set by the borrow and mean nothing.)
+    static std::uint64_t EndsTextIn(char const* text)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        std::uint64_t word = 0;
+        std::memcpy(&word, text, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        auto const zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        return zero(word ^ (ones * '"')) | zero(word ^ (ones * '\\')) | ((word - ones * 0x20) & ~word & highs) |
+               (word & highs);
+    }
+
     template <class Read>
     bool Items(char open, char close, Read&& read)
     {
@@ -412,6 +444,14 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
             if (in.TakeNull())
                 return true;
             hasValues = true;
+            // The count written before the values makes room for them (within reason: it is unchecked).
+            if (hasCount && v.integer > 0) {
+                auto const room = static_cast<std::size_t>(std::min<long long>(v.integer, 1024));
+                if (arg.kind == ArgKind::DoubleArray)
+                    v.doubles.reserve(room);
+                else
+                    (arg.kind == ArgKind::StringArray ? v.texts : v.handleNames).reserve(room);
+            }
             return in.Elements(element);
         });
         v.isNull = !hasValues;
