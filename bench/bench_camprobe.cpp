@@ -1,19 +1,28 @@
 // The cost of one cam probe step over its raw collision query. A cam block on a linear axis is pushed
 // out of a drive block whose axis follows a curve of the real simulation controller; the probe finds the
-// cam's value at every degree of the cycle. One iteration runs the whole probe; the toolkit's counters
-// say how many pair queries it made, so the time per query is the probe's cost of one step (moving the
-// press to the angle, placing the cam, re-placing the bodies in the toolkit, the query). The baseline
-// makes the same number of FCL queries between the same two blocks, meshed alike, at placements that
-// meet and part as the probe's do. Then the probe runs against 100, 1,000 and 10,000 other components
-// of the press that do not move, for the cost per component of a probe.
+// cam's value at every degree of the cycle. One iteration runs the whole probe.
+//
+// The baseline is a raw probe: the same search (the same angles, coarse and fine steps, stopping tests)
+// over the same two blocks, meshed alike, with the placements computed directly, a box test in front as
+// the toolkit has, and FCL's collide where the boxes meet. It finds the same values through the same
+// placements with the same number of FCL queries, so the probe's time over the raw probe's is the cost
+// of one probe step (moving the press to the angle, the axis values handed to the model, placing the
+// cam and its drive, re-placing the bodies in the toolkit, the query) over the bare step. The older
+// baseline, as many FCL queries between the two blocks at placements that mostly do not touch, is still
+// printed beside it: it is cheaper per query than queries at contact, which all of the probe's are.
+// Then the probe runs against 100, 1,000 and 10,000 other components of the press that do not move, for
+// the cost per component of a probe (each size warmed by one probe first: the first probe of a model
+// also makes the model's component adapters, which is reported on its own).
 #include "BenchReport.hpp"
 
 #include "../tools/PressModelBuilder.hpp"
 
 #include "collision/Velk_Mire.hpp"
+#include "geometry/Velk_Tolerance.hpp"
 #include "kinematics/Velk_Kinematics.hpp"
 #include "part/Velk_Assembly.hpp"
 #include "part/Velk_Part.hpp"
+#include "system/Velk_CustomerDefaults.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
@@ -28,11 +37,14 @@
 #include <fcl/math/bv/OBBRSS.h>
 #include <fcl/narrowphase/collision.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -104,7 +116,8 @@ struct Scene {
         AxisControlColumn* column = AxisControlColumnFactory::Create(line);
         column->ResetFromVector(curve, 360.0);
         column->SetReferenceName(UString("PROBE_DRIVE_AXIS"));
-        controller->GetControllerTree()->AddAxis(column, nullptr);
+        if (!controller->GetControllerTree()->AddAxis(column, controller->GetDefaultControllerUnit()))
+            throw std::runtime_error("the drive's curve was not added to the controller");
         UPDATE_do_update();
 
         for (QV_KIM_component* component : model->GetKinematicMain()->GetKim()->GetComponents()) {
@@ -113,10 +126,21 @@ struct Scene {
             else if (component->GetNameUtf8() == "PROBE_DRIVE")
                 drive = model->GetComponentAdapter(component);
         }
+        // The first probe also makes the adapters of every other component; the timed probes are the
+        // later ones.
+        auto const start = std::chrono::steady_clock::now();
+        probed = Probe();
+        firstProbeSeconds = SecondsSince(start);
     }
 
-    // One whole probe: the values, and how many pair queries it made.
-    long Probe()
+    struct Counted {
+        std::vector<double> values;
+        long tests = 0;    // pairs the toolkit computed afresh: one per placement of the cam or the drive
+        long queries = 0;  // FCL queries: the pairs whose boxes met
+    };
+
+    // One whole probe: the values, and how many tests and pair queries it made.
+    Counted Probe()
     {
         MIRE_ResetStatistics();
         CamCollisionHelper probe(*controller, *model, 0.5);
@@ -124,10 +148,27 @@ struct Scene {
         probe.SetDriveComponent(drive);
         probe.SetStartValue(0.0);
         probe.SetBackstopValue(kBackstop);
-        benchmark::DoNotOptimize(probe.CalculateControlValues(BaseCycleDomain<360>()));
-        MIRE_Statistics_s const counted = MIRE_AskStatistics();
-        return counted.collideQueries + counted.containmentTests + counted.distanceQueries;
+        Counted counted;
+        counted.values = probe.CalculateControlValues(BaseCycleDomain<360>());
+        MIRE_Statistics_s const statistics = MIRE_AskStatistics();
+        counted.tests = statistics.pairEvaluations;
+        counted.queries = statistics.collideQueries + statistics.containmentTests + statistics.distanceQueries;
+        return counted;
     }
+
+    // The drive axis value the controller gives at each whole degree.
+    std::vector<double> DriveValues() const
+    {
+        std::vector<double> values;
+        for (int degree = 0; degree < 360; ++degree) {
+            controller->SetCurrentAngle(BaseCycleAngle<360>(degree));
+            values.push_back(controller->GetCurrentAxesValues().at(UString("PROBE_DRIVE_AXIS")));
+        }
+        return values;
+    }
+
+    Counted probed;
+    double firstProbeSeconds = 0.0;
 };
 
 std::unique_ptr<Scene>& TheScene(int others)
@@ -142,23 +183,33 @@ std::unique_ptr<Scene>& TheScene(int others)
 
 struct Timing {
     TarvicBench::Samples perProbe;
+    long tests = 0;
     long queries = 0;
+    bool sameValues = true;
 };
 std::map<std::pair<std::string, int>, Timing> g_timings;
+std::map<int, double> g_firstProbe;
 
 void BM_CamProbe(benchmark::State& state)
 {
     Scene& scene = *TheScene(static_cast<int>(state.range(0)));
+    g_firstProbe[scene.others] = scene.firstProbeSeconds;
     Timing& timing = g_timings[{"probe", scene.others}];
     for (auto _ : state) {
         auto const start = std::chrono::steady_clock::now();
-        timing.queries = scene.Probe();
+        Scene::Counted const counted = scene.Probe();
         timing.perProbe.Add(SecondsSince(start));
+        timing.tests = counted.tests;
+        timing.queries = counted.queries;
+        timing.sameValues = timing.sameValues && counted.values == scene.probed.values;
     }
+    state.counters["tests"] = static_cast<double>(timing.tests);
     state.counters["queries"] = static_cast<double>(timing.queries);
 }
 
-std::shared_ptr<fcl::BVHModel<fcl::OBBRSSd>> BoxModel(double x, double y, double z, double dx, double dy, double dz)
+using Mesh = fcl::BVHModel<fcl::OBBRSSd>;
+
+std::shared_ptr<Mesh> BoxModel(double x, double y, double z, double dx, double dy, double dz)
 {
     std::vector<fcl::Vector3d> points;
     for (int i = 0; i < 8; ++i)
@@ -168,7 +219,7 @@ std::shared_ptr<fcl::BVHModel<fcl::OBBRSSd>> BoxModel(double x, double y, double
     std::vector<fcl::Triangle> triangles;
     for (auto const& face : faces)
         triangles.emplace_back(face[0], face[1], face[2]);
-    auto model = std::make_shared<fcl::BVHModel<fcl::OBBRSSd>>();
+    auto model = std::make_shared<Mesh>();
     model->beginModel(12, 8);
     model->addSubModel(points, triangles);
     model->endModel();
@@ -176,7 +227,124 @@ std::shared_ptr<fcl::BVHModel<fcl::OBBRSSd>> BoxModel(double x, double y, double
     return model;
 }
 
-// As many raw queries as the probe made, with the cam stepping towards the drive and back.
+// The search of the probe written directly over FCL: the placements are translations along x of the
+// cam value and of the drive value the controller gives at the degree, the boxes are tested first, and
+// FCL is asked where they meet.
+class RawProbe {
+public:
+    explicit RawProbe(std::vector<double> driveValues) : m_driveValues(std::move(driveValues)) {}
+
+    std::vector<double> Probe(double start, double backstop, double fine)
+    {
+        tests = queries = 0;
+        double coarse = (backstop - start) / 100.0;
+        if (std::fabs(5.0 * fine) > std::fabs(coarse))
+            coarse = 5.0 * fine;
+        auto const atEnd = [&](double pos) {
+            return pos <= start + Math::GetULPTolerance(pos, start) || pos >= backstop - Math::GetULPTolerance(pos, backstop);
+        };
+        auto const step = [&](double pos, double incr) { return std::fmin(std::fmax(pos + incr, start), backstop); };
+        std::vector<double> values;
+        values.reserve(m_driveValues.size());
+        double pos = backstop;
+        for (double const drive : m_driveValues) {
+            bool found = true;
+            if (Collides(pos, drive)) {
+                if (start + Math::GetULPTolerance(pos, start) > pos) {
+                    pos = start;
+                    found = false;
+                } else {
+                    for (;;) {
+                        pos = step(pos, -coarse);
+                        if (!Collides(pos, drive))
+                            break;
+                        if (atEnd(pos)) {
+                            found = false;
+                            break;
+                        }
+                    }
+                }
+            } else {
+                found = MoveIntoCollision(pos, drive, coarse, atEnd, step, backstop);
+            }
+            if (found)
+                MoveIntoCollision(pos, drive, fine, atEnd, step, backstop);
+            values.push_back(pos);
+        }
+        return values;
+    }
+
+    long tests = 0;
+    long queries = 0;
+
+private:
+    template <class AtEnd, class Step>
+    bool MoveIntoCollision(double& pos, double drive, double incr, AtEnd const& atEnd, Step const& step, double backstop)
+    {
+        if (pos > backstop - Math::GetULPTolerance(pos, backstop)) {
+            pos = backstop;
+            return false;
+        }
+        for (;;) {
+            double const lastFree = pos;
+            pos = step(lastFree, incr);
+            if (Collides(pos, drive)) {
+                pos = lastFree;
+                return true;
+            }
+            if (atEnd(pos))
+                return true;
+        }
+    }
+
+    bool Collides(double camValue, double driveValue)
+    {
+        ++tests;
+        // The blocks are moved along x only: their boxes are the local ones shifted.
+        double const gap = std::max({m_camLo.x() + camValue - (m_driveHi.x() + driveValue),
+                                     m_driveLo.x() + driveValue - (m_camHi.x() + camValue),
+                                     m_camLo.y() - m_driveHi.y(), m_driveLo.y() - m_camHi.y(),
+                                     m_camLo.z() - m_driveHi.z(), m_driveLo.z() - m_camHi.z()});
+        if (gap > 0.0)
+            return false;
+        ++queries;
+        fcl::Transform3d camAt = fcl::Transform3d::Identity();
+        camAt.translation() = fcl::Vector3d(camValue, 0.0, 0.0);
+        fcl::Transform3d driveAt = fcl::Transform3d::Identity();
+        driveAt.translation() = fcl::Vector3d(driveValue, 0.0, 0.0);
+        fcl::CollisionResultd result;
+        fcl::collide(m_cam.get(), camAt, m_drive.get(), driveAt, m_request, result);
+        return result.isCollision();
+    }
+
+    std::vector<double> m_driveValues;
+    std::shared_ptr<Mesh> const m_cam = BoxModel(-40, -10, -10, 40, 20, 20);
+    std::shared_ptr<Mesh> const m_drive = BoxModel(100, -10, -10, 500, 20, 20);
+    fcl::Vector3d const m_camLo{-40, -10, -10}, m_camHi{0, 10, 10};
+    fcl::Vector3d const m_driveLo{100, -10, -10}, m_driveHi{600, 10, 10};
+    fcl::CollisionRequestd const m_request{1, false};
+};
+
+void BM_RawProbe(benchmark::State& state)
+{
+    Scene& scene = *TheScene(static_cast<int>(state.range(0)));
+    RawProbe raw(scene.DriveValues());
+    double const fine = CCD_ask_wqx_faceting_tolerance();
+    Timing& timing = g_timings[{"raw probe", scene.others}];
+    for (auto _ : state) {
+        auto const start = std::chrono::steady_clock::now();
+        std::vector<double> const values = raw.Probe(0.0, kBackstop, fine);
+        timing.perProbe.Add(SecondsSince(start));
+        timing.sameValues = timing.sameValues && values == scene.probed.values;
+    }
+    timing.tests = raw.tests;
+    timing.queries = raw.queries;
+    state.counters["tests"] = static_cast<double>(timing.tests);
+    state.counters["queries"] = static_cast<double>(timing.queries);
+}
+
+// The older baseline: as many raw queries as the probe made, with the cam stepping towards the drive
+// and back, mostly apart.
 void BM_RawQueries(benchmark::State& state)
 {
     long const queries = g_timings[{"probe", static_cast<int>(state.range(0))}].queries;
@@ -201,13 +369,12 @@ void BM_RawQueries(benchmark::State& state)
     }
 }
 
-#define TARVIC_CAMPROBE_SIZE(others, seconds)                                                      \
-    BENCHMARK(BM_CamProbe)->Arg(others)->Unit(benchmark::kMillisecond)->MinTime(seconds);         \
-    BENCHMARK(BM_RawQueries)->Arg(others)->Unit(benchmark::kMillisecond)->MinTime(seconds)
-TARVIC_CAMPROBE_SIZE(0, 1.0);
-TARVIC_CAMPROBE_SIZE(100, 0.2);
-TARVIC_CAMPROBE_SIZE(1000, 0.2);
-TARVIC_CAMPROBE_SIZE(10000, 0.2);
+BENCHMARK(BM_CamProbe)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RawProbe)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RawQueries)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CamProbe)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_CamProbe)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_CamProbe)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 double Median(char const* path, int others)
 {
@@ -221,12 +388,25 @@ int main(int argc, char** argv)
 {
     if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
-    long const queries = g_timings[{"probe", 0}].queries;
-    if (queries <= 0)
+    Timing const& probe = g_timings[{"probe", 0}];
+    Timing const& raw = g_timings[{"raw probe", 0}];
+    if (probe.queries <= 0)
         return 0;
-    std::printf("\nOne probe of 360 degrees: %ld pair queries, %.2f ms; the same number of raw FCL queries %.2f ms\n",
-                queries, 1e3 * Median("probe", 0), 1e3 * Median("raw", 0));
-    TarvicBench::ReportGoal("cam probe step / its raw FCL query", Median("probe", 0) / Median("raw", 0), 1.5);
+    double const probeSeconds = Median("probe", 0);
+    double const rawSeconds = Median("raw probe", 0);
+    std::printf("\nOne probe of 360 degrees: %ld tests, %ld FCL queries, %.3f ms (%.0f ns a test)\n", probe.tests,
+                probe.queries, 1e3 * probeSeconds, 1e9 * probeSeconds / static_cast<double>(probe.tests));
+    std::printf("The raw probe: %ld tests, %ld FCL queries, %.3f ms (%.0f ns a test), %s values\n", raw.tests,
+                raw.queries, 1e3 * rawSeconds, 1e9 * rawSeconds / static_cast<double>(raw.tests),
+                raw.sameValues && raw.queries == probe.queries ? "the same" : "NOT the same");
+    std::printf("The older baseline, %ld FCL queries between the blocks mostly apart: %.3f ms (the probe %.2fx of it)\n",
+                probe.queries, 1e3 * Median("raw", 0), probeSeconds / Median("raw", 0));
+    if (!probe.sameValues)
+        std::printf("The probe's values changed from one probe to the next\n");
+    TarvicBench::ReportGoal("cam probe step / the same step of a raw probe over FCL", probeSeconds / rawSeconds, 1.5);
+    for (int others : {0, 100, 1000, 10000})
+        std::printf("The first probe with %d other components (it makes their adapters): %.3f ms\n", others,
+                    1e3 * g_firstProbe[others]);
     // What the rest of the press adds to a probe, per component.
     std::vector<std::pair<long, double>> scaling;
     for (int others : {100, 1000, 10000})

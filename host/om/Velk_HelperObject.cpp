@@ -4,9 +4,10 @@
 #include "om/Velk_ObjectMap.hpp"
 #include "om/Velk_StringMap.hpp"
 #include "om/Velk_TagSet.hpp"
+#include "undo/Velk_UndoJournal.hpp"
 
 #include <algorithm>
-#include <unordered_set>
+#include <type_traits>
 
 namespace Velk::OM {
 
@@ -180,6 +181,211 @@ void TagSet::Clear()
 
 }  // namespace Velk::OM
 
+// ---- the maps' key index and entry changes ------------------------------------------------------------------
+
+namespace Velk::OM::Internal {
+
+namespace {
+/// How far a lookup may search down from a key's kept position before the index is built again.
+constexpr int kLongSearch = 8;
+}  // namespace
+
+template <class Key>
+void MapKeyIndex<Key>::Rebuild(std::vector<Key> const& keys)
+{
+    m_at.clear();
+    m_at.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        m_at.emplace(keys[i], static_cast<int>(i));  // a repeated key: its first position, as a scan finds
+    m_length = keys.size();
+    // Repeated keys (only a damaged file can hold them) leave nothing to keep up to date: every lookup
+    // rebuilds.
+    m_built = m_at.size() == keys.size();
+}
+
+template <class Key>
+int MapKeyIndex<Key>::Find(std::vector<Key> const& keys, Key key)
+{
+    if (!m_built || m_length != keys.size())
+        Rebuild(keys);
+    auto const found = m_at.find(key);
+    if (found == m_at.end())
+        return -1;
+    int const kept = found->second;
+    int at = std::min(kept, static_cast<int>(keys.size()) - 1);
+    while (at >= 0 && keys[static_cast<std::size_t>(at)] != key)
+        --at;
+    if (at < 0 || kept - at > kLongSearch) {
+        Rebuild(keys);
+        auto const again = m_at.find(key);
+        return again == m_at.end() ? -1 : again->second;
+    }
+    found->second = at;
+    return at;
+}
+
+template <class Key>
+void MapKeyIndex<Key>::Added(Key key, int position)
+{
+    if (!m_built)
+        return;
+    m_built = m_at.emplace(key, position).second;
+    ++m_length;
+}
+
+template <class Key>
+void MapKeyIndex<Key>::Removed(Key key)
+{
+    if (!m_built)
+        return;
+    m_at.erase(key);
+    --m_length;
+}
+
+template <class Key>
+void MapKeyIndex<Key>::Invalidate()
+{
+    m_built = false;
+    m_at.clear();
+}
+
+template class MapKeyIndex<Object*>;
+template class MapKeyIndex<int>;
+
+/// The changes of a map's entries, made where they lie. Each public change journals what undoes it (while
+/// an undo mark is open) before it is made; the undo keeps the back references and the key index.
+template <class Map, class Key>
+struct MapEdit {
+    static constexpr bool KeysRefer = std::is_same_v<Key, Object*>;
+
+    static std::vector<Key>& Keys(Map* map) { return Access::Values(map->m_keys); }
+    static std::vector<Object*>& Values(Map* map) { return Access::Values(map->m_values); }
+
+    static void Link(Map* map, Key key, Object* value)
+    {
+        if constexpr (KeysRefer) {
+            if (key != nullptr)
+                AddBackRef(key, map, Map::m_keysAttId);
+        }
+        if (value != nullptr)
+            AddBackRef(value, map, Map::m_valuesAttId);
+    }
+
+    static void Unlink(Map* map, Key key, Object* value)
+    {
+        if constexpr (KeysRefer) {
+            if (key != nullptr)
+                RemoveOneBackRef(key, map, Map::m_keysAttId);
+        }
+        if (value != nullptr)
+            RemoveOneBackRef(value, map, Map::m_valuesAttId);
+    }
+
+    /// Journals that the entries appended from now on go again when undone.
+    static void JournalAppends(Map* map)
+    {
+        if (Undo::Internal::Active())
+            Undo::Internal::LogAction([map, length = Keys(map).size()] { Truncate(map, length); });
+    }
+
+    static void Append(Map* map, Key key, Object* value)
+    {
+        std::vector<Key>& keys = Keys(map);
+        keys.push_back(key);
+        Values(map).push_back(value);
+        Link(map, key, value);
+        map->m_keyIndex.Added(key, static_cast<int>(keys.size()) - 1);
+    }
+
+    static void Truncate(Map* map, std::size_t length)
+    {
+        std::vector<Key>& keys = Keys(map);
+        std::vector<Object*>& values = Values(map);
+        while (keys.size() > length) {
+            Unlink(map, keys.back(), values.back());
+            map->m_keyIndex.Removed(keys.back());
+            keys.pop_back();
+            values.pop_back();
+        }
+    }
+
+    static void Replace(Map* map, int at, Object* value)
+    {
+        Object*& slot = Values(map)[static_cast<std::size_t>(at)];
+        if (Undo::Internal::Active())
+            Undo::Internal::LogAction([map, at, old = slot] { Put(map, at, old); });
+        Put(map, at, value);
+    }
+
+    static void Put(Map* map, int at, Object* value)
+    {
+        Object*& slot = Values(map)[static_cast<std::size_t>(at)];
+        if (slot != nullptr)
+            RemoveOneBackRef(slot, map, Map::m_valuesAttId);
+        slot = value;
+        if (value != nullptr)
+            AddBackRef(value, map, Map::m_valuesAttId);
+    }
+
+    static void Erase(Map* map, int at)
+    {
+        std::vector<Key>& keys = Keys(map);
+        std::vector<Object*>& values = Values(map);
+        auto const i = static_cast<std::size_t>(at);
+        Key const key = keys[i];
+        Object* const value = values[i];
+        if (Undo::Internal::Active())
+            Undo::Internal::LogAction([map, at, key, value] { Reinsert(map, at, key, value); });
+        Unlink(map, key, value);
+        keys.erase(keys.begin() + at);
+        values.erase(values.begin() + at);
+        map->m_keyIndex.Removed(key);
+    }
+
+    static void Reinsert(Map* map, int at, Key key, Object* value)
+    {
+        Keys(map).insert(Keys(map).begin() + at, key);
+        Values(map).insert(Values(map).begin() + at, value);
+        Link(map, key, value);
+        map->m_keyIndex.Invalidate();  // every later key moved up
+    }
+
+    static void Clear(Map* map)
+    {
+        std::vector<Key>& keys = Keys(map);
+        std::vector<Object*>& values = Values(map);
+        if (keys.empty() && values.empty())
+            return;
+        if (Undo::Internal::Active())
+            Undo::Internal::LogAction([map, keys, values] { Restore(map, keys, values); });
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            Unlink(map, keys[i], i < values.size() ? values[i] : nullptr);
+        keys.clear();
+        values.clear();
+        map->m_keyIndex.Invalidate();
+    }
+
+    static void Restore(Map* map, std::vector<Key> const& keys, std::vector<Object*> const& values)
+    {
+        Keys(map) = keys;
+        Values(map) = values;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            Link(map, keys[i], i < values.size() ? values[i] : nullptr);
+        map->m_keyIndex.Invalidate();
+    }
+
+    /// Removes every entry whose value is target, the last first.
+    static void EraseValue(Map* map, Object const* target)
+    {
+        std::vector<Object*> const& values = Values(map);
+        for (std::size_t i = values.size(); i-- > 0;)
+            if (values[i] == target)
+                Erase(map, static_cast<int>(i));
+    }
+};
+
+}  // namespace Velk::OM::Internal
+
 // ---- the object maps -----------------------------------------------------------------------------------------
 
 namespace Velk {
@@ -197,43 +403,7 @@ VELK_OM_REGISTER(OM_int_object_map, "Velk::OM_int_object_map", 100, 0x0, "Velk::
                  VELK_OM_ATT(OM_int_object_map, m_keys, 101, 0x200, 0xffff0003, 0x0, nullptr, nullptr),
                  VELK_OM_ATT(OM_int_object_map, m_values, 102, 0x404200, 0xffff0004, 0x0, nullptr, nullptr));
 
-namespace {
-
-/// Entry changes of both maps: keys and values are written whole, each logged once per undo step.
-template <class Key>
-struct Entries {
-    std::vector<Key> keys;
-    std::vector<Object*> values;
-};
-
-template <class Map, class Key>
-void StoreEntries(Map* map, Entries<Key> entries)
-{
-    OM::Store(map, Map::m_keysAttId, std::move(entries.keys));
-    OM::Store(map, Map::m_valuesAttId, std::move(entries.values));
-}
-
-/// Removes the entries whose key or value is target: true when there were any.
-template <class Map, class Key>
-bool DropEntriesOf(Map* map, std::vector<Key> const& keys, std::vector<Object*> const& values, Object const* target)
-{
-    Entries<Key> kept;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        bool hit = values[i] == target;
-        if constexpr (std::is_same_v<Key, Object*>)
-            hit = hit || keys[i] == target;
-        if (!hit) {
-            kept.keys.push_back(keys[i]);
-            kept.values.push_back(values[i]);
-        }
-    }
-    if (kept.keys.size() == keys.size())
-        return false;
-    StoreEntries(map, std::move(kept));
-    return true;
-}
-
-}  // namespace
+using OM::Internal::MapEdit;
 
 OM_object_map* OM_object_mapFactory::create(Object* owner)
 {
@@ -242,22 +412,16 @@ OM_object_map* OM_object_mapFactory::create(Object* owner)
     return map;
 }
 
+namespace {
+using ObjectMapEdit = MapEdit<OM_object_map, Object*>;
+using IntMapEdit = MapEdit<OM_int_object_map, int>;
+}  // namespace
+
 int OM_object_map::IndexOf(Object const* key) const
 {
     if (key == nullptr)
         return -1;
-    if (auto cached = m_keyIndex.find(key); cached != m_keyIndex.end()) {
-        int const index = cached->second;
-        if (index < m_keys.GetLength() && m_keys[static_cast<std::size_t>(index)] == key)
-            return index;
-    }
-    auto at = std::find(m_keys.begin(), m_keys.end(), key);
-    if (at == m_keys.end())
-        return -1;
-    m_keyIndex.clear();
-    for (int i = 0; i < m_keys.GetLength(); ++i)
-        m_keyIndex.emplace(m_keys[static_cast<std::size_t>(i)], i);
-    return static_cast<int>(at - m_keys.begin());
+    return m_keyIndex.Find(m_keys.values(), const_cast<Object*>(key));
 }
 
 Object* OM_object_map::find_value(Object const* key) const
@@ -275,46 +439,34 @@ void OM_object_map::set_value(Object* key, Object* value)
         return;
     }
     int const index = IndexOf(key);
-    if (index >= 0 && m_values[static_cast<std::size_t>(index)] == value)
-        return;
     if (index >= 0) {
-        std::vector<Object*> values = m_values.values();
-        values[static_cast<std::size_t>(index)] = value;
-        OM::Store(this, m_valuesAttId, std::move(values));
+        if (m_values[static_cast<std::size_t>(index)] != value)
+            ObjectMapEdit::Replace(this, index, value);
         return;
     }
-    Entries<Object*> entries{m_keys.values(), m_values.values()};
-    entries.keys.push_back(key);
-    entries.values.push_back(value);
-    StoreEntries(this, std::move(entries));
+    ObjectMapEdit::JournalAppends(this);
+    ObjectMapEdit::Append(this, key, value);
 }
 
 bool OM_object_map::insert(Object* key, Object* value)
 {
     if (key == nullptr || value == nullptr || IndexOf(key) >= 0)
         return false;
-    set_value(key, value);
+    ObjectMapEdit::JournalAppends(this);
+    ObjectMapEdit::Append(this, key, value);
     return true;
 }
 
 int OM_object_map::insert_all(std::vector<std::pair<Object*, Object*>> const& entries)
 {
-    Entries<Object*> all{m_keys.values(), m_values.values()};
-    std::unordered_set<Object const*> present(all.keys.begin(), all.keys.end());
     int entered = 0;
     for (auto const& [key, value] : entries) {
-        if (key == nullptr || value == nullptr || !present.insert(key).second)
+        if (key == nullptr || value == nullptr || IndexOf(key) >= 0)
             continue;
-        all.keys.push_back(key);
-        all.values.push_back(value);
-        ++entered;
+        if (entered++ == 0)
+            ObjectMapEdit::JournalAppends(this);
+        ObjectMapEdit::Append(this, key, value);
     }
-    if (entered == 0)
-        return 0;
-    m_keyIndex.clear();
-    for (std::size_t i = 0; i < all.keys.size(); ++i)
-        m_keyIndex.emplace(all.keys[i], static_cast<int>(i));
-    StoreEntries(this, std::move(all));
     return entered;
 }
 
@@ -323,17 +475,13 @@ bool OM_object_map::remove_key(Object const* key)
     int const index = IndexOf(key);
     if (index < 0)
         return false;
-    Entries<Object*> entries{m_keys.values(), m_values.values()};
-    entries.keys.erase(entries.keys.begin() + index);
-    entries.values.erase(entries.values.begin() + index);
-    StoreEntries(this, std::move(entries));
+    ObjectMapEdit::Erase(this, index);
     return true;
 }
 
 void OM_object_map::remove_all()
 {
-    if (m_keys.size() != 0)
-        StoreEntries(this, Entries<Object*>{});
+    ObjectMapEdit::Clear(this);
 }
 
 std::vector<std::pair<Object*, Object*>> OM_object_map::ask_entries() const
@@ -351,8 +499,10 @@ void OM_object_map::on_reference_deleted(OM::MethodicObject* referencing, Attrib
     HelperObject::on_reference_deleted(referencing, attribute, referenced, action);
     // The object manager would remove the element from one of the two arrays only: drop the whole entry
     // here, so that nothing of it is left to clear.
-    if (attribute == m_keysAttId || attribute == m_valuesAttId)
-        DropEntriesOf(this, m_keys.values(), m_values.values(), referenced);
+    if (attribute == m_keysAttId)
+        remove_key(referenced);
+    else if (attribute == m_valuesAttId)
+        ObjectMapEdit::EraseValue(this, referenced);
 }
 
 OM_int_object_map* OM_int_object_mapFactory::create(Object* owner)
@@ -364,8 +514,7 @@ OM_int_object_map* OM_int_object_mapFactory::create(Object* owner)
 
 int OM_int_object_map::IndexOf(int key) const
 {
-    auto at = std::find(m_keys.begin(), m_keys.end(), key);
-    return at == m_keys.end() ? -1 : static_cast<int>(at - m_keys.begin());
+    return m_keyIndex.Find(m_keys.values(), key);
 }
 
 Object* OM_int_object_map::find_value(int key) const
@@ -381,25 +530,21 @@ void OM_int_object_map::set_value(int key, Object* value)
         return;
     }
     int const index = IndexOf(key);
-    if (index >= 0 && m_values[static_cast<std::size_t>(index)] == value)
-        return;
     if (index >= 0) {
-        std::vector<Object*> values = m_values.values();
-        values[static_cast<std::size_t>(index)] = value;
-        OM::Store(this, m_valuesAttId, std::move(values));
+        if (m_values[static_cast<std::size_t>(index)] != value)
+            IntMapEdit::Replace(this, index, value);
         return;
     }
-    Entries<int> entries{m_keys.values(), m_values.values()};
-    entries.keys.push_back(key);
-    entries.values.push_back(value);
-    StoreEntries(this, std::move(entries));
+    IntMapEdit::JournalAppends(this);
+    IntMapEdit::Append(this, key, value);
 }
 
 bool OM_int_object_map::insert(int key, Object* value)
 {
     if (value == nullptr || IndexOf(key) >= 0)
         return false;
-    set_value(key, value);
+    IntMapEdit::JournalAppends(this);
+    IntMapEdit::Append(this, key, value);
     return true;
 }
 
@@ -408,17 +553,13 @@ bool OM_int_object_map::remove_key(int key)
     int const index = IndexOf(key);
     if (index < 0)
         return false;
-    Entries<int> entries{m_keys.values(), m_values.values()};
-    entries.keys.erase(entries.keys.begin() + index);
-    entries.values.erase(entries.values.begin() + index);
-    StoreEntries(this, std::move(entries));
+    IntMapEdit::Erase(this, index);
     return true;
 }
 
 void OM_int_object_map::remove_all()
 {
-    if (m_keys.size() != 0)
-        StoreEntries(this, Entries<int>{});
+    IntMapEdit::Clear(this);
 }
 
 std::vector<std::pair<int, Object*>> OM_int_object_map::ask_entries() const
@@ -435,7 +576,7 @@ void OM_int_object_map::on_reference_deleted(OM::MethodicObject* referencing, At
 {
     HelperObject::on_reference_deleted(referencing, attribute, referenced, action);
     if (attribute == m_valuesAttId)
-        DropEntriesOf(this, m_keys.values(), m_values.values(), referenced);
+        IntMapEdit::EraseValue(this, referenced);
 }
 
 }  // namespace Velk

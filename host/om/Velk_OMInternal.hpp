@@ -198,6 +198,10 @@ void Write(Object* object, AttributeDef const& def, Value const& value);
 void WriteFresh(Object* object, AttributeDef const& def, Value value);
 /// Applies the registered default of one attribute.
 void ApplyDefault(Object* object, AttributeDef const& def);
+/// Records on target that from's attribute refers to it once more (invariant 2), or once less (the
+/// newest such record goes).
+void AddBackRef(Object* target, Object* from, AttributeId attribute);
+void RemoveOneBackRef(Object* target, Object* from, AttributeId attribute);
 /// Adds or removes the back references of every reference-like value the object holds.
 void LinkBackRefs(Object* object);
 void UnlinkBackRefs(Object* object);

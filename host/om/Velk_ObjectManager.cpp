@@ -299,6 +299,8 @@ T Take(Value& value)
     return T{};
 }
 
+}  // namespace
+
 void RemoveOneBackRef(Object* target, Object* from, AttributeId attribute)
 {
     BackRefList& refs = Access::BackRefs(target);
@@ -315,8 +317,6 @@ void AddBackRef(Object* target, Object* from, AttributeId attribute)
 {
     Access::BackRefs(target).push_back({from, attribute});
 }
-
-}  // namespace
 
 Value Read(Object* object, AttributeDef const& def)
 {
@@ -1031,6 +1031,22 @@ using namespace Velk::OM::Internal;
 
 // ---- link sets ------------------------------------------------------------------------------------------------
 
+namespace {
+
+/// Whether target is a member of object's link set: each member has a back reference to the set's holder
+/// and attribute (invariant 2), so the shorter of the members and target's back references is searched
+/// (a set may hold thousands of members, each of which has a few referencers).
+bool IsLinked(std::vector<Object*> const& members, Object const* object, AttributeId attribute, Object const* target)
+{
+    BackRefList const& refs = Access::BackRefs(target);
+    if (refs.size() < members.size())
+        return std::any_of(refs.begin(), refs.end(),
+                           [&](BackRef const& ref) { return ref.from == object && ref.attribute == attribute; });
+    return std::find(members.begin(), members.end(), target) != members.end();
+}
+
+}  // namespace
+
 bool OM_add_link(Object* object, AttributeId attribute, Object* target)
 {
     AttributeDef const& def = Def(object, attribute);
@@ -1038,7 +1054,7 @@ bool OM_add_link(Object* object, AttributeId attribute, Object* target)
     if (target == nullptr)
         return false;
     auto& members = Access::Members(*static_cast<LinkSet*>(def.record.member(object)));
-    if (std::find(members.begin(), members.end(), target) != members.end())
+    if (IsLinked(members, object, def.id, target))
         return false;
     LogUnlessFlagged(object);
     members.push_back(target);
@@ -1075,7 +1091,7 @@ bool OM_has_link(Object const* object, AttributeId attribute, Object const* targ
     AttributeDef const& def = Def(object, attribute);
     CheckKind(def, {Kind::LinkSet});
     auto const& members = static_cast<LinkSet*>(def.record.member(const_cast<Object*>(object)))->members();
-    return target && std::find(members.begin(), members.end(), target) != members.end();
+    return target && IsLinked(members, object, def.id, target);
 }
 
 int OM_ask_link_count(Object const* object, AttributeId attribute)

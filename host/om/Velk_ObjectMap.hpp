@@ -2,15 +2,49 @@
 //
 // Both are managed objects: every change is logged for undo, they are saved and loaded with their part
 // (see Velk_HelperObject.hpp for when), and an entry disappears when its key or its value is deleted.
-// Entries keep the order in which their keys were first entered. Lookups scan the entries: the maps
-// hold caches of a few hundred entries at most.
+// Entries keep the order in which their keys were first entered.
+//
+// The entries are two parallel arrays, the stored form. Each change is made where it lies and journals
+// only itself (an entry added, removed, or given another value), so that filling a map of n entries
+// costs about n, also one entry per undo step; a side index from key to position answers lookups.
 #pragma once
 
 #include "om/Velk_HelperObject.hpp"
 
+#include <cstddef>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace Velk::OM::Internal {
+
+/// Where each key of a map stands: a cache over the map's key array, which the map keeps up to date as it
+/// changes the array, and rebuilds when it cannot (after a load, or an undo that put entries back). Every
+/// key of the array is in the index while it is built for the array's length, so a key it lacks is no
+/// key of the map. The position kept for a key is never below the key's true position: removing an
+/// entry moves the later ones down, and a lookup searches down from the kept position to the key (and
+/// builds the index again when the search gets long or finds nothing).
+template <class Key>
+class MapKeyIndex {
+public:
+    /// The position of key in keys, or -1.
+    int Find(std::vector<Key> const& keys, Key key);
+    void Added(Key key, int position);
+    void Removed(Key key);
+    /// Forgets every position: the next lookup rebuilds.
+    void Invalidate();
+
+private:
+    void Rebuild(std::vector<Key> const& keys);
+    std::unordered_map<Key, int> m_at;
+    std::size_t m_length = 0;  // the length of the key array the index stands for
+    bool m_built = false;
+};
+
+template <class Map, class Key>
+struct MapEdit;
+
+}  // namespace Velk::OM::Internal
 
 namespace Velk {
 
@@ -31,8 +65,8 @@ public:
     void set_value(OM::Object* key, OM::Object* value);
     /// Enters key with value unless key is there already (the first value stays): true when entered.
     bool insert(OM::Object* key, OM::Object* value);
-    /// insert for every pair, in order, in one store: filling a map of n entries costs about n, where n
-    /// calls of insert cost about n * n. Pairs with a null key or value are skipped. The count entered.
+    /// insert for every pair, in order, journaled as one change. Pairs with a null key or value are
+    /// skipped. The count entered.
     int insert_all(std::vector<std::pair<OM::Object*, OM::Object*>> const& entries);
     /// Removes key's entry: true when there was one.
     bool remove_key(OM::Object const* key);
@@ -48,13 +82,13 @@ public:
 
 private:
     friend class OM_object_mapFactory;
+    template <class Map, class Key>
+    friend struct OM::Internal::MapEdit;
     int IndexOf(OM::Object const* key) const;
 
     OM::PointerVla m_keys;    // keys and values are parallel: entry i is (m_keys[i], m_values[i])
     OM::PointerVla m_values;
-    // Where each key stood when last looked up: a cache over m_keys, which undo and loading restore
-    // without this class, so every hit is checked against m_keys and a miss falls back to the scan.
-    mutable std::unordered_map<OM::Object const*, int> m_keyIndex;
+    mutable OM::Internal::MapKeyIndex<OM::Object*> m_keyIndex;
 };
 
 class OM_object_mapFactory {
@@ -90,10 +124,13 @@ public:
 
 private:
     friend class OM_int_object_mapFactory;
+    template <class Map, class Key>
+    friend struct OM::Internal::MapEdit;
     int IndexOf(int key) const;
 
     OM::Vla<int> m_keys;
     OM::PointerVla m_values;
+    mutable OM::Internal::MapKeyIndex<int> m_keyIndex;
 };
 
 class OM_int_object_mapFactory {

@@ -118,6 +118,7 @@ public:
     Tarvic::KinematicModel* inner = nullptr;
     UString recordedAxis;
     std::vector<double> positions;
+    std::vector<Tarvic::AxisValueMap> handed;
     int resets = 0;
     int geometryUpdates = 0;
 
@@ -136,6 +137,7 @@ public:
     {
         if (auto const found = values.find(recordedAxis); found != values.end())
             positions.push_back(found->second);
+        handed.push_back(values);
         inner->SetAxesValues(values);
     }
 };
@@ -255,6 +257,21 @@ TEST_F(CamProbeLine, ContactFollowsTheDriveOnTheGridOfThePreviousPosition)
     EXPECT_EQ(controller.angles.front(), 0.0);
     EXPECT_EQ(recorder->positions.front(), 50.0);
     EXPECT_EQ(controller.angles.back(), 359.0);
+}
+
+// Every step hands the model the controller's values at the step's angle with the probed axis's value
+// added, whether or not the step is the first at its angle.
+TEST_F(CamProbeLine, EveryStepHandsTheControllersValuesAtItsAngle)
+{
+    controller.driveAt = [](double angle) { return DriveValueForContact(20.0 + 0.37 * std::fmod(angle * 7.0, 23.0)); };
+    ProbeLinear(50.0);
+    ASSERT_EQ(recorder->handed.size(), controller.angles.size());
+    ASSERT_GT(recorder->handed.size(), 3u * 360u);
+    for (std::size_t step = 0; step < recorder->handed.size(); ++step) {
+        Tarvic::AxisValueMap const expected{{UString("PROBE_CAM_AXIS"), recorder->positions[step]},
+                                            {UString("PROBE_DRIVE_AXIS"), controller.driveAt(controller.angles[step])}};
+        ASSERT_EQ(recorder->handed[step], expected) << step;
+    }
 }
 
 struct TravelCase {

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <unistd.h>
 
 using namespace Velk;
@@ -294,4 +296,163 @@ TEST_F(HelperObject, OptionalAttributesAreSeenThroughTheHolder)
     auto* back = static_cast<Gadget*>(OM::ObjectsOfClass(loaded->GetTag(), GadgetClassId).at(0));
     EXPECT_TRUE(back->GetOptionalAttributes().Has(Gadget::m_precisionAttId));
     EXPECT_EQ(back->GetPrecision(), 0.25);
+}
+
+namespace {
+
+/// What a map of objects to objects holds, kept the plain way: the entries in order, searched one by one.
+struct ReferenceMap {
+    std::vector<std::pair<OM::Object*, OM::Object*>> entries;
+
+    auto Find(OM::Object const* key)
+    {
+        return std::find_if(entries.begin(), entries.end(), [key](auto const& entry) { return entry.first == key; });
+    }
+    OM::Object* Value(OM::Object const* key)
+    {
+        auto const at = Find(key);
+        return at == entries.end() ? nullptr : at->second;
+    }
+    void Set(OM::Object* key, OM::Object* value)
+    {
+        auto const at = Find(key);
+        if (value == nullptr) {
+            if (at != entries.end())
+                entries.erase(at);
+        } else if (at != entries.end()) {
+            at->second = value;
+        } else {
+            entries.emplace_back(key, value);
+        }
+    }
+    bool Remove(OM::Object const* key)
+    {
+        auto const at = Find(key);
+        if (at == entries.end())
+            return false;
+        entries.erase(at);
+        return true;
+    }
+    void Deleted(OM::Object const* object)
+    {
+        std::erase_if(entries, [object](auto const& entry) { return entry.first == object || entry.second == object; });
+    }
+};
+
+}  // namespace
+
+// A map of 10,000 entries against the plain reference: filled with removals and new values in between,
+// undone to marks set along the way, emptied in a run from the front, its keys and values deleted, saved
+// and loaded. Every look-up answers as the reference does, and the map is exactly in the
+// referencers of the objects it holds.
+TEST_F(HelperObject, ObjectMapOfManyEntriesFollowsTheReferenceThroughUndoAndReload)
+{
+    constexpr int kEntries = 10000;
+    std::vector<OM::Object*> objects;
+    for (int i = 0; i < kEntries + 100; ++i)
+        objects.push_back(Named(("g" + std::to_string(i)).c_str()));
+    OM_object_map* map = OM_object_mapFactory::create(part);
+    Holder::Create(map);
+    ReferenceMap reference;
+    std::mt19937 random(29122026);
+    auto any = [&] { return objects[random() % objects.size()]; };
+
+    auto expectSame = [&](const char* where) {
+        SCOPED_TRACE(where);
+        ASSERT_EQ(map->ask_entries(), reference.entries);
+        for (auto const& [key, value] : reference.entries)
+            ASSERT_EQ(map->find_value(key), value);
+        for (int i = 0; i < 200; ++i) {
+            OM::Object* const key = any();
+            ASSERT_EQ(map->find_value(key), reference.Value(key));
+        }
+        for (int i = 0; i < 200; ++i) {
+            OM::Object* const object = any();
+            bool const held = std::any_of(reference.entries.begin(), reference.entries.end(), [object](auto const& entry) {
+                return entry.first == object || entry.second == object;
+            });
+            std::vector<OM::Object*> const referencers = OM::AskReferencingObjects(object);
+            ASSERT_EQ(std::count(referencers.begin(), referencers.end(), map), held ? 1 : 0);
+        }
+    };
+    // New keys in order, with a removal, a new value and a look-up now and then.
+    auto fill = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            OM::Object* const value = any();
+            map->set_value(objects[static_cast<std::size_t>(i)], value);
+            reference.Set(objects[static_cast<std::size_t>(i)], value);
+            if (i % 7 == 0) {
+                OM::Object* const key = any();
+                ASSERT_EQ(map->remove_key(key), reference.Remove(key));
+            }
+            if (i % 11 == 0 && !reference.entries.empty()) {
+                OM::Object* const key = reference.entries[random() % reference.entries.size()].first;
+                OM::Object* const value = any();
+                map->set_value(key, value);
+                reference.Set(key, value);
+            }
+            if (i % 13 == 0) {
+                OM::Object* const key = any();
+                ASSERT_EQ(map->insert(key, objects[0]), reference.Value(key) == nullptr);
+                reference.Set(key, reference.Value(key) ? reference.Value(key) : objects[0]);
+            }
+        }
+    };
+
+    std::vector<std::pair<UNDO_HM_mark_t, ReferenceMap>> marks;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        marks.emplace_back(UNDO_HM_set_mark("\"Quarter\""), reference);
+        fill(quarter * kEntries / 4, (quarter + 1) * kEntries / 4);
+    }
+    expectSame("filled");
+    ASSERT_GT(map->ask_count(), kEntries * 3 / 4);
+
+    // Back to the third mark, then a run of removals from the front, then back to the second.
+    ASSERT_EQ(UNDO_HM_undo_to_mark(marks[3].first, "\"Quarter\""), 0);
+    reference = marks[3].second;
+    expectSame("undone to the last quarter");
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_TRUE(map->remove_key(reference.entries.front().first)) << i;
+        reference.entries.erase(reference.entries.begin());
+        OM::Object* const later = reference.entries[reference.entries.size() / 2].first;
+        ASSERT_EQ(map->find_value(later), reference.Value(later)) << i;
+    }
+    expectSame("emptied from the front");
+    ASSERT_EQ(UNDO_HM_undo_to_mark(marks[2].first, "\"Quarter\""), 0);
+    reference = marks[2].second;
+    expectSame("undone to the third quarter");
+    fill(kEntries / 2, kEntries);
+    expectSame("filled again");
+
+    // Deleted keys and values take their entries with them, and undo brings them back.
+    UNDO_HM_mark_t const deletion = UNDO_HM_set_mark("\"Delete\"");
+    ReferenceMap const beforeDeletion = reference;
+    for (int i = 0; i < 300; ++i) {
+        OM::Object* const object = objects[random() % objects.size()];
+        if (OM::TagToPointer(object->GetOMTag()) == nullptr)
+            continue;
+        reference.Deleted(object);
+        OM_delete_object(object);
+    }
+    expectSame("after deletions");
+    ASSERT_EQ(UNDO_HM_undo_to_mark(deletion, "\"Delete\""), 0);
+    reference = beforeDeletion;
+    expectSame("deletions undone");
+    for (auto& [mark, state] : marks)
+        UNDO_HM_delete_mark(mark, "\"Quarter\"");
+    UNDO_HM_delete_mark(deletion, "\"Delete\"");
+
+    std::vector<std::pair<std::string, std::string>> named;
+    for (auto const& [key, value] : reference.entries)
+        named.emplace_back(NameOf(key), NameOf(value));
+    PART_part* loaded = Reload();
+    std::vector<OM::Object*> const maps = OM::ObjectsOfClass(loaded->GetTag(), OM_object_mapClassId);
+    ASSERT_EQ(maps.size(), 1u);
+    auto* loadedMap = static_cast<OM_object_map*>(maps[0]);
+    std::vector<std::pair<std::string, std::string>> loadedNamed;
+    for (auto const& [key, value] : loadedMap->ask_entries()) {
+        loadedNamed.emplace_back(NameOf(key), NameOf(value));
+        ASSERT_EQ(loadedMap->find_value(key), value);
+    }
+    EXPECT_EQ(loadedNamed, named);
 }

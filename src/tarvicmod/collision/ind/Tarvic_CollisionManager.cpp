@@ -9,6 +9,7 @@
 #include "tarvicmod/collision/ind/Tarvic_CollisionPairFilter.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionPairFilterGroup.hpp"
 #include "tarvicmod/collision/ind/Tarvic_DefaultCollisionModel.hpp"
+#include "tarvicmod/collision/ind/Tarvic_DefaultCollisionPairQualifier.hpp"
 #include "tarvicmod/collision/ind/Tarvic_TVCDataCollisionElementAdapter.hpp"
 #include "tarvicmod/collision/ind/Tarvic_UserCollisionModel.hpp"
 #include "tarvicmod/signal/ind/Tarvic_MountPointSignalHolder.hpp"
@@ -286,21 +287,25 @@ bool CollisionManager::UpdateDefaultCollisionModels()
     };
 
     // 3. Every ordered pair of different objects against every model; the duplicate test of
-    //    AddCollisionPair lets the first qualifying order win.
+    //    AddCollisionPair lets the first qualifying order win. Only the partners that a rule can give an
+    //    object are tried, in the same order as a walk over every pair.
+    std::vector<ICollisionClassificator const*> const classified(objects.begin(), objects.end());
+    DefaultCollisionPairQualifier const qualifier(models, classified, hasGeometry);
     bool added = false;
+    std::vector<CollisionModel::KnownPairs> known(models.size());
+    std::vector<std::size_t> partners;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         if (!hasGeometry[i])
             continue;
-        for (std::size_t j = 0; j < objects.size(); ++j) {
-            if (j == i || !hasGeometry[j])
-                continue;
+        qualifier.CandidatesOf(i, partners);
+        for (std::size_t j : partners) {
             TVCData* a = objects[i];
             TVCData* b = objects[j];
-            for (DefaultCollisionModel* model : models) {
-                if (!model->QualifiesForCollisionPair(*a, *b))
+            for (std::size_t m = 0; m < models.size(); ++m) {
+                CollisionPairFilter const* rule = qualifier.RuleFor(m, i, j);
+                if (rule == nullptr)
                     continue;
-                double const clearance = model->GetClearance(*a, *b);
-                added = model->AddCollisionPair(adapterOf(a), adapterOf(b), clearance) || added;
+                added = models[m]->AddCollisionPair(adapterOf(a), adapterOf(b), rule->GetClearance(), known[m]) || added;
             }
         }
     }

@@ -5,10 +5,17 @@
 #include "tarvicmod/collision/ind/Tarvic_CollisionObjectCreation.hpp"
 #include "update/Velk_Update.hpp"
 
+#include <functional>
+
 namespace Velk::Tarvic {
 
 namespace {
 constexpr bool kTrue[] = {true};
+
+std::pair<CollisionElement const*, CollisionElement const*> ElementPairKey(CollisionElement const* a, CollisionElement const* b)
+{
+    return std::less<>{}(a, b) ? std::pair{a, b} : std::pair{b, a};
+}
 }  // namespace
 
 VELK_OM_REGISTER(CollisionModel, "Velk::Tarvic::CollisionModel", 1000, 0x0, "Velk::OM::TaggedObject",
@@ -32,6 +39,28 @@ bool CollisionModel::AddCollisionPair(CollisionElement* first, CollisionElement*
 {
     if (first == second || HasCollisionPair(first, second))
         return false;
+    LinkNewPair(first, second, clearance);
+    return true;
+}
+
+bool CollisionModel::AddCollisionPair(CollisionElement* first, CollisionElement* second, double clearance,
+                                      KnownPairs& known)
+{
+    if (!known.filled) {
+        for (CollisionPair const* pair : GetCollisionPairsRange())
+            known.pairs.insert(ElementPairKey(pair->GetFirstElement(), pair->GetSecondElement()));
+        known.filled = true;
+    }
+    auto const key = ElementPairKey(first, second);
+    if (first == second || known.pairs.count(key) != 0)
+        return false;
+    LinkNewPair(first, second, clearance);
+    known.pairs.insert(key);
+    return true;
+}
+
+void CollisionModel::LinkNewPair(CollisionElement* first, CollisionElement* second, double clearance)
+{
     CollisionPair* pair = CollisionPairFactory::PairFromTwoElements(first, second);
     try {
         pair->SetClearance(clearance);
@@ -40,7 +69,6 @@ bool CollisionModel::AddCollisionPair(CollisionElement* first, CollisionElement*
         throw;
     }
     OM::Pattern::AddLink(this, m_collisionPairSetAttId, pair);
-    return true;
 }
 
 bool CollisionModel::AddCollisionPair(CollisionPair* pair)

@@ -6,6 +6,8 @@
 #include "system/Velk_UString.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionPair.hpp"
 
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace Velk::Tarvic {
@@ -37,6 +39,15 @@ public:
     ///         created then.
     bool AddCollisionPair(CollisionElement* first, CollisionElement* second, double clearance);
     bool AddCollisionPair(CollisionElement* first, CollisionElement* second) { return AddCollisionPair(first, second, 0.0); }
+    /// The element pairs of a model (lower address first), for a run of additions.
+    struct KnownPairs {
+        bool filled = false;
+        std::set<std::pair<CollisionElement const*, CollisionElement const*>> pairs;
+    };
+    /// AddCollisionPair within a run of additions to this model that nothing else changes the pairs of:
+    /// the model's element pairs are gathered into known at the first call and kept up to date, so that
+    /// an addition does not scan every pair. Same answers and the same objects as AddCollisionPair.
+    bool AddCollisionPair(CollisionElement* first, CollisionElement* second, double clearance, KnownPairs& known);
     /// Links an existing pair unless the model has one of the same elements.
     bool AddCollisionPair(CollisionPair* pair);
     bool HasCollisionPair(CollisionElement const* first, CollisionElement const* second) const;
@@ -54,6 +65,9 @@ public:
     void SetDescription(UString const& text) { OM::Pattern::SetUtf8(this, m_descriptionAttId, text); }
 
 private:
+    /// Creates and links the pair: the part of AddCollisionPair after the duplicate test.
+    void LinkNewPair(CollisionElement* first, CollisionElement* second, double clearance);
+
     bool m_enabled = true;
     // m_collisionPairs is an optional attribute that lives in the optional-attribute holder; stored parts
     // may carry it, and nothing reads or writes it: the pairs are the link set.

@@ -33,6 +33,8 @@ public:
     /// without an operation counts as a difference of 0. A rule with a missing component qualifies
     /// nothing.
     bool QualifiesForCollisionPair(ICollisionClassificator const& a, ICollisionClassificator const& b) const;
+    /// The station test alone, on the two objects' operation indexes.
+    bool PassesStationTest(int indexA, int indexB) const;
     /// The clearance the selector picks from the two components. Never infinite: an element-min over
     /// an empty group gives 0.0, as does a missing component.
     double GetClearance() const;
@@ -51,8 +53,6 @@ public:
     void SetDescription(UString const& text) { OM::Pattern::SetUtf8(this, m_descriptionAttId, text); }
 
 private:
-    bool PassesStationTest(int indexA, int indexB) const;
-
     OM::Object* m_fisrtComponent = nullptr;  // the misspelling is the stored attribute's name
     OM::Object* m_secondComponent = nullptr;
     int m_clearanceSelector = 0;

@@ -87,7 +87,11 @@ CamCollisionHelper::CamCollisionHelper(CamCollisionHelper const& other)
       m_traversalKnown(other.m_traversalKnown),
       m_camReached(other.m_camReached),
       m_driveReached(other.m_driveReached),
-      m_driveFirst(other.m_driveFirst)
+      m_driveFirst(other.m_driveFirst),
+      m_angleValuesKnown(other.m_angleValuesKnown),
+      m_valuesAngle(other.m_valuesAngle),
+      m_angleValues(other.m_angleValues),
+      m_driveFollowsAxis(other.m_driveFollowsAxis)
 {
     // Every probe object closes the toolkit once when it goes, copies included.
     MIRE_InitLib();
@@ -114,6 +118,9 @@ void CamCollisionHelper::ClearCollisionModel()
     m_toolkitHandles.clear();
     m_facetLists.clear();
     m_traversalKnown = false;
+    m_angleValuesKnown = false;
+    m_angleValues.clear();
+    m_driveFollowsAxis = true;
 }
 
 void CamCollisionHelper::CreateCollisionModel()
@@ -146,13 +153,21 @@ Memory::SharedPtr<MIRE_Object_s> CamCollisionHelper::CreateCollisionGeometry(Kin
 bool CamCollisionHelper::GoTo(BaseCycleAngle<360> angle, UString const& axisName, double value)
 {
     m_simulationController.SetCurrentAngle(angle);
-    ISimulationController::AxesValues values = m_simulationController.GetCurrentAxesValues();
-    values[axisName] = value;
-    m_kinematicModel.SetAxesValues(values);
-    return UpdateCollisionModel();
+    // The controller's values are those of its angle: they are taken at the first step of an angle, and
+    // the later steps at the same angle change only the probed axis's entry.
+    bool const newAngle = !m_angleValuesKnown || m_valuesAngle.GetValue() != angle.GetValue();
+    if (newAngle) {
+        m_angleValues = m_simulationController.GetCurrentAxesValues();
+        m_valuesAngle = angle;
+        m_angleValuesKnown = true;
+    }
+    m_angleValues[axisName] = value;
+    m_kinematicModel.SetAxesValues(m_angleValues);
+    // The drive only moves with the angle, unless an axis of the probed name moves it too.
+    return UpdateCollisionModel(newAngle || m_driveFollowsAxis);
 }
 
-bool CamCollisionHelper::UpdateCollisionModel()
+bool CamCollisionHelper::UpdateCollisionModel(bool placeDrive)
 {
     if (m_collisionModel == nullptr || m_camComponent == nullptr || m_driveComponent == nullptr ||
         m_camHandle == nullptr || m_driveHandle == nullptr)
@@ -160,7 +175,7 @@ bool CamCollisionHelper::UpdateCollisionModel()
     MIRE_StartMove();
     int count = 0;
     try {
-        PlaceComponents();
+        PlaceComponents(placeDrive);
         MIRE_Update();
         count = MIRE_GetCollisionCount(m_collisionModel.get());
     } catch (...) {
@@ -172,15 +187,17 @@ bool CamCollisionHelper::UpdateCollisionModel()
     return count > 0;
 }
 
-void CamCollisionHelper::PlaceComponents()
+void CamCollisionHelper::PlaceComponents(bool placeDrive)
 {
     if (m_traversalKnown) {
-        // Only the two placements, in the order the traversal gave them.
-        if (m_driveFirst && m_driveReached)
+        // Only the two placements, in the order the traversal gave them; the drive's where it may have
+        // moved since it was last placed.
+        bool const driveMoves = placeDrive && m_driveReached;
+        if (m_driveFirst && driveMoves)
             MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
         if (m_camReached)
             MIRE_MoveLinearAbs(m_camHandle.get(), m_camComponent->GetPlacement());
-        if (!m_driveFirst && m_driveReached)
+        if (!m_driveFirst && driveMoves)
             MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
         return;
     }
@@ -201,6 +218,18 @@ void CamCollisionHelper::PlaceComponents()
     m_driveReached = driveReached;
     m_driveFirst = driveFirst;
     m_traversalKnown = true;
+}
+
+bool CamCollisionHelper::DriveFollowsAxis(UString const& axisName) const
+{
+    // The values are handed by name: any axis of the name on the drive's chain may be the one that moves.
+    for (KinematicComponent* component = m_driveComponent; component != nullptr;
+         component = component->GetParentComponent()) {
+        KinematicAxis* axis = component->GetKinematicAxis();
+        if (axis != nullptr && axis->GetIDString() == axisName)
+            return true;
+    }
+    return false;
 }
 
 bool CamCollisionHelper::MoveIntoCollision(double& pos, BaseCycleAngle<360> angle, double backstop, double start,
@@ -288,6 +317,8 @@ std::vector<double> CamCollisionHelper::CalculateControlValues(BaseCycleDomain<3
 
     int const count = static_cast<int>(std::floor(domain.GetMaxDomainAngle().GetValue()));
     std::vector<BaseCycleAngle<360>> const angles = CreateCycleAngleSamples(0.0, domain, count, true);
+
+    m_driveFollowsAxis = DriveFollowsAxis(m_axisName);
 
     std::vector<double> values;
     values.reserve(angles.size());

@@ -12,13 +12,13 @@
 #include "system/Velk_UString.hpp"
 #include "tarvicmod/no/ind/Tarvic_BaseCycleAngle.hpp"
 #include "tarvicmod/no/ind/Tarvic_BaseCycleDomain.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_ISimulationController.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_FacetHolder.hpp"
 
 #include <vector>
 
 namespace Velk::Tarvic {
 
-class ISimulationController;
 class KinematicComponent;
 class KinematicModel;
 
@@ -73,8 +73,9 @@ private:
     void CreateCollisionModel();
     Memory::SharedPtr<MIRE_Object_s> CreateCollisionGeometry(KinematicComponent* component, int id);
     bool GoTo(BaseCycleAngle<360> angle, UString const& axisName, double value);
-    bool UpdateCollisionModel();
-    void PlaceComponents();
+    bool UpdateCollisionModel(bool placeDrive);
+    void PlaceComponents(bool placeDrive);
+    bool DriveFollowsAxis(UString const& axisName) const;
     bool MoveIntoCollision(double& pos, BaseCycleAngle<360> angle, double backstop, double start, double incr);
     bool MoveOutOfCollision(double& pos, BaseCycleAngle<360> angle, double backstop, double start, double incr);
 
@@ -100,6 +101,15 @@ private:
     bool m_camReached = false;
     bool m_driveReached = false;
     bool m_driveFirst = false;
+    // The controller's axis values at the angle of the last step, with the probed axis's entry as that
+    // step set it. Within one angle only that entry changes from step to step. Cleared with the
+    // collision model.
+    bool m_angleValuesKnown = false;
+    BaseCycleAngle<360> m_valuesAngle = 0.0;
+    ISimulationController::AxesValues m_angleValues;
+    // Whether an axis of the probed name moves the drive: then the drive is placed at every step, else
+    // only at the first step of each angle.
+    bool m_driveFollowsAxis = true;
 };
 
 }  // namespace Velk::Tarvic
