@@ -9,6 +9,7 @@
 #include "om/Velk_PartUnload.hpp"
 #include "om/Velk_SessionHooks.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace Velk;
@@ -67,7 +68,7 @@ TEST_F(PartUnload, ObjectsThatStayLoseTheirReferencesIntoThePartAsByADeletion)
     EXPECT_EQ(OM::TagToPointer(holderTag), nullptr);
     EXPECT_TRUE(OM::ReferencersOfPart(unloaded->GetTag()).empty());
     // other's referencers are exactly what still refers to it.
-    EXPECT_EQ(OM::AskReferencingObjects(other), (std::vector<OM::Object*>{staying, map}));
+    EXPECT_THAT(OM::AskReferencingObjects(other), ::testing::UnorderedElementsAre(staying, map));
 }
 
 TEST_F(PartUnload, AnObjectHeldOutsideStaysForItsOwnerAndHooksSeeThePartFirst)
