@@ -53,7 +53,7 @@ const char* KindName(ArgKind kind)
     return "?";
 }
 
-bool ParseKind(std::string const& text, ArgKind* kind)
+bool ParseKind(std::string_view text, ArgKind* kind)
 {
     static constexpr ArgKind all[] = {ArgKind::Logical, ArgKind::Double,      ArgKind::String,   ArgKind::Pathname,
                                       ArgKind::Utf8,    ArgKind::Enum,        ArgKind::Tag,      ArgKind::Ptr,

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <list>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -918,39 +920,139 @@ UString FirstFreeName(std::set<std::string> const& taken, UString const& prefix,
 
 }  // namespace
 
+namespace {
+
+// The number that follows head in name when the rest of the name is a number written without a leading
+// zero; 0 otherwise. Only such names can take a default number. A rest of more than 18 digits counts as
+// none: the answer is never above the number of components plus one.
+std::uint64_t NumberAfter(std::string const& name, std::string const& head)
+{
+    if (name.size() <= head.size() || name.size() - head.size() > 18 || name[head.size()] == '0' ||
+        name.compare(0, head.size(), head) != 0)
+        return 0;
+    std::uint64_t n = 0;
+    for (std::size_t i = head.size(); i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        n = n * 10 + static_cast<std::uint64_t>(name[i] - '0');
+    }
+    return n;
+}
+
+// The numbers taken after one name head by the components that count for the default names of one
+// kinematics (invariant 3): the components of its part that belong to it or to no kinematics.
+class TakenNumbers {
+public:
+    TakenNumbers(QV_KIM const* kim, std::string head)
+        : m_part(kim->GetOMPartTag()), m_kim(kim->GetOMTag()), m_head(std::move(head))
+    {
+        for (OM::Object* object : OM::ObjectsOfClass(m_part, QV_KIM_componentClassId))
+            Count(static_cast<QV_KIM_component const*>(object));
+    }
+
+    bool IsFor(QV_KIM const* kim, std::string const& head) const
+    {
+        return m_kim == kim->GetOMTag() && m_part == kim->GetOMPartTag() && m_head == head;
+    }
+
+    /// Counts the component again as it is now (gone from the session, renamed, moved, in another kinematics).
+    void Refresh(tag_t tag)
+    {
+        if (auto const found = m_numberOf.find(tag); found != m_numberOf.end()) {
+            auto const count = m_count.find(found->second);
+            if (--count->second == 0) {
+                m_lowest = std::min(m_lowest, found->second);
+                m_count.erase(count);
+            }
+            m_numberOf.erase(found);
+        }
+        if (auto const* component = static_cast<QV_KIM_component const*>(OM::TagToTypedPointer(tag, QV_KIM_componentClassId)))
+            Count(component);
+    }
+
+    /// The lowest number no counted component but except takes.
+    std::uint64_t LowestFree(QV_KIM_component const* except)
+    {
+        while (m_count.count(m_lowest) != 0)
+            ++m_lowest;
+        if (except != nullptr)
+            if (auto const found = m_numberOf.find(except->GetOMTag()); found != m_numberOf.end())
+                if (found->second < m_lowest && m_count.at(found->second) == 1)
+                    return found->second;
+        return m_lowest;
+    }
+
+private:
+    void Count(QV_KIM_component const* component)
+    {
+        if (component->GetOMPartTag() != m_part)
+            return;
+        if (QV_KIM const* kim = component->GetKim(); kim != nullptr && kim->GetOMTag() != m_kim)
+            return;
+        std::uint64_t const n = NumberAfter(component->GetNameUtf8(), m_head);
+        if (n == 0)
+            return;
+        m_numberOf[component->GetOMTag()] = n;
+        ++m_count[n];
+    }
+
+    tag_t m_part;
+    tag_t m_kim;
+    std::string m_head;
+    std::unordered_map<tag_t, std::uint64_t> m_numberOf;  // the counted components' numbers
+    std::unordered_map<std::uint64_t, std::uint32_t> m_count;  // how many counted components take a number
+    std::uint64_t m_lowest = 1;  // every number below it is taken
+};
+
+// The taken numbers of the heads asked for last, kept right by a watch on the components' existence,
+// part, name and kinematics, so that making many components is not a pass over all of them each.
+class DefaultNameNumbers {
+public:
+    static DefaultNameNumbers& Get()
+    {
+        static DefaultNameNumbers numbers;
+        return numbers;
+    }
+
+    std::uint64_t LowestFree(QV_KIM const* kim, QV_KIM_component const* except, std::string const& head)
+    {
+        if (!m_watch.Take(m_changed))
+            m_heads.clear();
+        for (TakenNumbers& numbers : m_heads)
+            for (tag_t tag : m_changed)
+                numbers.Refresh(tag);
+        m_changed.clear();
+        auto found = std::find_if(m_heads.begin(), m_heads.end(),
+                                  [&](TakenNumbers const& numbers) { return numbers.IsFor(kim, head); });
+        if (found == m_heads.end()) {
+            if (m_heads.size() == kHeadsKept)
+                m_heads.pop_back();
+            m_heads.emplace_front(kim, head);
+        } else if (found != m_heads.begin()) {
+            m_heads.splice(m_heads.begin(), m_heads, found);
+        }
+        return m_heads.front().LowestFree(except);
+    }
+
+private:
+    static constexpr std::size_t kHeadsKept = 8;
+
+    DefaultNameNumbers() : m_watch(QV_KIM_componentClassId, {QV_storable_entity::m_nameAttId, QV_KIM_component::m_kimAttId}) {}
+
+    OM::ChangeWatch m_watch;
+    std::list<TakenNumbers> m_heads;  // most recently asked first
+    std::vector<tag_t> m_changed;
+};
+
+}  // namespace
+
 int QV_KIM_create_default_comp_name(QV_KIM* kim, QV_KIM_component* component, UString const& prefix, UString& out)
 {
     if (kim == nullptr)
         return OM::OM_INVALID_TAG;
-    // The lowest n for which prefix followed by n names no other component of the kinematics. Only the
-    // names of that form can take a number, and among c other components some n <= c + 1 is always
-    // free: one pass marks the numbers taken (no set of every name), so that building a kinematics of
-    // many components stays close to linear.
+    // The lowest n >= 1 for which prefix followed by n names no other component that counts.
     std::string const& head = prefix.utf8();
-    std::vector<OM::Object*> const components = OM::ObjectsOfClass(kim->GetOMPartTag(), QV_KIM_componentClassId);
-    std::vector<char> taken(components.size() + 2, 0);
-    for (OM::Object* object : components) {
-        auto const* other = static_cast<QV_KIM_component const*>(object);
-        if (other == component || (other->GetKim() != kim && other->GetKim() != nullptr))
-            continue;
-        std::string const& name = other->GetNameUtf8();
-        if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0 || name[head.size()] == '0')
-            continue;
-        std::size_t n = 0;
-        bool digits = true;
-        for (std::size_t i = head.size(); i < name.size() && digits; ++i) {
-            digits = name[i] >= '0' && name[i] <= '9';
-            n = n * 10 + static_cast<std::size_t>(name[i] - '0');
-            if (n >= taken.size())
-                digits = false;  // beyond every number that could be the answer
-        }
-        if (digits)
-            taken[n] = 1;
-    }
-    std::size_t n = 1;
-    while (taken[n])
-        ++n;
-    out = UString(head + std::to_string(n));
+    out = UString(head + std::to_string(DefaultNameNumbers::Get().LowestFree(kim, component, head)));
     return 0;
 }
 

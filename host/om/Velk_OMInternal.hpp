@@ -12,6 +12,10 @@
 #include <variant>
 #include <vector>
 
+namespace Velk::OM {
+class ChangeWatch;
+}
+
 namespace Velk::OM::Internal {
 
 /// How the object manager treats one attribute, derived from its type and storage words.
@@ -134,6 +138,17 @@ public:
     void ReserveInClass(int classId, std::size_t n);
     void Clear();
 
+    /// The change watches (ChangeWatch) of the session, and what they are told.
+    void AddWatch(ChangeWatch* watch);
+    void RemoveWatch(ChangeWatch* watch);
+    /// Notes the object in every watch of its class: with attribute 0 for its arrival, departure or move
+    /// to another part, else for a write of that attribute.
+    void NoteChange(Object const* object, AttributeId attribute)
+    {
+        if (!m_watches.empty())
+            NoteInWatches(object, attribute);
+    }
+
     /// Tags of objects whose header flag 4 is set, cleared when a new undo step begins.
     std::vector<tag_t> flagged;
     /// The work part: where new objects go (0: none).
@@ -161,6 +176,9 @@ private:
     template <class Keep>
     void Gather(List& list, Keep keep, std::vector<Object*>& out) const;
 
+    void NoteInWatches(Object const* object, AttributeId attribute);
+
+    std::vector<ChangeWatch*> m_watches;
     std::vector<Object*> m_byTag;  // index = tag
     mutable std::unordered_map<tag_t, List> m_parts;
     mutable std::vector<List> m_classes;  // index = class id

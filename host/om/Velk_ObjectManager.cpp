@@ -106,6 +106,7 @@ void Session::Insert(Object* object)
     if (m_byTag.size() <= tag)
         m_byTag.resize(std::max<std::size_t>(tag + 1, m_byTag.size() * 2), nullptr);
     m_byTag[tag] = object;
+    NoteChange(object, 0);
     PartList(Access::Part(object)).Add(object);
     auto const classId = static_cast<std::size_t>(Access::ClassId(object));
     if (m_classes.size() <= classId)
@@ -119,6 +120,7 @@ void Session::Remove(Object* object)
 {
     tag_t const tag = Access::Tag(object);
     if (tag < m_byTag.size() && m_byTag[tag] == object) {
+        NoteChange(object, 0);
         m_byTag[tag] = nullptr;
         Leave(Access::Part(object));
         LeaveClass(Access::ClassId(object));
@@ -186,6 +188,7 @@ void Session::MovePart(Object* object, tag_t part)
     tag_t const old = Access::Part(object);
     Access::Part(object) = part;
     if (Access::State(object) == Live && Find(Access::Tag(object)) == object) {
+        NoteChange(object, 0);
         Leave(old);
         PartList(part).Add(object);
     }
@@ -223,12 +226,46 @@ void Session::Clear()
     m_classes.clear();
     m_cachedList = nullptr;
     flagged.clear();
+    for (ChangeWatch* watch : m_watches) {
+        watch->m_tags.clear();
+        watch->m_lost = true;
+    }
     m_live = 0;
     m_nextTag = 1;
     m_serial = 0;
     workPart = 0;
     for (Object* object : all)
         Destruct(object);
+}
+
+void Session::AddWatch(ChangeWatch* watch)
+{
+    m_watches.push_back(watch);
+}
+
+void Session::RemoveWatch(ChangeWatch* watch)
+{
+    std::erase(m_watches, watch);
+}
+
+void Session::NoteInWatches(Object const* object, AttributeId attribute)
+{
+    Registry& registry = Registry::Get();
+    int const classId = object->GetOMClassId();
+    for (ChangeWatch* watch : m_watches) {
+        if (attribute != 0 &&
+            std::find(watch->m_attributes.begin(), watch->m_attributes.end(), attribute) == watch->m_attributes.end())
+            continue;
+        if (!registry.IsSubclass(classId, watch->m_classId))
+            continue;
+        // Beyond what the objects of the session could need, the list is dropped and the watch says so.
+        if (watch->m_tags.size() >= std::max<std::size_t>(4096, 2 * m_live)) {
+            watch->m_tags.clear();
+            watch->m_lost = true;
+        } else {
+            watch->m_tags.push_back(object->GetOMTag());
+        }
+    }
 }
 
 void BackRefList::Grow()
@@ -361,6 +398,9 @@ Value Read(Object* object, AttributeDef const& def)
 
 void WriteFresh(Object* object, AttributeDef const& def, Value value)
 {
+    // Staged objects (a load) are noted when they enter the session.
+    if (Access::State(object) == Live)
+        Session::Get().NoteChange(object, def.id);
     if (def.optional) {
         if (std::holds_alternative<std::monostate>(value)) {
             if (ObjectExtra* extra = Access::ExtraIfAny(object))
@@ -1013,6 +1053,35 @@ std::vector<Object*> ObjectsOfClass(tag_t part, int classId)
 std::size_t LiveObjectCount()
 {
     return Session::Get().LiveCount();
+}
+
+ChangeWatch::ChangeWatch(int classId, std::vector<AttributeId> attributes)
+    : m_classId(classId), m_attributes(std::move(attributes))
+{
+    Registry& registry = Reg();
+    for (AttributeId a : m_attributes) {
+        AttributeDef* def = registry.FindAttribute(a);
+        bool const written = def != nullptr && !def->optional &&
+                             (def->kind == Kind::Utf8 || def->kind == Kind::ByteString || def->kind == Kind::Reference);
+        if (!written)
+            ERROR_raise(__FILE__, __LINE__, OM_WRONG_CLASS, "Attribute %u cannot be watched: not a string or reference",
+                        static_cast<unsigned>(a));
+    }
+    Session::Get().AddWatch(this);
+}
+
+ChangeWatch::~ChangeWatch()
+{
+    Session::Get().RemoveWatch(this);
+}
+
+bool ChangeWatch::Take(std::vector<tag_t>& tags)
+{
+    tags.clear();
+    tags.swap(m_tags);
+    bool const kept = !m_lost;
+    m_lost = false;
+    return kept;
 }
 
 void ResetSession()

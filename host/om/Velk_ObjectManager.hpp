@@ -116,6 +116,37 @@ void HoldOutside(Object* object);
 /// OM_delete_object), and frees it when undo has already taken it out. Null does nothing.
 void ReleaseHeldOutside(Object* object);
 
+namespace Internal {
+class Session;
+}
+
+/// Which objects of a class (or of its subclasses) may have changed in what a cache kept beside the
+/// object manager depends on: the tags of objects that entered the session (created, loaded, brought
+/// back by undo), left it (deleted, their creation undone), moved to another part, or had one of the
+/// watched attributes written (by a primitive, by an undo, or by a deletion that clears a reference).
+/// Only string and reference attributes can be watched: every write of those goes through the object
+/// manager's own code. The watch records from its construction until its destruction.
+class ChangeWatch {
+public:
+    /// @throws OM_WRONG_CLASS for an attribute that is not a string or reference attribute.
+    ChangeWatch(int classId, std::vector<AttributeId> attributes);
+    ~ChangeWatch();
+    ChangeWatch(ChangeWatch const&) = delete;
+    ChangeWatch& operator=(ChangeWatch const&) = delete;
+
+    /// Hands over the tags noted since the last call (a tag may come more than once, and may no longer
+    /// find an object) and starts again. False when the watch lost track since the last call, after a
+    /// fresh session or when more changed than it keeps: then every object must be looked at again.
+    bool Take(std::vector<tag_t>& tags);
+
+private:
+    friend class Internal::Session;
+    int m_classId;
+    std::vector<AttributeId> m_attributes;
+    std::vector<tag_t> m_tags;
+    bool m_lost = true;
+};
+
 /// Starts a fresh session: every object is forgotten without running any hook, every undo mark and
 /// every pending update is dropped, tags start again at 1 and there is no work part. Registrations stay.
 void ResetSession();

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,101 @@ TEST(Kinematics, DefaultNamesAreUniqueOverFreeComponentsToo)
     QV_KIM_create_default_junction_name(m.kim, j2, "AXIS_JUNC", &name);
     EXPECT_EQ(name, "AXIS_JUNC_1");
     EXPECT_EQ(j2->GetName(), "AXIS_JUNC_1");
+}
+
+// The default name as the rule gives it, from every component of the part each time: the lowest n >= 1
+// for which head followed by n names no other component of the kinematics or of no kinematics.
+std::string DefaultNameFromEveryComponent(QV_KIM* kim, QV_KIM_component const* except, std::string const& head)
+{
+    std::set<std::string> taken;
+    for (OM::Object* object : OM::ObjectsOfClass(kim->GetOMPartTag(), QV_KIM_componentClassId)) {
+        auto const* other = static_cast<QV_KIM_component const*>(object);
+        if (other != except && (other->GetKim() == nullptr || other->GetKim() == kim))
+            taken.insert(other->GetNameUtf8());
+    }
+    for (int n = 1;; ++n)
+        if (!taken.count(head + std::to_string(n)))
+            return head + std::to_string(n);
+}
+
+// A few heads, one that ends in a digit ("TVC_12" takes 2 after "TVC_1").
+void ExpectDefaultNamesAsFromEveryComponent(QV_KIM* kim, std::vector<QV_KIM_component*> const& excepts,
+                                            std::string const& when)
+{
+    std::vector<std::string> const heads{"TVC_", "TVC_1", "OP_", "B"};
+    for (QV_KIM_component const* except : excepts)
+        for (std::string const& head : heads) {
+            UString name;
+            ASSERT_EQ(QV_KIM_create_default_comp_name(kim, const_cast<QV_KIM_component*>(except), UString(head), name), 0);
+            EXPECT_EQ(name.utf8(), DefaultNameFromEveryComponent(kim, except, head))
+                << when << ", head " << head << ", except " << (except ? except->GetNameUtf8() : "none");
+        }
+}
+
+// Names given while components come and go, are renamed, change kinematics, are undone, saved and
+// loaded are the rule's over every component as it is at that moment.
+TEST(Kinematics, DefaultNamesFollowEveryChangeOfTheComponents)
+{
+    TempDirectory directory;
+    std::string const path = (directory.Path() / "named.vprt").string();
+    Machine m = MakeMachine();
+    SIM_KIM* other = SIM_KIMFactory::object(m.part->GetTag(), false);
+    std::vector<QV_KIM_component*> made;
+    auto makeNamed = [&](QV_KIM* kim, std::string const& head) {
+        QV_KIM_component* component = QV_KIM_componentFactory::object(kim->GetTag(), false);
+        UString name;
+        QV_KIM_create_default_comp_name(kim, component, UString(head), name);
+        component->SetName(name);
+        made.push_back(component);
+        return component;
+    };
+    for (int i = 0; i < 12; ++i)
+        makeNamed(m.kim, i % 3 == 0 ? "OP_" : "TVC_");
+    EXPECT_EQ(made[11]->GetNameUtf8(), "TVC_8");
+    ExpectDefaultNamesAsFromEveryComponent(m.kim, {nullptr, made[2], m.free}, "after the first names");
+
+    made[7]->SetName("TVC_12");
+    made[3]->SetName("B1");
+    QV_KIM_component* loose = QV_KIM_componentFactory::object(m.part->GetTag(), false);  // in no kinematics
+    loose->SetName("TVC_9");
+    makeNamed(other, "TVC_");  // the other kinematics' names take no number from this one
+    ExpectDefaultNamesAsFromEveryComponent(m.kim, {nullptr, made[7], loose}, "after renames");
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Names\"");
+    OM_delete_object(made[2]);
+    ExpectDefaultNamesAsFromEveryComponent(m.kim, {nullptr, made[1]}, "after a deletion");
+    made[5]->SetName("OP_1");
+    other->AdoptComponent(loose);
+    for (int i = 0; i < 3; ++i)
+        makeNamed(m.kim, "TVC_");
+    ExpectDefaultNamesAsFromEveryComponent(m.kim, {nullptr, made[5]}, "after a rename, a move and new names");
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Names\""), 0);
+    made.resize(made.size() - 3);
+    ExpectDefaultNamesAsFromEveryComponent(m.kim, {nullptr, made[2], loose}, "after the undo");
+    // Done again after the undo, then more changes between two names than any list of changes keeps.
+    OM_delete_object(made[2]);
+    made[5]->SetName("OP_1");
+    other->AdoptComponent(loose);
+    made[1]->SetName("OP_9");
+    for (int i = 0; i < 5000; ++i)
+        made[6]->SetName(UString("OP_" + std::to_string(i % 9 + 1)));
+    ExpectDefaultNamesAsFromEveryComponent(m.kim, {nullptr, made[6]}, "after it was done again");
+    UNDO_HM_delete_mark(mark, "\"Names\"");
+
+    Part::SavePart(*m.part, path);
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(path);
+    SIM_KIM* kim = SIM_KIM_ask_main_of_part(loaded->GetTag())->GetKim();
+    std::vector<QV_KIM_component*> components = kim->GetComponents();
+    ExpectDefaultNamesAsFromEveryComponent(kim, {nullptr, components.back()}, "after the load");
+    UNDO_HM_mark_t const afterLoad = UNDO_HM_set_mark("\"Loaded\"");
+    for (QV_KIM_component* component : components)
+        if (component->GetNameUtf8().starts_with("TVC_"))
+            OM_delete_object(component);
+    ExpectDefaultNamesAsFromEveryComponent(kim, {nullptr}, "after deleting the loaded TVC_ names");
+    ASSERT_EQ(UNDO_HM_undo_to_mark(afterLoad, "\"Loaded\""), 0);
+    UNDO_HM_delete_mark(afterLoad, "\"Loaded\"");
+    ExpectDefaultNamesAsFromEveryComponent(kim, {nullptr, components.front()}, "after undoing those deletions");
 }
 
 TEST(Kinematics, NameValidationVerdicts)
