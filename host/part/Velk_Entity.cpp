@@ -128,20 +128,12 @@ int ES_cycle_entities_by_subtype(tag_t part, int type, int subtype, tag_t* entit
 {
     if (entity == nullptr || OM::TagToTypedPointer(part, PART_partClassId) == nullptr)
         return OM::OM_INVALID_TAG;
-    tag_t const after = *entity;
-    bool passed = after == 0;
-    for (OM::Object* object : OM::ObjectsOfClass(part, OM::ObjectClassId)) {
+    // From the object after the one given: a cycle through every entity costs one pass over the part.
+    OM::Object* const next = OM::Internal::Session::Get().FindInPart(part, *entity, [&](OM::Object* object) {
         tag_t const tag = object->GetOMTag();
-        if (!passed) {
-            passed = tag == after;
-            continue;
-        }
-        if (RM_is_entity(tag) && RM_ask_entity_type(tag) == type && RM_ask_entity_subtype(tag) == subtype) {
-            *entity = tag;
-            return 0;
-        }
-    }
-    *entity = 0;
+        return RM_is_entity(tag) && RM_ask_entity_type(tag) == type && RM_ask_entity_subtype(tag) == subtype;
+    });
+    *entity = next ? next->GetOMTag() : 0;
     return 0;
 }
 
