@@ -21,6 +21,8 @@ namespace Internal {
 
 // ---- the session ----------------------------------------------------------------------------------
 
+std::uint64_t changeStamp = 0;
+
 Session& Session::Get()
 {
     static Session session;
@@ -106,6 +108,7 @@ void Session::Insert(Object* object)
     if (m_byTag.size() <= tag)
         m_byTag.resize(std::max<std::size_t>(tag + 1, m_byTag.size() * 2), nullptr);
     m_byTag[tag] = object;
+    ++changeStamp;
     NoteChange(object, 0);
     PartList(Access::Part(object)).Add(object);
     auto const classId = static_cast<std::size_t>(Access::ClassId(object));
@@ -120,6 +123,7 @@ void Session::Remove(Object* object)
 {
     tag_t const tag = Access::Tag(object);
     if (tag < m_byTag.size() && m_byTag[tag] == object) {
+        ++changeStamp;
         NoteChange(object, 0);
         m_byTag[tag] = nullptr;
         Leave(Access::Part(object));
@@ -188,6 +192,7 @@ void Session::MovePart(Object* object, tag_t part)
     tag_t const old = Access::Part(object);
     Access::Part(object) = part;
     if (Access::State(object) == Live && Find(Access::Tag(object)) == object) {
+        ++changeStamp;
         NoteChange(object, 0);
         Leave(old);
         PartList(part).Add(object);
@@ -226,6 +231,7 @@ void Session::Clear()
     m_classes.clear();
     m_cachedList = nullptr;
     flagged.clear();
+    ++changeStamp;
     for (ChangeWatch* watch : m_watches) {
         watch->m_tags.clear();
         watch->m_lost = true;
@@ -398,6 +404,7 @@ Value Read(Object* object, AttributeDef const& def)
 
 void WriteFresh(Object* object, AttributeDef const& def, Value value)
 {
+    ++changeStamp;
     // Staged objects (a load) are noted when they enter the session.
     if (Access::State(object) == Live)
         Session::Get().NoteChange(object, def.id);
@@ -636,6 +643,7 @@ AttributeDef& Def(Object const* object, AttributeId attribute)
 
 void LogUnlessFlagged(Object* object)
 {
+    ++changeStamp;
     if (!(object->GetHeaderFlags() & Object::HeaderLogged))
         OM__log(object);
 }
@@ -938,6 +946,14 @@ void SetArrayElement(Object* object, AttributeId attribute, int index, std::stri
     AttributeDef const& def = Def(object, attribute);
     CheckKind(def, {Kind::VlaUtf8});
     SetVectorElement<std::string>(object, def, index, value);
+}
+
+void SetArrayValues(Object* object, AttributeId attribute, std::vector<tag_t> const& values)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::VlaTag});
+    LogUnlessFlagged(object);
+    Write(object, def, Value{values});
 }
 
 void RemoveArrayElement(Object* object, AttributeId attribute, int index)

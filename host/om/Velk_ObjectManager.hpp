@@ -75,13 +75,15 @@ void SetScalarValue(Object* object, AttributeId attribute, double value);
 /// Strings (types 0x10 and 0xd).
 void SetStringValue(Object* object, AttributeId attribute, std::string const& text);
 
-/// Variable arrays: the length (new elements 0 or null), an element (index == length grows by one).
+/// Variable arrays: the length (new elements 0 or null), an element (index == length grows by one), a
+/// whole tag array at once (one write, back references kept as for the elements).
 void SetArrayLength(Object* object, AttributeId attribute, int length);
 void SetArrayElement(Object* object, AttributeId attribute, int index, double value);
 void SetArrayElement(Object* object, AttributeId attribute, int index, std::uint64_t value);
 void SetArrayElement(Object* object, AttributeId attribute, int index, tag_t value);
 void SetArrayElement(Object* object, AttributeId attribute, int index, Object* value);
 void SetArrayElement(Object* object, AttributeId attribute, int index, std::string const& value);
+void SetArrayValues(Object* object, AttributeId attribute, std::vector<tag_t> const& values);
 /// Removes element index, closing the gap.
 void RemoveArrayElement(Object* object, AttributeId attribute, int index);
 
@@ -118,6 +120,19 @@ void ReleaseHeldOutside(Object* object);
 
 namespace Internal {
 class Session;
+/// See ChangeStamp.
+extern std::uint64_t changeStamp;
+}  // namespace Internal
+
+/// A number that grows with every change the object manager sees: an object entering or leaving the
+/// session (creation, deletion, load, undo) or moving to another part, every write of an attribute
+/// through a primitive or a generated setter (each logs the object first), every undo, a fresh session
+/// and every class registration. While it stays the same, nothing that these make has changed, so a
+/// cache of what objects hold may be kept for as long as it does. (Values that are never logged, such
+/// as axis values, do not move it.)
+inline std::uint64_t ChangeStamp()
+{
+    return Internal::changeStamp;
 }
 
 /// Which objects of a class (or of its subclasses) may have changed in what a cache kept beside the

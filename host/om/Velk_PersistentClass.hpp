@@ -193,6 +193,7 @@ T* CreateInitialized(Init&& init)
 
 inline void LogUnlessFlagged(Object* self)
 {
+    ++Internal::changeStamp;
     if (!(self->GetHeaderFlags() & Object::HeaderLogged))
         OM__log(self);
 }

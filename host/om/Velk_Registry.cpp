@@ -1,6 +1,7 @@
 // The class registry: registrations kept verbatim, resolved lazily (see Velk_ClassRegistrant.hpp).
 #include "om/Velk_ClassRegistrant.hpp"
 #include "om/Velk_OMInternal.hpp"
+#include "om/Velk_ObjectManager.hpp"
 #include "system/Velk_Error.hpp"
 
 #include <functional>
@@ -150,6 +151,7 @@ int Registry::AddHostPlaceholder(const char* name, const char* parent, std::uint
 
 int Registry::Register(ClassRecord record)
 {
+    ++changeStamp;
     int id = 0;
     auto found = m_byName.find(record.name);
     if (found != m_byName.end()) {
@@ -234,6 +236,7 @@ int Registry::Register(ClassRecord record)
 
 void Registry::Unregister(int classId)
 {
+    ++changeStamp;
     ClassDef* cls = FindClass(classId);
     if (cls == nullptr)
         return;

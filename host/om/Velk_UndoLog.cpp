@@ -35,6 +35,7 @@ Undo::Internal::StepStartHook const clearLoggedFlags([] {
 
 void OM__log(Object* object)
 {
+    ++Internal::changeStamp;
     if (object == nullptr || !Undo::Internal::Active() || (object->GetHeaderFlags() & Object::HeaderLogged))
         return;
     Internal::ClassDef const& cls = Internal::ClassOf(object);
