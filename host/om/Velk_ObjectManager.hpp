@@ -56,6 +56,19 @@ Object* TagCastChecked(tag_t tag, int classId);
 /// Raises 580203 "Attempt to invoke abstract method <classAndMethod> on &<object> of class <class>".
 [[noreturn]] void RaiseAbstractMethod(const char* file, int line, Object const* object, const char* classAndMethod);
 
+/// Change stamps, for caches of what is derived from objects of chosen classes. WatchChanges marks a
+/// class by name, with its subclasses (it may be registered later). The stamp moves on whenever an object
+/// of a marked class is made or loaded, written by any primitive (invariant 3: every write logs first),
+/// deleted, or restored, brought back or taken out by an undo, and whenever a new session starts. It never
+/// goes back, so a cache that noted the stamp may trust what it read from such objects as long as the
+/// stamp is the same.
+void WatchChanges(const char* className);
+std::uint64_t AskWatchedChangeStamp() noexcept;
+namespace Internal {
+/// Moves the watched change stamp on: for the write primitives, on an object with Object::HeaderWatched.
+void NoteWatchedChange() noexcept;
+}  // namespace Internal
+
 /// Undo log: keeps the object's pre-image (by value) in the current undo step. Skipped while no undo
 /// mark is open, and when header flag 4 is set.
 void OM__log(Object* object);
@@ -120,19 +133,6 @@ void ReleaseHeldOutside(Object* object);
 
 namespace Internal {
 class Session;
-/// See ChangeStamp.
-extern std::uint64_t changeStamp;
-}  // namespace Internal
-
-/// A number that grows with every change the object manager sees: an object entering or leaving the
-/// session (creation, deletion, load, undo) or moving to another part, every write of an attribute
-/// through a primitive or a generated setter (each logs the object first), every undo, a fresh session
-/// and every class registration. While it stays the same, nothing that these make has changed, so a
-/// cache of what objects hold may be kept for as long as it does. (Values that are never logged, such
-/// as axis values, do not move it.)
-inline std::uint64_t ChangeStamp()
-{
-    return Internal::changeStamp;
 }
 
 /// Which objects of a class (or of its subclasses) may have changed in what a cache kept beside the

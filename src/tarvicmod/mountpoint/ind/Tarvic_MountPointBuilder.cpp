@@ -1,6 +1,8 @@
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilder.hpp"
 
 #include "kinematics/Velk_Kinematics.hpp"
+#include "om/Velk_SessionHooks.hpp"
+#include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
@@ -47,6 +49,14 @@ SharedMountMap& TheMap()
     return *map;
 }
 
+// A part that closes takes its bodies and mount points out of the map (its builders close as their
+// memory goes).
+const OM::Internal::PartUnloadHook g_forgetPartMounts([](tag_t part) {
+    std::erase_if(TheMap().mountPointOfBody, [part](auto const& entry) {
+        return PART_ask_part_of_object(entry.first) == part || PART_ask_part_of_object(entry.second) == part;
+    });
+});
+
 tag_t MountPointTagOf(tag_t body)
 {
     auto const& entries = TheMap().mountPointOfBody;
@@ -82,7 +92,7 @@ public:
     {
         if (part == nullptr)
             return nullptr;
-        if (!m_valid || m_part != part->GetOMTag() || m_stamp != OM::ChangeStamp())
+        if (!m_valid || m_part != part->GetOMTag() || m_stamp != QV_KIM_ask_structure_stamp())
             Build(part);
         return static_cast<QV_KIM_component*>(OM::TagToTypedPointer(m_root, QV_KIM_componentClassId));
     }
@@ -110,7 +120,7 @@ private:
             });
         m_root = root ? root->GetOMTag() : 0;
         m_part = part->GetOMTag();
-        m_stamp = OM::ChangeStamp();
+        m_stamp = QV_KIM_ask_structure_stamp();
         m_valid = true;
     }
 
