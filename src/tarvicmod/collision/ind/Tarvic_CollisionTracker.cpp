@@ -127,7 +127,7 @@ namespace CollisionElementFacets {
 
 CollisionTracker* FindCollisionTracker(CollisionElement const& element)
 {
-    return static_cast<CollisionTracker*>(OM::AskReferencedObject(&element, CollisionElement::m_collisionTrackerAttId));
+    return static_cast<CollisionTracker*>(element.GetCollisionTrackerReference());
 }
 
 CollisionTracker* GetCollisionTracker(CollisionElement& element)
