@@ -12,6 +12,7 @@
 #include "system/Velk_Error.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace Velk::Tarvic {
@@ -374,30 +375,36 @@ std::vector<CollisionCrash*> CollisionEngine::ComputeCrashes(KinematicModel cons
     std::vector<CollisionEngine_NU::Visit>& order = state.m_visitOrder;
     std::size_t reached = 0;
     bool sameOrder = true;
+    bool const untouched = state.m_trackerChangesSeen == CollisionTracker::ChangeCount();
     model.Traverse([&](KinematicComponent* component, Math::TransformMatrix* transform) {
         if (component == nullptr || transform == nullptr)
             return;
         tag_t const tag = component->GetTag();
-        std::vector<TrackerRef> const* trackers = nullptr;
-        if (sameOrder && reached < order.size() && order[reached].component == tag) {
-            trackers = order[reached].trackers;
-        } else {
+        if (!sameOrder || reached >= order.size() || order[reached].component != tag) {
             if (sameOrder) {
                 order.resize(reached);
                 sameOrder = false;
             }
             auto const found = state.m_trackersOfComponent.find(tag);
-            trackers = found == state.m_trackersOfComponent.end() ? nullptr : &found->second;
-            order.push_back({tag, trackers});
+            CollisionEngine_NU::Visit& added = order.emplace_back();
+            added.component = tag;
+            added.trackers = found == state.m_trackersOfComponent.end() ? nullptr : &found->second;
         }
-        ++reached;
-        if (trackers == nullptr)
+        CollisionEngine_NU::Visit& visit = order[reached++];
+        if (visit.trackers == nullptr)
             return;
-        for (TrackerRef const& ref : *trackers)
+        // Moving them again would write the same placement over the same one.
+        if (untouched && visit.placed && std::memcmp(&visit.placedAt, transform, sizeof visit.placedAt) == 0)
+            return;
+        visit.placed = false;
+        for (TrackerRef const& ref : *visit.trackers)
             if (OM::TagToPointer(ref.tag) == ref.tracker)
                 ref.tracker->MoveFacetObject(*transform);
+        visit.placedAt = *transform;
+        visit.placed = true;
     });
     order.resize(reached);
+    state.m_trackerChangesSeen = CollisionTracker::ChangeCount();
     MIRE_Update();
     std::vector<CollisionCrash*> crashes = CreateCrashesList();
     move.End();

@@ -97,13 +97,20 @@ public:
         /// component both move.
         std::unordered_map<tag_t, std::vector<TrackerRef>> m_trackersOfComponent;
         /// The components the last step's traversal reached, in order, each with its entry of
-        /// m_trackersOfComponent (null: none): a step that reaches them in the same order again finds
-        /// each one's trackers without a look-up. Forgotten whenever m_trackersOfComponent changes.
+        /// m_trackersOfComponent (null: none) and the placement its trackers were last given here: a
+        /// step that reaches them in the same order again finds each one's trackers without a look-up.
+        /// Forgotten whenever m_trackersOfComponent changes.
         struct Visit {
             tag_t component = 0;
             std::vector<TrackerRef> const* trackers = nullptr;
+            bool placed = false;
+            Math::TransformMatrix placedAt;
         };
         std::vector<Visit> m_visitOrder;
+        /// CollisionTracker::ChangeCount when the last step ended: while it is the same at the next step,
+        /// no tracker was placed or changed in between, so a component at the very placement it had
+        /// (bit for bit) needs its trackers moved no more.
+        std::uint64_t m_trackerChangesSeen = 0;
         /// Each paired tracker's generation at the reset (invariant 3).
         std::map<tag_t, unsigned> m_pairedGenerations;
         /// The first pair in link order over two elements (the lower element tag first), with its
