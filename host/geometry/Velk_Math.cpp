@@ -105,14 +105,21 @@ Vector3 TransformMatrix::GetTranslation() const { return {values[3], values[7], 
 
 TransformMatrix operator*(TransformMatrix const& a, TransformMatrix const& b)
 {
+    // Each element is summed from 0.0 over k = 0 to 3 in that order, as a plain triple loop does, into a
+    // local array that no store can alias with a factor; the loops are unrolled so that the factors stay
+    // in registers. The result is that of the plain loop bit for bit.
+    double const* x = a.data();
+    double const* y = b.data();
+    std::array<double, 16> product;
+#pragma GCC unroll 4
+    for (std::size_t row = 0; row < 4; ++row) {
+#pragma GCC unroll 4
+        for (std::size_t column = 0; column < 4; ++column)
+            product[4 * row + column] = 0.0 + x[4 * row] * y[column] + x[4 * row + 1] * y[4 + column] +
+                                        x[4 * row + 2] * y[8 + column] + x[4 * row + 3] * y[12 + column];
+    }
     TransformMatrix result;
-    for (std::size_t row = 0; row < 4; ++row)
-        for (std::size_t column = 0; column < 4; ++column) {
-            double sum = 0.0;
-            for (std::size_t k = 0; k < 4; ++k)
-                sum += a(row, k) * b(k, column);
-            result(row, column) = sum;
-        }
+    result.values = product;
     return result;
 }
 

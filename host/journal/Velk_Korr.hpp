@@ -324,6 +324,11 @@ namespace Testing {
 void ForceHadException(bool force);
 /// Records open now (0 between top-level calls).
 int OpenRecordDepth();
+/// Whether the replayer reads call records in one pass where it can (the default) or every record with
+/// its general reader.
+void ReadRecordsInOnePass(bool enabled);
+/// The call records the last replay read in one pass.
+int RecordsReadInOnePass();
 }  // namespace Testing
 
 }  // namespace Velk::Korr

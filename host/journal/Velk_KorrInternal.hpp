@@ -10,6 +10,7 @@
 #include <optional>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -131,7 +132,11 @@ const char* KindName(ArgKind kind);
 const char* DirName(ArgDir dir);
 const char* CallKindName(CallKind kind);
 const char* StatusName(Status status);
-bool ParseKind(std::string const& text, ArgKind* kind);
+bool ParseKind(std::string_view text, ArgKind* kind);
+/// "method", "get" or "set" ("" is a method).
+bool ParseCallKind(std::string_view text, CallKind* kind);
+/// "in", "result" or "out" ("" is in).
+bool ParseDirection(std::string_view text, ArgDir* dir);
 bool IsArrayKind(ArgKind kind);
 
 /// The registries. Leaked on purpose: static objects of libraries unregister from them at exit in any order.
@@ -235,6 +240,14 @@ void NoteObjectClass(Identity identity, std::string const& className);
 /// Calls a getter replay function for the object and answers the identity of the result and its
 /// declared class (the journal paused).
 bool CallGetter(ReplayFunction getter, Identity target, bool targetIsTag, Identity* value, std::string* className);
+
+// Journal reader (Velk_KorrRecordScanner.cpp).
+/// A path name of a journal read against the folder: a relative one is joined to it, others are kept.
+std::string ResolveJournalPath(std::string text, std::string const& baseFolder);
+/// Reads a call record in one pass into the record (fresh); relative input path names are read against
+/// the folder. False when the line is anything but a call record it can read in full (the record is then
+/// left half-read): the general reader takes such lines. Its records are those the general reader makes.
+bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record);
 
 // Journal writer (Velk_JournalFile.cpp).
 void WriteGroup(std::vector<Record*> const& group);

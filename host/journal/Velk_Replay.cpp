@@ -27,6 +27,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unordered_map>
 
@@ -42,6 +43,9 @@ using json = nlohmann::json;
 struct BrokenJournal {
     std::string message;
 };
+
+bool s_onePass = true;
+int s_readInOnePass = 0;
 
 [[noreturn]] void Broken(int line, std::string const& text)
 {
@@ -144,6 +148,8 @@ private:
             std::size_t const first = line.find_first_not_of(" \t\r");
             if (first == std::string::npos || line[first] == '#')
                 continue;
+            if (m_sawHeader && ScanCall(line, number))
+                continue;
             json record;
             try {
                 record = json::parse(line);
@@ -170,12 +176,32 @@ private:
         Flush();
     }
 
+    // A call record read in one pass: false for a line the general reader is to take.
+    bool ScanCall(std::string const& line, int number)
+    {
+        Record record;
+        if (!s_onePass || !ScanCallRecord(line, m_options.baseFolder, record))
+            return false;
+        if (record.seq != 0) {
+            if (record.seq <= m_lastSeq)
+                return false;
+            m_lastSeq = record.seq;
+        }
+        record.line = number;
+        record.cls = FindClass(record.className);
+        ++s_readInOnePass;
+        AddToGroup(std::move(record), number);
+        return true;
+    }
+
     // Reads one line into the buffer, never more than the limit: false at the end of the journal.
     bool ReadLine(std::istream& in, std::string& line, int number)
     {
         m_result.line = number;
-        m_buffer.resize(JournalMaxLineBytes + 1);
-        in.getline(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+        // Left uninitialised: only what a line fills is touched.
+        if (!m_buffer)
+            m_buffer.reset(new char[JournalMaxLineBytes + 1]);
+        in.getline(m_buffer.get(), static_cast<std::streamsize>(JournalMaxLineBytes + 1));
         std::streamsize const read = in.gcount();
         if (in.fail() && !in.eof())
             Broken(number, "the line is longer than " + std::to_string(JournalMaxLineBytes) + " bytes");
@@ -183,7 +209,7 @@ private:
             return false;
         // getline counts the delimiter it took; at the end of the journal there is none.
         std::size_t const length = static_cast<std::size_t>(in.eof() ? read : read - 1);
-        line.assign(m_buffer.data(), length);
+        line.assign(m_buffer.get(), length);
         if (in.eof())
             in.clear(std::ios::eofbit);
         return true;
@@ -347,9 +373,8 @@ private:
             if (!value.is_string())
                 Broken(number, what + " is no text");
             v.text = value.get<std::string>();
-            if (arg.kind == ArgKind::Pathname && arg.dir == ArgDir::In && !m_options.baseFolder.empty() && !v.text.empty() &&
-                std::filesystem::path(v.text).is_relative())
-                v.text = (std::filesystem::path(m_options.baseFolder) / v.text).string();
+            if (arg.kind == ArgKind::Pathname && arg.dir == ArgDir::In)
+                v.text = ResolveJournalPath(std::move(v.text), m_options.baseFolder);
             return;
         case ArgKind::Enum: {
             if (!value.is_object())
@@ -430,13 +455,7 @@ private:
         record.cls = FindClass(record.className);
         record.ownedMember = Text(object, "member", number, true);
         std::string const kind = Text(object, "kind", number, false);
-        if (kind.empty() || kind == "method")
-            record.kind = CallKind::Method;
-        else if (kind == "get")
-            record.kind = CallKind::Get;
-        else if (kind == "set")
-            record.kind = CallKind::Set;
-        else
+        if (!ParseCallKind(kind, &record.kind))
             Broken(number, "\"" + kind + "\" is no call kind (method, get or set)");
         if (auto at = object.find("seq"); at != object.end()) {
             record.seq = static_cast<int>(Integer(*at, "seq", number, 1, INT32_MAX));
@@ -474,8 +493,7 @@ private:
                     Broken(number, what + " is no object");
                 Argument& arg = record.args.emplace_back();
                 std::string const dir = Text(a, "dir", number, false);
-                arg.dir = dir.empty() || dir == "in" ? ArgDir::In : dir == "result" ? ArgDir::Result : ArgDir::Out;
-                if (!dir.empty() && dir != "in" && dir != "result" && dir != "out")
+                if (!ParseDirection(dir, &arg.dir))
                     Broken(number, what + ": \"" + dir + "\" is no direction (in, result or out)");
                 std::string const kindName = Text(a, "kind", number, true);
                 if (!ParseKind(kindName, &arg.kind))
@@ -488,12 +506,15 @@ private:
                     Broken(number, what + " (\"" + arg.ownedName + "\") is an input without a value");
             }
         }
-        if (record.depth == 0) {
+        AddToGroup(std::move(record), number);
+    }
+
+    // A top-level record replays the group before it and begins the next.
+    void AddToGroup(Record&& record, int number)
+    {
+        if (record.depth == 0)
             Flush();
-            m_group.push_back(std::move(record));
-            return;
-        }
-        if (m_group.empty())
+        else if (m_group.empty())
             Broken(number, "a nested record without its top-level call");
         m_group.push_back(std::move(record));
     }
@@ -637,15 +658,17 @@ private:
                                     expected.Member() + "): " + text);
     }
 
-    /// Binds a handle to what the replay produced; a handle bound before must name the same object.
-    bool Bind(std::string const& handle, Identity live, Record const& expected, std::string const& what)
+    /// Binds a handle to what the replay produced; a handle bound before must name the same object. What
+    /// names the argument, made only for a message.
+    template <class What>
+    bool Bind(std::string const& handle, Identity live, Record const& expected, What const& what)
     {
         if (handle.empty())
             return live.form == Identity::Form::Null;
         auto [at, inserted] = m_handles.try_emplace(handle, live);
         if (inserted || at->second == live)
             return true;
-        Mismatch(expected, what + " is " + handle + ", the replay gave another object");
+        Mismatch(expected, what() + " is " + handle + ", the replay gave another object");
         return true;
     }
 
@@ -654,15 +677,15 @@ private:
     void BindAndCheck(Record const& live, Record const& expected)
     {
         if (!expected.thisHandle.empty())
-            Bind(expected.thisHandle, live.thisId, expected, "the target");
+            Bind(expected.thisHandle, live.thisId, expected, [] { return std::string("the target"); });
         bool const check = m_options.check;
         for (std::size_t i = 0; i < expected.args.size() && i < live.args.size(); ++i) {
             Argument const& e = expected.args[i];
             if (e.dir != ArgDir::In || !e.value.present || (e.kind != ArgKind::Tag && e.kind != ArgKind::Ptr))
                 continue;
-            std::string const what = std::string("argument \"") + e.Name() + "\"";
+            auto const what = [&e] { return std::string("argument \"") + e.Name() + "\""; };
             if (!Bind(e.value.handleName, live.args[i].value.handle, expected, what) && check)
-                Mismatch(expected, what + " expected no object, replayed one");
+                Mismatch(expected, what() + " expected no object, replayed one");
         }
         if (check && expected.codePresent && expected.code != live.code) {
             Mismatch(expected, "code expected " + std::to_string(expected.code) + ", replayed " + std::to_string(live.code));
@@ -675,27 +698,30 @@ private:
             Argument const& l = live.args[i];
             if (!e.value.present || (e.dir == ArgDir::In && (e.kind == ArgKind::Tag || e.kind == ArgKind::Ptr)))
                 continue;
-            std::string const what = std::string(e.dir == ArgDir::In ? "argument" : "result") + " \"" + e.Name() + "\"";
+            auto const what = [&e] {
+                return std::string(e.dir == ArgDir::In ? "argument" : "result") + " \"" + e.Name() + "\"";
+            };
             if (e.kind == ArgKind::Tag || e.kind == ArgKind::Ptr) {
                 if (!Bind(e.value.handleName, l.value.handle, expected, what) && check)
-                    Mismatch(expected, what + " expected no object, replayed one");
+                    Mismatch(expected, what() + " expected no object, replayed one");
                 continue;
             }
             if (e.kind == ArgKind::TagArray || e.kind == ArgKind::PtrArray) {
                 if (check && e.value.integer != l.value.integer) {
-                    Mismatch(expected, what + " count expected " + std::to_string(e.value.integer) + ", replayed " +
+                    Mismatch(expected, what() + " count expected " + std::to_string(e.value.integer) + ", replayed " +
                                            std::to_string(l.value.integer));
                     continue;
                 }
                 for (std::size_t k = 0; k < e.value.handleNames.size() && k < l.value.handles.size(); ++k)
-                    Bind(e.value.handleNames[k], l.value.handles[k], expected, what + " element " + std::to_string(k));
+                    Bind(e.value.handleNames[k], l.value.handles[k], expected,
+                         [&what, k] { return what() + " element " + std::to_string(k); });
                 continue;
             }
             if (!check || e.dir == ArgDir::In)
                 continue;
             std::string difference = CompareValue(e, l);
             if (!difference.empty())
-                Mismatch(expected, what + " " + difference);
+                Mismatch(expected, what() + " " + difference);
         }
     }
 
@@ -756,7 +782,7 @@ private:
     int m_lastSeq = 0;
     std::deque<Record> m_group;
     std::unordered_map<std::string, Identity> m_handles;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
     struct LastLookUp {
         std::string className;
         CallKind kind = CallKind::Method;
@@ -777,6 +803,7 @@ private:
 ReplayResult Replay(std::istream& in, ReplayOptions const& options)
 {
     InitializeHostAutomation();
+    s_readInOnePass = 0;
     bool recording = false;
     if (!options.recordPath.empty()) {
         try {
@@ -813,6 +840,16 @@ ReplayResult ReplayJournalText(std::string const& text, ReplayOptions const& opt
 {
     std::istringstream in(text);
     return Replay(in, options);
+}
+
+void Testing::ReadRecordsInOnePass(bool enabled)
+{
+    s_onePass = enabled;
+}
+
+int Testing::RecordsReadInOnePass()
+{
+    return s_readInOnePass;
 }
 
 }  // namespace Velk::Korr

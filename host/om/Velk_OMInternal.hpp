@@ -3,14 +3,20 @@
 #pragma once
 
 #include "om/Velk_ClassRegistrant.hpp"
+#include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_Object.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <variant>
 #include <vector>
+
+namespace Velk::OM {
+class ChangeWatch;
+}
 
 namespace Velk::OM::Internal {
 
@@ -62,6 +68,8 @@ struct ClassDef {
     std::vector<AttributeId> referenceLike;
     std::vector<AttributeId> owned;
     std::vector<AttributeId> withDefaults;
+    /// The class or an ancestor was named to WatchChanges: its objects carry Object::HeaderWatched.
+    bool watched = false;
     bool abstract() const { return (record.flags & ClassAbstract) != 0; }
     bool transient() const { return (record.flags & ClassTransient) != 0; }
 };
@@ -90,6 +98,8 @@ public:
     bool IsSubclass(int classId, int ancestorId);
     std::vector<std::string> const& Problems() { Resolve(); return m_problems; }
     std::vector<ClassDef>& Classes() { return m_classes; }
+    /// Marks the class of that name and its subclasses as watched (WatchChanges).
+    void Watch(std::string const& className);
 
 private:
     Registry();
@@ -99,6 +109,7 @@ private:
     std::unordered_map<std::string, int> m_byName;
     std::vector<AttributeDef> m_attributes;  // index = attribute id; 0 unused
     std::vector<std::string> m_problems;
+    std::vector<std::string> m_watched;
     bool m_dirty = true;
 };
 
@@ -116,11 +127,18 @@ public:
     ~Session() { Clear(); }
 
     tag_t NewTag() { return m_nextTag++; }
+    /// The tag NewTag gives next, and taking the next n at once (a load that numbered its objects from it).
+    tag_t NextTag() const { return m_nextTag; }
+    void TakeTags(std::size_t n) { m_nextTag += static_cast<tag_t>(n); }
     void Insert(Object* object);  // into the tag table, its part's list and its class's list
     void Remove(Object* object);  // from all three
     Object* Find(tag_t tag) const { return tag < m_byTag.size() ? m_byTag[tag] : nullptr; }
     /// The live objects of a part (0: of every part), in creation order.
     std::vector<Object*> ObjectsInPart(tag_t part) const;
+    /// The first live object of a part, in creation order, that comes after the object tagged after (0: from
+    /// the start) and that match accepts; null when none does, or when after is no live object of the part.
+    /// match must not create or delete objects.
+    Object* FindInPart(tag_t part, tag_t after, std::function<bool(Object*)> const& match) const;
     /// The live objects of a class or its subclasses in a part (0: in every part), in creation order.
     std::vector<Object*> ObjectsOfClass(tag_t part, int classId) const;
     std::size_t LiveCount() const { return m_live; }
@@ -133,6 +151,17 @@ public:
     void ReserveInPart(tag_t part, std::size_t n);
     void ReserveInClass(int classId, std::size_t n);
     void Clear();
+
+    /// The change watches (ChangeWatch) of the session, and what they are told.
+    void AddWatch(ChangeWatch* watch);
+    void RemoveWatch(ChangeWatch* watch);
+    /// Notes the object in every watch of its class: with attribute 0 for its arrival, departure or move
+    /// to another part, else for a write of that attribute.
+    void NoteChange(Object const* object, AttributeId attribute)
+    {
+        if (!m_watches.empty())
+            NoteInWatches(object, attribute);
+    }
 
     /// Tags of objects whose header flag 4 is set, cleared when a new undo step begins.
     std::vector<tag_t> flagged;
@@ -157,10 +186,14 @@ private:
     /// Drops stale entries (keep says which stay), then sorts and drops copies when out of order.
     template <class Keep>
     void Compact(List& list, Keep keep) const;
-    /// Appends the live objects of list that pass keep to out, the list made ordered first.
-    template <class Keep>
-    void Gather(List& list, Keep keep, std::vector<Object*>& out) const;
+    /// Appends the live objects of list that pass keep to out, the list made ordered first (dropping only
+    /// the entries that are no members of it any more: member says which are).
+    template <class Member, class Keep>
+    void Gather(List& list, Member member, Keep keep, std::vector<Object*>& out) const;
 
+    void NoteInWatches(Object const* object, AttributeId attribute);
+
+    std::vector<ChangeWatch*> m_watches;
     std::vector<Object*> m_byTag;  // index = tag
     mutable std::unordered_map<tag_t, List> m_parts;
     mutable std::vector<List> m_classes;  // index = class id
@@ -213,7 +246,15 @@ void DropReferences(Object* object);
 /// The targets of a reference-like attribute value.
 void ForEachTarget(AttributeDef const& def, Value const& value, std::vector<Object*>& out);
 
+/// Moves the watched change stamp on when the object carries Object::HeaderWatched.
+inline void NoteChangeOf(Object const* object) noexcept
+{
+    if (object->GetHeaderFlags() & Object::HeaderWatched)
+        NoteWatchedChange();
+}
+
 /// Allocates and constructs an object of the class through its create callback; not yet in the session.
+/// An object of a watched class gets Object::HeaderWatched and moves the watched change stamp on.
 Object* Construct(ClassDef const& cls);
 /// Destructs and frees an object that is no longer in the session.
 void Destruct(Object* object);

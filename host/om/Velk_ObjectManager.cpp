@@ -66,11 +66,11 @@ void Session::Compact(List& list, Keep keep) const
     list.maxSerial = list.entries.empty() ? 0 : list.entries.back().serial;
 }
 
-template <class Keep>
-void Session::Gather(List& list, Keep keep, std::vector<Object*>& out) const
+template <class Member, class Keep>
+void Session::Gather(List& list, Member member, Keep keep, std::vector<Object*>& out) const
 {
     if (!list.ordered)
-        Compact(list, keep);
+        Compact(list, member);
     for (Entry const& e : list.entries)
         if (Object* object = Find(e.tag); object && keep(object))
             out.push_back(object);
@@ -106,6 +106,7 @@ void Session::Insert(Object* object)
     if (m_byTag.size() <= tag)
         m_byTag.resize(std::max<std::size_t>(tag + 1, m_byTag.size() * 2), nullptr);
     m_byTag[tag] = object;
+    NoteChange(object, 0);
     PartList(Access::Part(object)).Add(object);
     auto const classId = static_cast<std::size_t>(Access::ClassId(object));
     if (m_classes.size() <= classId)
@@ -119,6 +120,7 @@ void Session::Remove(Object* object)
 {
     tag_t const tag = Access::Tag(object);
     if (tag < m_byTag.size() && m_byTag[tag] == object) {
+        NoteChange(object, 0);
         m_byTag[tag] = nullptr;
         Leave(Access::Part(object));
         LeaveClass(Access::ClassId(object));
@@ -141,9 +143,37 @@ std::vector<Object*> Session::ObjectsInPart(tag_t part) const
     auto found = m_parts.find(part);
     if (found != m_parts.end()) {
         objects.reserve(found->second.live);
-        Gather(found->second, [part](Object* o) { return Access::Part(o) == part; }, objects);
+        auto const inPart = [part](Object* o) { return Access::Part(o) == part; };
+        Gather(found->second, inPart, inPart, objects);
     }
     return objects;
+}
+
+Object* Session::FindInPart(tag_t part, tag_t after, std::function<bool(Object*)> const& match) const
+{
+    auto found = m_parts.find(part);
+    if (found == m_parts.end())
+        return nullptr;
+    List& list = found->second;
+    auto const inPart = [part](Object* o) { return Access::Part(o) == part; };
+    if (!list.ordered)
+        Compact(list, inPart);
+    std::vector<Entry> const& entries = list.entries;
+    std::size_t start = 0;
+    if (after != 0) {
+        Object* const previous = Find(after);
+        if (previous == nullptr || !inPart(previous))
+            return nullptr;
+        auto const at = std::lower_bound(entries.begin(), entries.end(), Access::Serial(previous),
+                                         [](Entry const& e, std::uint64_t serial) { return e.serial < serial; });
+        if (at == entries.end() || at->tag != after)
+            return nullptr;
+        start = static_cast<std::size_t>(at - entries.begin()) + 1;
+    }
+    for (std::size_t i = start; i < entries.size(); ++i)
+        if (Object* object = Find(entries[i].tag); object && inPart(object) && match(object))
+            return object;
+    return nullptr;
 }
 
 std::vector<Object*> Session::ObjectsOfClass(tag_t part, int classId) const
@@ -153,10 +183,14 @@ std::vector<Object*> Session::ObjectsOfClass(tag_t part, int classId) const
     // The classes that qualify, and how many objects they have against the part's.
     std::vector<std::size_t> classes;
     std::size_t inClasses = 0;
+    std::size_t withObjects = 0;  // classes that have live objects
     for (std::size_t c = 1; c < m_classes.size(); ++c)
-        if (m_classes[c].live != 0 && registry.IsSubclass(static_cast<int>(c), classId)) {
-            classes.push_back(c);
-            inClasses += m_classes[c].live;
+        if (m_classes[c].live != 0) {
+            ++withObjects;
+            if (registry.IsSubclass(static_cast<int>(c), classId)) {
+                classes.push_back(c);
+                inClasses += m_classes[c].live;
+            }
         }
     if (classes.empty())
         return objects;
@@ -166,13 +200,18 @@ std::vector<Object*> Session::ObjectsOfClass(tag_t part, int classId) const
         if (found == m_parts.end())
             return objects;
         if (found->second.live <= inClasses) {
-            Gather(found->second, [&](Object* o) { return Access::Part(o) == part && o->IsOfClass(classId); },
-                   objects);
+            // Every object of the part is of a class that qualifies when every class with objects does.
+            if (classes.size() == withObjects)
+                Gather(found->second, inPart, inPart, objects);
+            else
+                Gather(found->second, inPart, [&](Object* o) { return Access::Part(o) == part && o->IsOfClass(classId); },
+                       objects);
             return objects;
         }
     }
+    auto const anyPart = [](Object*) { return true; };
     for (std::size_t c : classes)
-        Gather(m_classes[c], inPart, objects);
+        Gather(m_classes[c], anyPart, inPart, objects);
     if (classes.size() > 1)
         std::sort(objects.begin(), objects.end(),
                   [](Object* x, Object* y) { return Access::Serial(x) < Access::Serial(y); });
@@ -186,6 +225,7 @@ void Session::MovePart(Object* object, tag_t part)
     tag_t const old = Access::Part(object);
     Access::Part(object) = part;
     if (Access::State(object) == Live && Find(Access::Tag(object)) == object) {
+        NoteChange(object, 0);
         Leave(old);
         PartList(part).Add(object);
     }
@@ -223,12 +263,46 @@ void Session::Clear()
     m_classes.clear();
     m_cachedList = nullptr;
     flagged.clear();
+    for (ChangeWatch* watch : m_watches) {
+        watch->m_tags.clear();
+        watch->m_lost = true;
+    }
     m_live = 0;
     m_nextTag = 1;
     m_serial = 0;
     workPart = 0;
     for (Object* object : all)
         Destruct(object);
+}
+
+void Session::AddWatch(ChangeWatch* watch)
+{
+    m_watches.push_back(watch);
+}
+
+void Session::RemoveWatch(ChangeWatch* watch)
+{
+    std::erase(m_watches, watch);
+}
+
+void Session::NoteInWatches(Object const* object, AttributeId attribute)
+{
+    Registry& registry = Registry::Get();
+    int const classId = object->GetOMClassId();
+    for (ChangeWatch* watch : m_watches) {
+        if (attribute != 0 &&
+            std::find(watch->m_attributes.begin(), watch->m_attributes.end(), attribute) == watch->m_attributes.end())
+            continue;
+        if (!registry.IsSubclass(classId, watch->m_classId))
+            continue;
+        // Beyond what the objects of the session could need, the list is dropped and the watch says so.
+        if (watch->m_tags.size() >= std::max<std::size_t>(4096, 2 * m_live)) {
+            watch->m_tags.clear();
+            watch->m_lost = true;
+        } else {
+            watch->m_tags.push_back(object->GetOMTag());
+        }
+    }
 }
 
 void BackRefList::Grow()
@@ -361,6 +435,9 @@ Value Read(Object* object, AttributeDef const& def)
 
 void WriteFresh(Object* object, AttributeDef const& def, Value value)
 {
+    // Staged objects (a load) are noted when they enter the session.
+    if (Access::State(object) == Live)
+        Session::Get().NoteChange(object, def.id);
     if (def.optional) {
         if (std::holds_alternative<std::monostate>(value)) {
             if (ObjectExtra* extra = Access::ExtraIfAny(object))
@@ -548,6 +625,10 @@ Object* Construct(ClassDef const& cls)
             ERROR_severe(__FILE__, __LINE__, OM_CANNOT_CREATE_CLASS, "The create callback of %s made no object",
                          cls.record.name.c_str());
         Access::ClassId(object) = cls.id;
+        if (cls.watched) {
+            Access::Flags(object) |= Object::HeaderWatched;
+            NoteWatchedChange();
+        }
         return object;
     } catch (...) {
         ::operator delete(memory);
@@ -596,6 +677,7 @@ AttributeDef& Def(Object const* object, AttributeId attribute)
 
 void LogUnlessFlagged(Object* object)
 {
+    NoteChangeOf(object);
     if (!(object->GetHeaderFlags() & Object::HeaderLogged))
         OM__log(object);
 }
@@ -807,21 +889,40 @@ void ResizeVector(Value& value, int length)
     v->resize(static_cast<std::size_t>(length));
 }
 
+/// The object an element of a reference-like array names (a reference, or the live object of a linked
+/// tag), or null.
+template <class T>
+Object* ElementTarget(T const& element)
+{
+    if constexpr (std::is_same_v<T, Object*>)
+        return element;
+    else if constexpr (std::is_same_v<T, tag_t>)
+        return Session::Get().Find(element);
+    else
+        return nullptr;
+}
+
 template <class T>
 void SetVectorElement(Object* object, AttributeDef const& def, int index, T element)
 {
-    // A plain array member without back references is changed where it lies: the same result as a copy
-    // written back, without copying the whole array for one element.
-    if (!def.optional && def.record.member != nullptr && !def.referenceLike) {
+    // An array member is changed where it lies, its back references (if any) for the one element: the
+    // same result as a copy written back, without copying the whole array for one element.
+    if (!def.optional && def.record.member != nullptr) {
         std::vector<T>& v = Access::Values(MemberOf<Vla<T>>(object, def));
         int const length = static_cast<int>(v.size());
         if (static_cast<unsigned>(index) > static_cast<unsigned>(length))
             ThrowIndexOutOfRange(index, 0, length);
         LogUnlessFlagged(object);
+        if (def.referenceLike && index < length)
+            if (Object* old = ElementTarget(v[static_cast<std::size_t>(index)]))
+                RemoveOneBackRef(old, object, def.id);
+        Object* const target = def.referenceLike ? ElementTarget(element) : nullptr;
         if (index == length)
             v.push_back(std::move(element));
         else
             v[static_cast<std::size_t>(index)] = std::move(element);
+        if (target != nullptr)
+            AddBackRef(target, object, def.id);
         return;
     }
     Value value = Read(object, def);
@@ -900,9 +1001,38 @@ void SetArrayElement(Object* object, AttributeId attribute, int index, std::stri
     SetVectorElement<std::string>(object, def, index, value);
 }
 
+namespace {
+
+/// RemoveArrayElement on an array member: the element goes where it lies, with its back reference.
+template <class T>
+void EraseVectorElement(Object* object, AttributeDef const& def, int index)
+{
+    std::vector<T>& v = Access::Values(MemberOf<Vla<T>>(object, def));
+    if (static_cast<unsigned>(index) >= v.size())
+        ThrowIndexOutOfRange(index, 0, static_cast<int>(v.size()));
+    LogUnlessFlagged(object);
+    if (def.referenceLike)
+        if (Object* target = ElementTarget(v[static_cast<std::size_t>(index)]))
+            RemoveOneBackRef(target, object, def.id);
+    v.erase(v.begin() + index);
+}
+
+}  // namespace
+
 void RemoveArrayElement(Object* object, AttributeId attribute, int index)
 {
     AttributeDef const& def = Def(object, attribute);
+    if (!def.optional && def.record.member != nullptr) {
+        switch (def.kind) {
+        case Kind::VlaInt: EraseVectorElement<int>(object, def, index); return;
+        case Kind::VlaDouble: EraseVectorElement<double>(object, def, index); return;
+        case Kind::VlaU64: EraseVectorElement<std::uint64_t>(object, def, index); return;
+        case Kind::VlaTag: EraseVectorElement<tag_t>(object, def, index); return;
+        case Kind::VlaReference: EraseVectorElement<Object*>(object, def, index); return;
+        case Kind::VlaUtf8: EraseVectorElement<std::string>(object, def, index); return;
+        default: break;
+        }
+    }
     Value value = Read(object, def);
     bool removed = false;
     std::visit(
@@ -1015,12 +1145,62 @@ std::size_t LiveObjectCount()
     return Session::Get().LiveCount();
 }
 
+ChangeWatch::ChangeWatch(int classId, std::vector<AttributeId> attributes)
+    : m_classId(classId), m_attributes(std::move(attributes))
+{
+    Registry& registry = Reg();
+    for (AttributeId a : m_attributes) {
+        AttributeDef* def = registry.FindAttribute(a);
+        bool const written = def != nullptr && !def->optional &&
+                             (def->kind == Kind::Utf8 || def->kind == Kind::ByteString || def->kind == Kind::Reference);
+        if (!written)
+            ERROR_raise(__FILE__, __LINE__, OM_WRONG_CLASS, "Attribute %u cannot be watched: not a string or reference",
+                        static_cast<unsigned>(a));
+    }
+    Session::Get().AddWatch(this);
+}
+
+ChangeWatch::~ChangeWatch()
+{
+    Session::Get().RemoveWatch(this);
+}
+
+bool ChangeWatch::Take(std::vector<tag_t>& tags)
+{
+    tags.clear();
+    tags.swap(m_tags);
+    bool const kept = !m_lost;
+    m_lost = false;
+    return kept;
+}
+
 void ResetSession()
 {
     Undo::Internal::Clear();
     for (auto const& hook : Internal::SessionResetHooks())
         hook.run();
     Session::Get().Clear();
+    Internal::NoteWatchedChange();
+}
+
+namespace {
+std::uint64_t g_watchedChangeStamp = 1;
+}  // namespace
+
+void Internal::NoteWatchedChange() noexcept
+{
+    ++g_watchedChangeStamp;
+}
+
+std::uint64_t AskWatchedChangeStamp() noexcept
+{
+    return g_watchedChangeStamp;
+}
+
+void WatchChanges(const char* className)
+{
+    if (className != nullptr && *className != '\0')
+        Registry::Get().Watch(className);
 }
 
 }  // namespace Velk::OM
@@ -1268,6 +1448,7 @@ void OM_delete_object(Object* object)
         UnlinkBackRefs(dying);
     Session& session = Session::Get();
     for (Object* dying : closure) {
+        NoteChangeOf(dying);
         Access::Flags(dying) &= ~Dying;
         session.Remove(dying);
         if (!Internal::KeepDeleted(dying))

@@ -56,6 +56,19 @@ Object* TagCastChecked(tag_t tag, int classId);
 /// Raises 580203 "Attempt to invoke abstract method <classAndMethod> on &<object> of class <class>".
 [[noreturn]] void RaiseAbstractMethod(const char* file, int line, Object const* object, const char* classAndMethod);
 
+/// Change stamps, for caches of what is derived from objects of chosen classes. WatchChanges marks a
+/// class by name, with its subclasses (it may be registered later). The stamp moves on whenever an object
+/// of a marked class is made or loaded, written by any primitive (invariant 3: every write logs first),
+/// deleted, or restored, brought back or taken out by an undo, and whenever a new session starts. It never
+/// goes back, so a cache that noted the stamp may trust what it read from such objects as long as the
+/// stamp is the same.
+void WatchChanges(const char* className);
+std::uint64_t AskWatchedChangeStamp() noexcept;
+namespace Internal {
+/// Moves the watched change stamp on: for the write primitives, on an object with Object::HeaderWatched.
+void NoteWatchedChange() noexcept;
+}  // namespace Internal
+
 /// Undo log: keeps the object's pre-image (by value) in the current undo step. Skipped while no undo
 /// mark is open, and when header flag 4 is set.
 void OM__log(Object* object);
@@ -115,6 +128,37 @@ void HoldOutside(Object* object);
 /// The outside owner's release of a held object: deletes it when it is still in the session (as
 /// OM_delete_object), and frees it when undo has already taken it out. Null does nothing.
 void ReleaseHeldOutside(Object* object);
+
+namespace Internal {
+class Session;
+}
+
+/// Which objects of a class (or of its subclasses) may have changed in what a cache kept beside the
+/// object manager depends on: the tags of objects that entered the session (created, loaded, brought
+/// back by undo), left it (deleted, their creation undone), moved to another part, or had one of the
+/// watched attributes written (by a primitive, by an undo, or by a deletion that clears a reference).
+/// Only string and reference attributes can be watched: every write of those goes through the object
+/// manager's own code. The watch records from its construction until its destruction.
+class ChangeWatch {
+public:
+    /// @throws OM_WRONG_CLASS for an attribute that is not a string or reference attribute.
+    ChangeWatch(int classId, std::vector<AttributeId> attributes);
+    ~ChangeWatch();
+    ChangeWatch(ChangeWatch const&) = delete;
+    ChangeWatch& operator=(ChangeWatch const&) = delete;
+
+    /// Hands over the tags noted since the last call (a tag may come more than once, and may no longer
+    /// find an object) and starts again. False when the watch lost track since the last call, after a
+    /// fresh session or when more changed than it keeps: then every object must be looked at again.
+    bool Take(std::vector<tag_t>& tags);
+
+private:
+    friend class Internal::Session;
+    int m_classId;
+    std::vector<AttributeId> m_attributes;
+    std::vector<tag_t> m_tags;
+    bool m_lost = true;
+};
 
 /// Starts a fresh session: every object is forgotten without running any hook, every undo mark and
 /// every pending update is dropped, tags start again at 1 and there is no work part. Registrations stay.

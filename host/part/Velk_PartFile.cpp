@@ -931,6 +931,10 @@ PART_part* ReadPartFile(std::string const& path)
     context.byStoredTag.reserve(expected);
     context.pending.reserve(static_cast<std::size_t>(std::min<std::int64_t>(references, 1 << 24)));
     context.storedTags.reserve(context.pending.capacity());  // at least one stored tag each
+    // Objects take new tags in creation order. The rows usually arrive in it: each object is numbered as it
+    // is staged, from the tag the session gives next, and renumbered below only when they did not.
+    Session& session = Session::Get();
+    tag_t const firstTag = session.NextTag();
     try {
         for (StoredClass const& entry : classes) {
             // Transient attributes start at their defaults; persistent ones come from the file.
@@ -953,6 +957,7 @@ PART_part* ReadPartFile(std::string const& path)
                     context.Damaged("tag " + std::to_string(storedValue) + " is stored");
                 tag_t const stored = static_cast<tag_t>(storedValue);
                 Object* object = Construct(*entry.cls);
+                Access::Tag(object) = firstTag + static_cast<tag_t>(staged.size());
                 staged.push_back({object, static_cast<std::uint64_t>(sqlite3_column_int64(row, 1))});
                 context.byStoredTag.emplace_back(stored, object);
                 for (AttributeDef const* def : transientDefaults)
@@ -978,11 +983,12 @@ PART_part* ReadPartFile(std::string const& path)
         context.IndexStoredTags();
         // New tags, in creation order, so that remapped references have their targets' new tags.
         auto bySerial = [](Staged const& a, Staged const& b) { return a.serial < b.serial; };
-        if (!std::is_sorted(staged.begin(), staged.end(), bySerial))
+        if (!std::is_sorted(staged.begin(), staged.end(), bySerial)) {
             std::sort(staged.begin(), staged.end(), bySerial);
-        Session& session = Session::Get();
-        for (Staged const& s : staged)
-            Access::Tag(s.object) = session.NewTag();
+            for (std::size_t i = 0; i < staged.size(); ++i)
+                Access::Tag(staged[i].object) = firstTag + static_cast<tag_t>(i);
+        }
+        session.TakeTags(staged.size());
         // A resolution can fail too: the external resolver is other code.
         for (LoadContext::Pending const& pending : context.pending) {
             Step();
@@ -999,17 +1005,10 @@ PART_part* ReadPartFile(std::string const& path)
     // A part is named after its file.
     PART_part* part = CreatePart(std::filesystem::path(path).stem().string(), units);
     part->SetFileName(path);
-    Session& session = Session::Get();
     session.Reserve(staged.size());
     session.ReserveInPart(part->GetTag(), staged.size());
     for (StoredClass const& entry : classes)
         session.ReserveInClass(entry.cls->id, static_cast<std::size_t>(entry.count));
-    for (Staged const& s : staged) {
-        Access::Part(s.object) = part->GetTag();
-        Access::Serial(s.object) = session.NextSerial();
-        session.Insert(s.object);
-        LogCreated(s.object);
-    }
     for (LoadContext::PartTagFixup const& fixup : context.partTagFixups) {
         Value value = Read(fixup.object, *fixup.def);
         if (auto* tag = std::get_if<tag_t>(&value))
@@ -1019,8 +1018,25 @@ PART_part* ReadPartFile(std::string const& path)
                 (*tags)[i] = part->GetTag();
         WriteFresh(fixup.object, *fixup.def, value);
     }
-    for (Staged const& s : staged)
-        LinkBackRefs(s.object);
+    // A linked tag finds its target through the session, so back references wait until every object is
+    // in it; references and arrays of them name their targets, and are linked as each object goes in.
+    bool const tagsLinked = std::any_of(classes.begin(), classes.end(), [&](StoredClass const& entry) {
+        return std::any_of(entry.cls->referenceLike.begin(), entry.cls->referenceLike.end(), [&](AttributeId a) {
+            Kind const kind = registry.Attribute(a).kind;
+            return kind == Kind::Tag || kind == Kind::VlaTag || kind == Kind::FixedTag;
+        });
+    });
+    for (Staged const& s : staged) {
+        Access::Part(s.object) = part->GetTag();
+        Access::Serial(s.object) = session.NextSerial();
+        session.Insert(s.object);
+        LogCreated(s.object);
+        if (!tagsLinked)
+            LinkBackRefs(s.object);
+    }
+    if (tagsLinked)
+        for (Staged const& s : staged)
+            LinkBackRefs(s.object);
     for (PartFileHook const& hook : LoadedHooks())
         hook(*part);
     return part;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 using Velk::Math::Matrix3;
 using Velk::Math::Point3;
@@ -108,6 +109,37 @@ TEST(MTX4, ProductMatchesPointByPointComposition)
     for (Point3 p : {Point3{0, 0, 0}, Point3{1, -2, 3}, Point3{-40, 17, 0.5}})
         ExpectNear(Velk::Math::TransformPoint(product, p),
                    Velk::Math::TransformPoint(b, Velk::Math::TransformPoint(a, p)), 1e-12);
+}
+
+// Placements are compared bit for bit downstream (a placement handed again unchanged is recognised as
+// unchanged), so the product is exactly that of the plain sum over k = 0 to 3 from 0.0, signed zeros and
+// infinite elements included. (Which NaN a NaN product carries is the compiler's choice, in either.)
+TEST(MTX4, ProductIsThePlainSumBitForBit)
+{
+    auto plain = [](TransformMatrix const& a, TransformMatrix const& b) {
+        TransformMatrix result;
+        for (std::size_t row = 0; row < 4; ++row)
+            for (std::size_t column = 0; column < 4; ++column) {
+                double sum = 0.0;
+                for (std::size_t k = 0; k < 4; ++k)
+                    sum += a(row, k) * b(k, column);
+                result(row, column) = sum;
+            }
+        return result;
+    };
+    TransformMatrix signedZeros;
+    signedZeros.values = {-0.0, 0.0, -0.0, -0.0, -1.0, -0.0, 2.0, 0.0, -0.0, 3.0, -0.0, -5.0, -0.0, -0.0, -0.0, -1.0};
+    TransformMatrix nonFinite = SkewPlacement();
+    nonFinite[3] = INFINITY;
+    nonFinite[6] = -INFINITY;
+    std::vector<TransformMatrix> const factors{SkewPlacement(), TransformMatrix::RotationAboutY(2.0), signedZeros,
+                                               nonFinite, TransformMatrix::Translation({1e300, -1e-300, 0.1})};
+    for (TransformMatrix const& a : factors)
+        for (TransformMatrix const& b : factors) {
+            TransformMatrix const expected = plain(a, b);
+            TransformMatrix const product = a * b;
+            EXPECT_EQ(std::memcmp(product.data(), expected.data(), sizeof(double) * 16), 0);
+        }
 }
 
 TEST(MTX4, InverseUndoesAPlacementAndTransposesTheRotationExactly)

@@ -1,3 +1,4 @@
+#include "fixtures/OMSnapshot.hpp"
 #include "fixtures/OMTestClasses.hpp"
 
 #include "om/Velk_ObjectManager.hpp"
@@ -258,6 +259,44 @@ TEST_F(ObjectManager, ElementSettersAreUndoneAndKeepBackReferences)
     EXPECT_TRUE(OM::AskReferencingObjects(second).empty());
 }
 
+// Removing an element of a reference or linked-tag array drops that element's back reference only: its
+// target stays referenced while another element names it, deleting a target no longer named leaves the
+// arrays alone, and undo puts elements and back references back.
+TEST_F(ObjectManager, RemovedArrayElementsTakeTheirBackReferenceAlong)
+{
+    Gadget* gadget = Gadget::Create(part->GetTag());
+    Gadget* a = Gadget::Create(part->GetTag());
+    Gadget* b = Gadget::Create(part->GetTag());
+    gadget->SetItem(0, a);
+    gadget->SetItem(1, b);
+    gadget->SetItem(2, a);
+    gadget->SetNotifier(0, b->GetTag());
+    gadget->SetNotifier(1, a->GetTag());
+    std::string const before = Snapshot();
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("remove");
+    OM::RemoveArrayElement(gadget, Gadget::m_itemsAttId, 0);
+    EXPECT_EQ(gadget->GetItem(0), b);
+    EXPECT_EQ(OM::AskReferencingObjects(a), (std::vector<OM::Object*>{gadget}));
+    OM::RemoveArrayElement(gadget, Gadget::m_itemsAttId, 1);
+    OM::RemoveArrayElement(gadget, Gadget::m_notifiersAttId, 1);
+    EXPECT_TRUE(OM::AskReferencingObjects(a).empty());
+    EXPECT_THROW(OM::RemoveArrayElement(gadget, Gadget::m_itemsAttId, 1), Error::Exception);
+    OM_delete_object(a);
+    EXPECT_EQ(gadget->GetItemsLength(), 1);
+    EXPECT_EQ(gadget->GetNotifiersLength(), 1);
+    OM::RemoveArrayElement(gadget, Gadget::m_notifiersAttId, 0);
+    OM_delete_object(b);
+    EXPECT_EQ(gadget->GetItemsLength(), 0);  // b went with its deletion, the only element left
+
+    UNDO_HM_undo_to_mark(mark, "remove");
+    UNDO_HM_delete_mark(mark, "remove");
+    EXPECT_EQ(Snapshot(), before);
+    OM_delete_object(a);
+    EXPECT_EQ(gadget->GetItemsLength(), 1);
+    EXPECT_EQ(gadget->GetNotifiersLength(), 1);
+}
+
 TEST_F(ObjectManager, AbstractMethodRaises580203WithClassAndObject)
 {
     Gadget* gadget = Gadget::Create(part->GetTag());
@@ -341,4 +380,35 @@ TEST_F(ObjectManager, ObjectsOfClassInCreationOrderPerPart)
     EXPECT_EQ(BaseTypes::IteratorByClass(*second, GadgetClassId).First(), b);
     EXPECT_EQ(PART_ask_part_of_object(b->GetTag()), second->GetTag());
     EXPECT_EQ(PART_ask_part_of_object(second->GetTag()), second->GetTag());
+}
+
+// A class query on a part whose object list an undo has left out of order must not drop the objects of
+// other classes from the part's list, nor a class's objects in other parts from the class's list.
+TEST_F(ObjectManager, ClassQueriesKeepThePartsOtherObjects)
+{
+    Gadget* first = Gadget::Create(part->GetTag());
+    Gadget* second = Gadget::Create(part->GetTag());
+    Holder* holder = Holder::Create(first);
+    PART_part* other = Part::CreatePart("other");
+    for (int i = 0; i < 8; ++i)
+        Gadget::Create(other->GetTag());  // more gadgets than the part has objects
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("delete");
+    OM_delete_object(second);
+    UNDO_HM_undo_to_mark(mark, "delete");
+    UNDO_HM_delete_mark(mark, "delete");
+    EXPECT_EQ(OM::ObjectsOfClass(part->GetTag(), GadgetClassId), (std::vector<OM::Object*>{first, second}));
+    EXPECT_EQ(OM::ObjectsOfClass(part->GetTag(), HolderClassId), (std::vector<OM::Object*>{holder}));
+    std::vector<OM::Object*> const all = OM::ObjectsOfClass(part->GetTag(), OM::ObjectClassId);
+    EXPECT_EQ(std::count(all.begin(), all.end(), holder), 1);
+
+    // The same for a class's list, read for a part that has more objects than the class.
+    for (int i = 0; i < 40; ++i)
+        Probe::Create();
+    UNDO_HM_mark_t const again = UNDO_HM_set_mark("delete again");
+    OM_delete_object(first);
+    UNDO_HM_undo_to_mark(again, "delete again");
+    UNDO_HM_delete_mark(again, "delete again");
+    EXPECT_EQ(OM::ObjectsOfClass(part->GetTag(), GadgetClassId), (std::vector<OM::Object*>{first, second}));
+    EXPECT_EQ(OM::ObjectsOfClass(0, GadgetClassId).size(), 10u);
+    EXPECT_EQ(OM::ObjectsOfClass(other->GetTag(), GadgetClassId).size(), 8u);
 }

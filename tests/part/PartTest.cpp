@@ -1,7 +1,9 @@
 #include "fixtures/OMTestClasses.hpp"
+#include "fixtures/Tarvic_PartFixture.hpp"
 
 #include "om/Velk_OMInternal.hpp"
 #include "om/Velk_ObjectManager.hpp"
+#include "part/Velk_Entity.hpp"
 #include "part/Velk_Part.hpp"
 #include "undo/Velk_Undo.hpp"
 
@@ -60,5 +62,41 @@ TEST(Part, ObjectsStayInCreationOrderThroughMovesDeletionsAndUndo)
     // Every part, and the parts themselves.
     EXPECT_EQ(OM::ObjectsOfClass(0, GadgetClassId).size(), all.size());
     EXPECT_EQ(TagsOf(Part::OpenParts()), (std::vector<tag_t>{part->GetTag(), other->GetTag()}));
+    OM::ResetSession();
+}
+
+// Cycling goes through the entities of one type and subtype in creation order, each once, from any of
+// them; also after an undo has brought a deleted one back (out of order in the part's list), and not
+// from an object that is no longer in the part.
+TEST(Part, EntityCyclingVisitsEachEntityOfTheSubtypeOnceInCreationOrder)
+{
+    PART_part* part = FreshPartSession("cycling");
+    std::vector<tag_t> sheets;
+    for (int i = 0; i < 5; ++i) {
+        sheets.push_back(AddLightweightBody(*part, RM_lightweight_sheet_subtype, "sheet" + std::to_string(i)));
+        AddLightweightBody(*part, RM_lightweight_display_subtype, "display" + std::to_string(i));
+        AddBox(*part, {double(i), 0, 0}, 1.0);
+    }
+    auto cycle = [&] {
+        std::vector<tag_t> seen;
+        tag_t entity = 0;
+        while (ES_cycle_entities_by_subtype(part->GetTag(), RM_lightweight_body_type, RM_lightweight_sheet_subtype,
+                                            &entity) == 0 &&
+               entity != 0 && seen.size() <= sheets.size())
+            seen.push_back(entity);
+        return seen;
+    };
+    EXPECT_EQ(cycle(), sheets);
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("delete");
+    OM_delete_object(OM::TagToPointer(sheets[1]));
+    OM_delete_object(OM::TagToPointer(sheets[3]));
+    EXPECT_EQ(cycle(), (std::vector<tag_t>{sheets[0], sheets[2], sheets[4]}));
+    tag_t gone = sheets[1];
+    EXPECT_EQ(ES_cycle_entities_by_subtype(part->GetTag(), RM_lightweight_body_type, RM_lightweight_sheet_subtype, &gone), 0);
+    EXPECT_EQ(gone, 0u);
+    UNDO_HM_undo_to_mark(mark, "delete");
+    UNDO_HM_delete_mark(mark, "delete");
+    EXPECT_EQ(cycle(), sheets);
     OM::ResetSession();
 }

@@ -1,10 +1,12 @@
 // The sample journals of examples/journals, replayed by the built program in the build tree (beside the
 // press line parts they open): each checks against its recorded results and records the same records
 // again; a changed axis value and a handle never bound are caught; the colliding line's checker results
-// appear in the replayed records; no host allocation outlives a replay.
+// appear in the replayed records; each replays alike whichever reader reads its records; no host
+// allocation outlives a replay.
 #include "ReplayProgram.hpp"
 
 #include "fixtures/TempDirectory.hpp"
+#include "journal/Velk_Korr.hpp"
 #include "system/Velk_Memory.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -180,6 +183,51 @@ TEST(SampleJournals, TheCollidingLinesCrashesAppearStayAndClear)
     // The table shows them too.
     EXPECT_NE(outcome.out.find("angle  150.0 |"), std::string::npos);
     EXPECT_NE(outcome.out.find("| OP10 lower die / OP10 upper die (changed)"), std::string::npos) << outcome.out;
+}
+
+TEST(SampleJournals, EachReplaysAlikeWhicheverReaderReadsItsRecords)
+{
+    // A copy of the cycle in other forms the readers take: arguments with their value first, arrays with
+    // their values before their count, and one step's axis values left out (null), which a check passes.
+    std::string forms;
+    for (std::string line : ReadLines(JournalFolder / "01_press_line_cycle.jnl")) {
+        line = std::regex_replace(line, std::regex(R"(\{"dir":"result","kind":"double","name":"angle","value":([^}]*)\})"),
+                                  R"({"value":$1,"name":"angle","dir":"result","kind":"double"})");
+        line = std::regex_replace(line, std::regex(R"(\{"count":([0-9]+),"values":(\[[^\]]*\])\})"), R"({"values":$2,"count":$1})");
+        if (line.rfind("{\"seq\":14,", 0) == 0)
+            line = std::regex_replace(line, std::regex(R"("name":"axisvalues","value":\{"values":\[[^\]]*\],)"),
+                                      R"("name":"axisvalues","value":{"values":null,)");
+        forms += line + "\n";
+    }
+    ASSERT_NE(forms.find(R"("axisvalues","value":{"values":null,"count":4})"), std::string::npos);
+    fs::path const formsPath = JournalFolder / "forms.copy";
+    std::ofstream(formsPath) << forms;
+    std::vector<fs::path> journals = SampleJournals();
+    journals.push_back(formsPath);
+    TempDirectory scratch;
+    for (fs::path const& journal : journals) {
+        struct Run {
+            int code;
+            std::string out, err;
+            std::vector<std::string> recorded;
+        };
+        auto run = [&](bool onePass) {
+            std::string const again = (scratch.Path() / "again.jnl").string();
+            std::ostringstream out, err;
+            Velk::Korr::Testing::ReadRecordsInOnePass(onePass);
+            int const code = Velk::Replay::RunReplayProgram({"--check", "--record", again, journal.string()}, out, err);
+            Velk::Korr::Testing::ReadRecordsInOnePass(true);
+            return Run{code, out.str(), err.str(), ReadLines(again)};
+        };
+        Run const quick = run(true);
+        Run const general = run(false);
+        EXPECT_EQ(quick.code, 0) << journal << "\n" << quick.err;
+        EXPECT_EQ(quick.code, general.code) << journal;
+        EXPECT_EQ(quick.out, general.out) << journal;
+        EXPECT_EQ(quick.err, general.err) << journal;
+        EXPECT_EQ(quick.recorded, general.recorded) << journal;
+    }
+    fs::remove(formsPath);
 }
 
 TEST(SampleJournals, NoHostAllocationOutlivesAReplay)

@@ -243,6 +243,24 @@ TEST_F(ControllerFixture, ValueTableFollowsTheTreeAndItsUndo)
     EXPECT_EQ(table.values, before.values);
 }
 
+// Setting the angle the controller already has changes nothing an undo could see: each mark puts back
+// the angle it was set at, whether or not the angle was set again to the same value in between.
+TEST_F(ControllerFixture, UndoPutsBackTheAngleAfterTheSameAngleWasSetAgain)
+{
+    controller->SetCurrentAngle(30);
+    UNDO_HM_mark_t const first = UNDO_HM_set_mark("first");
+    controller->SetCurrentAngle(390);
+    EXPECT_EQ(controller->GetCurrentAngle().GetValue(), 30.0);
+    controller->SetCurrentAngle(60);
+    UNDO_HM_mark_t const second = UNDO_HM_set_mark("second");
+    controller->SetCurrentAngle(60);
+    controller->SetCurrentAngle(90);
+    UNDO_HM_undo_to_mark(second, "second");
+    EXPECT_EQ(controller->GetCurrentAngle().GetValue(), 60.0);
+    UNDO_HM_undo_to_mark(first, "first");
+    EXPECT_EQ(controller->GetCurrentAngle().GetValue(), 30.0);
+}
+
 // An observer told of a switch may set the angle again: that inner step switches every signal for its
 // own angle, and the outer step then goes on at its own unit angles with the signals it had taken.
 TEST_F(ControllerFixture, AnObserverMaySetTheAngleWhileTold)

@@ -127,6 +127,7 @@ public:
     std::vector<ControllerNode*> GetChildren() const { return OM::Pattern::List<ControllerNode>(m_children); }
     OM::LinkSetIterator<AxisControlData> GetAxesRange() const { return OM::Pattern::Range<AxisControlData>(m_controlAxes); }
     OM::LinkSetIterator<ControllerNode> GetChildrenRange() const { return OM::Pattern::Range<ControllerNode>(m_children); }
+    bool HasOwnSignals() const { return !m_signalList.empty(); }
 
 private:
     friend class ControllerTree;

@@ -208,17 +208,21 @@ void ControllerTree::UpdateSynchronizedSignals(BaseCycleAngle<360> angle, BaseCy
     auto& unitAngles = lease.scratch.unitAngles;
     // The unit angles are taken first, with the units' tags: a signal's observers may change the tree
     // while told.
+    bool anySignal = false;
     if (ControllerNode* root = GetRootController()) {
         auto walk = [&](auto&& self, ControllerNode* unit, double unwrapped) -> void {
             unitAngles.push_back({unit->GetOMTag(), unit, WrapCycleAngle(BaseCycleAngle<360>(unwrapped), domain)});
+            anySignal = anySignal || unit->HasOwnSignals();
             for (ControllerNode* child : unit->GetChildrenRange())
                 self(self, child, unwrapped + child->GetOffsetToParent().GetValue());
         };
         walk(walk, root, angle.GetValue());
     }
-    for (auto const& [tag, taken, unitAngle] : unitAngles)
-        if (ControllerNode* unit = Detail::StillNamedBy(tag, taken, ControllerNodeClassId))
-            unit->UpdateNodeSignals(unitAngle, lease.scratch.signals);
+    // Without a signal no observer is told anything, so no unit can gain one on the way.
+    if (anySignal)
+        for (auto const& [tag, taken, unitAngle] : unitAngles)
+            if (ControllerNode* unit = Detail::StillNamedBy(tag, taken, ControllerNodeClassId))
+                unit->UpdateNodeSignals(unitAngle, lease.scratch.signals);
     UPDATE_do_update();
 }
 

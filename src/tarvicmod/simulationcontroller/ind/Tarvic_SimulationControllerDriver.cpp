@@ -3,6 +3,8 @@
 #include "tarvicmod/signal/ind/Tarvic_ManagedObjects.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_UtilTime.hpp"
 
+#include <cmath>
+
 namespace Velk::Tarvic {
 
 namespace {
@@ -23,6 +25,10 @@ VELK_OM_REGISTER(SimulationControllerDriver, "Velk::Tarvic::SimulationController
 void SimulationControllerDriver::SetCurrentSimulationAngle(BaseCycleAngle<360> angle)
 {
     BaseCycleAngle<360> const wrapped = WrapCycleAngle(angle, GetSimulationDomain());
+    // The angle it already has, bit for bit, is not written again (an undo would put back the same value).
+    if (wrapped.GetValue() == m_currentSimulationAngle &&
+        std::signbit(wrapped.GetValue()) == std::signbit(m_currentSimulationAngle))
+        return;
     OM::Pattern::SetValue(this, m_currentSimulationAngleAttId, m_currentSimulationAngle, wrapped.GetValue());
 }
 
