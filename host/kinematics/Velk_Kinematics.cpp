@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -79,6 +80,14 @@ VELK_OM_REGISTER(SIM_KIM_main, "Velk::SIM_KIM_main", 1000, 0x0, "Velk::QV_storab
     VELK_OM_ATT(SIM_KIM_main, m_madeFor, 1003, kRef, 0x4, kTarget, "Velk::OM::Object", nullptr));
 
 namespace {
+
+// Every change of a kinematics object moves the structure stamp on (QV_KIM_ask_structure_stamp).
+bool const g_structureWatched = [] {
+    for (const char* name : {"Velk::QV_KIM_junction", "Velk::QV_KIM_degof", "Velk::QV_KIM_component", "Velk::QV_KIM",
+                             "Velk::SIM_KIM_main"})
+        OM::WatchChanges(name);
+    return true;
+}();
 
 // The object as T when it is one. The exact class is by far the usual case, and a class-id compare is
 // much cheaper than the registry's walk up the class chain that IsOfClass does.
@@ -416,18 +425,181 @@ void QV_KIM_component::SetDegof(QV_KIM_degof* degof)
 
 namespace {
 
-// The placement of a child from its parent's (invariant 4).
+// What a degree of freedom and its junction frame do to the placement of a component (invariant 4).
+// The frame and its inverse are the junction's; junction null means the identity frame.
+Math::TransformMatrix MovedBy(Math::TransformMatrix const& parent, QV_KIM_degof const* degof, QV_KIM_junction const* junction,
+                              Math::TransformMatrix const* frame, Math::TransformMatrix const* frameInverse)
+{
+    if (degof == nullptr || degof->GetValue() == 0.0)
+        return parent;
+    Math::TransformMatrix const motion = degof->GetLocalMotion();
+    if (junction == nullptr)
+        return parent * motion;
+    return parent * *frame * motion * *frameInverse;
+}
+
+// The placement of a child from its parent's, its junction frame computed afresh.
 Math::TransformMatrix ChildPlacement(Math::TransformMatrix const& parent, QV_KIM_component const& child)
 {
     QV_KIM_degof const* degof = child.GetDegof();
     if (degof == nullptr || degof->GetValue() == 0.0)
         return parent;
-    Math::TransformMatrix const motion = degof->GetLocalMotion();
     QV_KIM_junction const* junction = degof->GetJunction();
     if (junction == nullptr)
-        return parent * motion;
+        return MovedBy(parent, degof, nullptr, nullptr, nullptr);
     Math::TransformMatrix const frame = junction->GetFrame();
-    return parent * frame * motion * Math::InvertRigid(frame);
+    Math::TransformMatrix const frameInverse = Math::InvertRigid(frame);
+    return MovedBy(parent, degof, junction, &frame, &frameInverse);
+}
+
+struct WalkEntry {
+    QV_KIM_component* component;
+    Math::TransformMatrix placement;
+};
+
+// The children of a visited component onto the stack of a walk, last first.
+void PushChildren(std::vector<WalkEntry>& stack, QV_KIM_component const& parent, Math::TransformMatrix const& placement)
+{
+    for (int k = parent.AskChildCount(); k-- > 0;)
+        if (QV_KIM_component* child = parent.AskChild(k))
+            stack.push_back({child, ChildPlacement(placement, *child)});
+}
+
+// The walk with placements over an explicit stack: pop, visit, then push the children (read after the
+// visit) in reverse, so that the first child comes next.
+void WalkFrom(std::vector<WalkEntry>& stack, QV_KIM_placement_callback callback, void* context)
+{
+    while (!stack.empty()) {
+        WalkEntry entry = std::move(stack.back());
+        stack.pop_back();
+        if (callback(entry.component, &entry.placement, context))
+            return;
+        PushChildren(stack, *entry.component, entry.placement);
+    }
+}
+
+}  // namespace
+
+// The structure of a subtree, kept between walks: its components in the order of a traversal, each with
+// its parent's position, its first child and next sibling, its degree of freedom and its junction frame
+// with the frame's inverse. Valid while the structure stamp is the one it was made at: every pointer in
+// it is then alive and every frame as the junction says.
+namespace {
+
+struct Walk {
+    static constexpr std::uint32_t None = ~std::uint32_t{0};
+    struct Node {
+        QV_KIM_component* component = nullptr;
+        QV_KIM_degof const* degof = nullptr;
+        QV_KIM_junction const* junction = nullptr;
+        std::uint32_t parent = None;
+        std::uint32_t firstChild = None;
+        std::uint32_t nextSibling = None;
+    };
+    struct Frames {
+        Math::TransformMatrix frame;
+        Math::TransformMatrix inverse;
+    };
+
+    std::uint64_t stamp = 0;
+    std::vector<Node> nodes;
+    std::vector<Frames> frames;  // aligned with nodes; set where the node has a junction
+    std::vector<Math::TransformMatrix> placements;  // a walk's, aligned with nodes
+    // The first degree of freedom of each axis name in traversal order, made on the first search.
+    std::unordered_map<std::string_view, QV_KIM_degof*> firstDegofByName;
+    bool namesIndexed = false;
+
+    void Build(QV_KIM_component* top)
+    {
+        stamp = QV_KIM_ask_structure_stamp();
+        // Pre-order over an explicit stack of (component, parent position), children pushed last first.
+        std::vector<std::pair<QV_KIM_component*, std::uint32_t>> stack{{top, None}};
+        while (!stack.empty()) {
+            auto const [component, parent] = stack.back();
+            stack.pop_back();
+            auto const position = static_cast<std::uint32_t>(nodes.size());
+            Node node{component};
+            node.parent = parent;
+            node.degof = component->GetDegof();
+            node.junction = node.degof != nullptr ? node.degof->GetJunction() : nullptr;
+            nodes.push_back(node);
+            for (int k = component->AskChildCount(); k-- > 0;)
+                if (QV_KIM_component* child = component->AskChild(k))
+                    stack.emplace_back(child, position);
+        }
+        // Children in order: the nodes of one parent appear in child order.
+        std::vector<std::uint32_t> lastChild(nodes.size(), None);
+        for (std::uint32_t i = 1; i < nodes.size(); ++i) {
+            std::uint32_t const parent = nodes[i].parent;
+            if (lastChild[parent] == None)
+                nodes[parent].firstChild = i;
+            else
+                nodes[lastChild[parent]].nextSibling = i;
+            lastChild[parent] = i;
+        }
+        frames.assign(nodes.size(), {});
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].junction != nullptr) {
+                frames[i].frame = nodes[i].junction->GetFrame();
+                frames[i].inverse = Math::InvertRigid(frames[i].frame);
+            }
+        placements.assign(nodes.size(), {});
+    }
+
+    void IndexNames()
+    {
+        if (namesIndexed)
+            return;
+        firstDegofByName.reserve(nodes.size());
+        for (Node const& node : nodes)
+            if (node.degof != nullptr)
+                firstDegofByName.emplace(std::string_view(node.degof->GetNameUtf8()), const_cast<QV_KIM_degof*>(node.degof));
+        namesIndexed = true;
+    }
+
+    Math::TransformMatrix PlacementOf(std::uint32_t i, Math::TransformMatrix const& parent) const
+    {
+        Node const& node = nodes[i];
+        return MovedBy(parent, node.degof, node.junction, &frames[i].frame, &frames[i].inverse);
+    }
+};
+
+// The walks kept between calls, by the component they start at. A walk is taken out while in use, so that
+// a callback that walks the same subtree again, or edits the structure, never pulls it from under the
+// walk that runs; it goes back when the walk ends with the structure unchanged.
+struct WalkShelf {
+    std::uint64_t stamp = 0;
+    std::unordered_map<QV_KIM_component const*, std::unique_ptr<Walk>> walks;
+
+    std::unique_ptr<Walk> Take(QV_KIM_component const* top)
+    {
+        std::uint64_t const now = QV_KIM_ask_structure_stamp();
+        if (stamp != now) {
+            walks.clear();
+            stamp = now;
+        }
+        auto const found = walks.find(top);
+        if (found == walks.end()) {
+            auto walk = std::make_unique<Walk>();
+            walk->Build(const_cast<QV_KIM_component*>(top));
+            return walk;
+        }
+        std::unique_ptr<Walk> walk = std::move(found->second);
+        walks.erase(found);
+        return walk;
+    }
+
+    void Return(QV_KIM_component const* top, std::unique_ptr<Walk> walk)
+    {
+        if (walk->stamp == QV_KIM_ask_structure_stamp() && stamp == walk->stamp)
+            walks[top] = std::move(walk);
+    }
+};
+
+WalkShelf& Shelf()
+{
+    static WalkShelf shelf;
+    return shelf;
 }
 
 }  // namespace
@@ -455,25 +627,32 @@ void QV_KIM_component::TraverseWithPlacements(QV_KIM_placement_callback callback
 {
     if (callback == nullptr)
         return;
-    struct Entry {
-        QV_KIM_component* component;
-        Math::TransformMatrix placement;
-    };
-    std::vector<Entry> stack;
-    stack.push_back({this, ComputePlacement()});
-    while (!stack.empty()) {
-        Entry entry = std::move(stack.back());
-        stack.pop_back();
-        if (callback(entry.component, &entry.placement, context))
+    std::unique_ptr<Walk> walk = Shelf().Take(this);
+    std::vector<Walk::Node> const& nodes = walk->nodes;
+    std::vector<Math::TransformMatrix>& placements = walk->placements;
+    placements[0] = ComputePlacement();
+    // In traversal order; each component's children are placed right after its visit, from the placement
+    // the visit leaves, as the walk over the tree itself does.
+    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
+        if (callback(nodes[i].component, &placements[i], context))
+            return Shelf().Return(this, std::move(walk));
+        if (walk->stamp != QV_KIM_ask_structure_stamp()) {
+            // The visit changed the structure: go on over the tree as it is now. What is still to be
+            // visited are the components after this one whose parent has been visited, next first, and
+            // this component's children as they are now.
+            std::vector<WalkEntry> stack;
+            for (std::uint32_t j = static_cast<std::uint32_t>(nodes.size()); j-- > i + 1;)
+                if (nodes[j].parent < i)
+                    stack.push_back({nodes[j].component, placements[j]});
+            PushChildren(stack, *nodes[i].component, placements[i]);
+            walk.reset();
+            WalkFrom(stack, callback, context);
             return;
-        // Push the children in reverse so that the first child is visited first.
-        auto const& children = entry.component->m_children.members();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            QV_KIM_component* child = As<QV_KIM_component>(*it);
-            if (child != nullptr)
-                stack.push_back({child, ChildPlacement(entry.placement, *child)});
         }
+        for (std::uint32_t child = nodes[i].firstChild; child != Walk::None; child = nodes[child].nextSibling)
+            placements[child] = walk->PlacementOf(child, placements[i]);
     }
+    Shelf().Return(this, std::move(walk));
 }
 
 void QV_KIM_component::Traverse(QV_KIM_component_callback callback, void* context)
@@ -512,56 +691,14 @@ std::vector<QV_KIM_degof*> QV_KIM_component::FindDegofsByName(std::vector<std::s
     std::vector<QV_KIM_degof*> found(utf8Names.size(), nullptr);
     if (utf8Names.empty())
         return found;
-    // Each distinct name once, by its first position; repeated names are filled from it afterwards. A
-    // few names are looked up by a scan, more through a hash map.
-    constexpr std::size_t kScanned = 8;
-    struct Search {
-        std::vector<std::pair<std::string_view, std::size_t>> few;
-        std::unordered_map<std::string_view, std::size_t> many;
-        std::vector<QV_KIM_degof*>* found = nullptr;
-        std::size_t open = 0;
-
-        std::size_t PositionOf(std::string_view name) const
-        {
-            if (many.empty()) {
-                for (auto const& [wanted, position] : few)
-                    if (wanted == name)
-                        return position;
-                return std::string_view::npos;
-            }
-            auto const hit = many.find(name);
-            return hit == many.end() ? std::string_view::npos : hit->second;
-        }
-    } search;
-    search.found = &found;
-    if (utf8Names.size() <= kScanned) {
-        for (std::size_t i = 0; i < utf8Names.size(); ++i)
-            if (search.PositionOf(utf8Names[i]) == std::string_view::npos)
-                search.few.emplace_back(utf8Names[i], i);
-        search.open = search.few.size();
-    } else {
-        search.many.reserve(utf8Names.size());
-        for (std::size_t i = 0; i < utf8Names.size(); ++i)
-            search.many.emplace(utf8Names[i], i);
-        search.open = search.many.size();
-    }
-    const_cast<QV_KIM_component*>(this)->Traverse(
-        [](QV_KIM_component* component, void* context) {
-            auto& search = *static_cast<Search*>(context);
-            QV_KIM_degof* degof = component->GetDegof();
-            if (degof == nullptr)
-                return false;
-            std::size_t const position = search.PositionOf(std::string_view(degof->GetNameUtf8()));
-            // First match in traversal order wins; later axes of the same name are not seen.
-            if (position == std::string_view::npos || (*search.found)[position] != nullptr)
-                return false;
-            (*search.found)[position] = degof;
-            return --search.open == 0;
-        },
-        &search);
+    // The subtree's names are indexed once for as long as its structure stays (a rename is a change of
+    // structure); the first axis of a name in traversal order wins.
+    std::unique_ptr<Walk> walk = Shelf().Take(this);
+    walk->IndexNames();
     for (std::size_t i = 0; i < utf8Names.size(); ++i)
-        if (found[i] == nullptr)
-            found[i] = found[search.PositionOf(utf8Names[i])];
+        if (auto const hit = walk->firstDegofByName.find(utf8Names[i]); hit != walk->firstDegofByName.end())
+            found[i] = hit->second;
+    Shelf().Return(this, std::move(walk));
     return found;
 }
 
@@ -848,6 +985,11 @@ QV_KIM* QV_KIM_create(tag_t owner)
 SIM_KIM_main* SIM_KIM_main_create(tag_t owner)
 {
     return CreateIn<SIM_KIM_main>(owner);
+}
+
+std::uint64_t QV_KIM_ask_structure_stamp()
+{
+    return OM::AskWatchedChangeStamp();
 }
 
 SIM_KIM_main* SIM_KIM_ask_main_of_part(tag_t part)

@@ -23,12 +23,19 @@
 //     user classes) goes through the object manager's primitives and is undo-logged.
 //  6. Traversals visit a component before its children, children in the order they were attached. A
 //     callback that answers true ends the whole walk.
+//  7. The structure stamp (QV_KIM_ask_structure_stamp) moves on with every change of a kinematics object
+//     other than an axis value: creation, deletion, any attribute set through the object manager (the
+//     tree, names, junction frames, degree-of-freedom settings), undo, a part load, a new session. What is
+//     derived from the structure alone may be kept while the stamp stays: the walk with placements keeps
+//     its order of components and the junction frames with their inverses, the name search its index of
+//     axis names; both still read every axis value when they run.
 #pragma once
 
 #include "geometry/Velk_Math.hpp"
 #include "om/Velk_PersistentClass.hpp"
 #include "system/Velk_UString.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -425,6 +432,9 @@ Velk::SIM_KIM_main* SIM_KIM_main_create(Velk::tag_t owner);
 
 /// The first machine-kinematics main object of the part (0: the root part), or null.
 Velk::SIM_KIM_main* SIM_KIM_ask_main_of_part(Velk::tag_t part);
+
+/// The structure stamp of the session's kinematics (invariant 7); it never goes back.
+std::uint64_t QV_KIM_ask_structure_stamp();
 
 /// Verdict on a candidate component name:
 ///  0 valid; 1 empty; 2 longer than QV_KIM_name_max_bytes; 3 holds a blank or control character;

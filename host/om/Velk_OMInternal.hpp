@@ -3,6 +3,7 @@
 #pragma once
 
 #include "om/Velk_ClassRegistrant.hpp"
+#include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_Object.hpp"
 
 #include <cstdint>
@@ -67,6 +68,8 @@ struct ClassDef {
     std::vector<AttributeId> referenceLike;
     std::vector<AttributeId> owned;
     std::vector<AttributeId> withDefaults;
+    /// The class or an ancestor was named to WatchChanges: its objects carry Object::HeaderWatched.
+    bool watched = false;
     bool abstract() const { return (record.flags & ClassAbstract) != 0; }
     bool transient() const { return (record.flags & ClassTransient) != 0; }
 };
@@ -95,6 +98,8 @@ public:
     bool IsSubclass(int classId, int ancestorId);
     std::vector<std::string> const& Problems() { Resolve(); return m_problems; }
     std::vector<ClassDef>& Classes() { return m_classes; }
+    /// Marks the class of that name and its subclasses as watched (WatchChanges).
+    void Watch(std::string const& className);
 
 private:
     Registry();
@@ -104,6 +109,7 @@ private:
     std::unordered_map<std::string, int> m_byName;
     std::vector<AttributeDef> m_attributes;  // index = attribute id; 0 unused
     std::vector<std::string> m_problems;
+    std::vector<std::string> m_watched;
     bool m_dirty = true;
 };
 
@@ -240,7 +246,15 @@ void DropReferences(Object* object);
 /// The targets of a reference-like attribute value.
 void ForEachTarget(AttributeDef const& def, Value const& value, std::vector<Object*>& out);
 
+/// Moves the watched change stamp on when the object carries Object::HeaderWatched.
+inline void NoteChangeOf(Object const* object) noexcept
+{
+    if (object->GetHeaderFlags() & Object::HeaderWatched)
+        NoteWatchedChange();
+}
+
 /// Allocates and constructs an object of the class through its create callback; not yet in the session.
+/// An object of a watched class gets Object::HeaderWatched and moves the watched change stamp on.
 Object* Construct(ClassDef const& cls);
 /// Destructs and frees an object that is no longer in the session.
 void Destruct(Object* object);

@@ -215,6 +215,8 @@ public:
     /// Bit value of the header flag word: the object was already logged, or created, in the current undo
     /// step, so OM__log can be skipped.
     static constexpr unsigned HeaderLogged = 4;
+    /// Bit value of the header flag word: the object's class is watched for changes (OM::WatchChanges).
+    static constexpr unsigned HeaderWatched = 0x20000000u;
 
     explicit Object(int = 0, void* = nullptr) noexcept;
     virtual ~Object();

@@ -625,6 +625,10 @@ Object* Construct(ClassDef const& cls)
             ERROR_severe(__FILE__, __LINE__, OM_CANNOT_CREATE_CLASS, "The create callback of %s made no object",
                          cls.record.name.c_str());
         Access::ClassId(object) = cls.id;
+        if (cls.watched) {
+            Access::Flags(object) |= Object::HeaderWatched;
+            NoteWatchedChange();
+        }
         return object;
     } catch (...) {
         ::operator delete(memory);
@@ -673,6 +677,7 @@ AttributeDef& Def(Object const* object, AttributeId attribute)
 
 void LogUnlessFlagged(Object* object)
 {
+    NoteChangeOf(object);
     if (!(object->GetHeaderFlags() & Object::HeaderLogged))
         OM__log(object);
 }
@@ -1175,6 +1180,27 @@ void ResetSession()
     for (auto const& hook : Internal::SessionResetHooks())
         hook.run();
     Session::Get().Clear();
+    Internal::NoteWatchedChange();
+}
+
+namespace {
+std::uint64_t g_watchedChangeStamp = 1;
+}  // namespace
+
+void Internal::NoteWatchedChange() noexcept
+{
+    ++g_watchedChangeStamp;
+}
+
+std::uint64_t AskWatchedChangeStamp() noexcept
+{
+    return g_watchedChangeStamp;
+}
+
+void WatchChanges(const char* className)
+{
+    if (className != nullptr && *className != '\0')
+        Registry::Get().Watch(className);
 }
 
 }  // namespace Velk::OM
@@ -1422,6 +1448,7 @@ void OM_delete_object(Object* object)
         UnlinkBackRefs(dying);
     Session& session = Session::Get();
     for (Object* dying : closure) {
+        NoteChangeOf(dying);
         Access::Flags(dying) &= ~Dying;
         session.Remove(dying);
         if (!Internal::KeepDeleted(dying))

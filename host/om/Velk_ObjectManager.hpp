@@ -56,6 +56,19 @@ Object* TagCastChecked(tag_t tag, int classId);
 /// Raises 580203 "Attempt to invoke abstract method <classAndMethod> on &<object> of class <class>".
 [[noreturn]] void RaiseAbstractMethod(const char* file, int line, Object const* object, const char* classAndMethod);
 
+/// Change stamps, for caches of what is derived from objects of chosen classes. WatchChanges marks a
+/// class by name, with its subclasses (it may be registered later). The stamp moves on whenever an object
+/// of a marked class is made or loaded, written by any primitive (invariant 3: every write logs first),
+/// deleted, or restored, brought back or taken out by an undo, and whenever a new session starts. It never
+/// goes back, so a cache that noted the stamp may trust what it read from such objects as long as the
+/// stamp is the same.
+void WatchChanges(const char* className);
+std::uint64_t AskWatchedChangeStamp() noexcept;
+namespace Internal {
+/// Moves the watched change stamp on: for the write primitives, on an object with Object::HeaderWatched.
+void NoteWatchedChange() noexcept;
+}  // namespace Internal
+
 /// Undo log: keeps the object's pre-image (by value) in the current undo step. Skipped while no undo
 /// mark is open, and when header flag 4 is set.
 void OM__log(Object* object);

@@ -193,7 +193,10 @@ T* CreateInitialized(Init&& init)
 
 inline void LogUnlessFlagged(Object* self)
 {
-    if (!(self->GetHeaderFlags() & Object::HeaderLogged))
+    unsigned const flags = self->GetHeaderFlags();
+    if (flags & Object::HeaderWatched)
+        Internal::NoteWatchedChange();
+    if (!(flags & Object::HeaderLogged))
         OM__log(self);
 }
 

@@ -3,6 +3,7 @@
 #include "om/Velk_OMInternal.hpp"
 #include "system/Velk_Error.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -295,6 +296,12 @@ void Registry::Resolve()
     for (ClassDef& cls : m_classes) {
         if (cls.id == 0)
             continue;
+        cls.watched = false;
+        for (int id = cls.id, steps = 0; id != 0 && steps < 64 && !cls.watched; ++steps) {
+            ClassDef const& ancestor = m_classes[static_cast<std::size_t>(id)];
+            cls.watched = std::find(m_watched.begin(), m_watched.end(), ancestor.record.name) != m_watched.end();
+            id = ancestor.parentId;
+        }
         std::set<int> seen;
         cls.all.clear();
         collect(cls.id, cls.all, seen);
@@ -334,6 +341,14 @@ AttributeDef* Registry::FindAttribute(AttributeId id)
     if (id <= 0 || static_cast<std::size_t>(id) >= m_attributes.size())
         return nullptr;
     return &m_attributes[static_cast<std::size_t>(id)];
+}
+
+void Registry::Watch(std::string const& className)
+{
+    if (std::find(m_watched.begin(), m_watched.end(), className) != m_watched.end())
+        return;
+    m_watched.push_back(className);
+    m_dirty = true;
 }
 
 bool Registry::IsSubclass(int classId, int ancestorId)

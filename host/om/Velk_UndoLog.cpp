@@ -50,6 +50,7 @@ void OM__log(Object* object)
         for (std::size_t i = 0; i < cls.undoable.size(); ++i)
             Internal::Write(object, registry.Attribute(cls.undoable[i]), values[i]);
         Session::Get().MovePart(object, part);
+        Internal::NoteChangeOf(object);
     };
     Undo::Internal::Log({std::move(restore), {}, {}});
     FlagLogged(object);
@@ -66,6 +67,7 @@ void LogCreated(Object* object)
     // outside the object manager holds it: that owner frees it (ReleaseHeldOutside).
     auto heldOutside = [object] { return (Access::Flags(object) & HeldOutsideFlag) != 0; };
     Undo::Internal::Log({[object, heldOutside] {
+                             NoteChangeOf(object);
                              UnlinkBackRefs(object);
                              Session::Get().Remove(object);
                              if (heldOutside())
@@ -83,6 +85,7 @@ bool KeepDeleted(Object* object)
     // Undone, the object comes back with its tag, its creation order and every reference to it.
     return Undo::Internal::Log({[object] {
                                     Access::Flags(object) &= ~Object::HeaderLogged;
+                                    NoteChangeOf(object);
                                     Session::Get().Insert(object);
                                     LinkBackRefs(object);
                                 },

@@ -337,3 +337,45 @@ TEST(QVKimModel, DeletingTheModelDeletesItsOwnMachine)
     OM_delete_object(over);
     EXPECT_NE(OM::TagToPointer(sharedTag), nullptr);
 }
+
+// A walk with placements hands out, for each host component, the adapter the model has for it now, also
+// when an adapter went away or came back while the host structure stayed as it was.
+TEST(QVKimModel, WalksHandOutTheLiveAdapterOfEachComponent)
+{
+    Model m = MakeModel();
+    GiveAxis(*m.a, "A_AXIS", QV_KIM_DEGOF_LINEAR, {1, 0, 0}, Math::Matrix3::Identity());
+    m.model->SetAxesValues({{"A_AXIS", 2.0}});
+    QV_KIM_component* const hostA = static_cast<QVKimComponent*>(m.a)->GetKimComponent();
+    // Each visit against the adapters alive in the part, checked before anything is asked of the adapter.
+    auto expectLiveAdapters = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::vector<KinematicComponent*> visited;
+        std::vector<double> heights;
+        m.model->Traverse([&](KinematicComponent* component, Math::TransformMatrix* placement) {
+            visited.push_back(component);
+            heights.push_back((*placement)[3]);
+        });
+        ASSERT_EQ(visited.size(), 3u);
+        std::vector<OM::Object*> const live = OM::ObjectsOfClass(m.part->GetTag(), QVKimComponent::ThisClassId);
+        for (KinematicComponent* component : visited)
+            ASSERT_NE(std::find(live.begin(), live.end(), component), live.end());
+        EXPECT_EQ(static_cast<QVKimComponent*>(visited[1])->GetKimComponent(), hostA);
+        EXPECT_EQ(visited[1], m.model->GetComponentAdapter(hostA));
+        EXPECT_EQ(visited[1]->GetIDString(), "A");
+        EXPECT_EQ(heights, (std::vector<double>{0.0, 2.0, 0.0}));
+    };
+    expectLiveAdapters("first walk");
+    tag_t const adapterA = m.a->GetTag();
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Adapters\"");
+    OM_delete_object(m.a);  // the adapter alone: the host component stays
+    expectLiveAdapters("adapter deleted");
+    EXPECT_NE(m.model->GetComponentAdapter(hostA)->GetTag(), adapterA);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Adapters\""), 0);
+    UNDO_HM_delete_mark(mark, "\"Adapters\"");
+    // The adapter made in the step is gone again and the deleted one is back.
+    expectLiveAdapters("undone");
+    EXPECT_EQ(m.model->GetComponentAdapter(hostA)->GetTag(), adapterA);
+    m.model->ResetAdapterCache();
+    expectLiveAdapters("cache reset");
+}

@@ -552,3 +552,286 @@ TEST(Kinematics, InitFromPartCopiesEverything)
     EXPECT_EQ(kim->GetComponents().back()->GetParent(), nullptr);
     EXPECT_THROW(copy->init_from_part(*copy, 0), Velk::Error::Exception);
 }
+
+namespace {
+
+struct Visit {
+    std::string name;
+    Math::TransformMatrix placement;
+};
+
+std::vector<Visit> Walk(QV_KIM_component& start)
+{
+    std::vector<Visit> visits;
+    start.TraverseWithPlacements(
+        [](QV_KIM_component* component, Math::TransformMatrix* placement, void* context) {
+            static_cast<std::vector<Visit>*>(context)->push_back({component->GetNameUtf8(), *placement});
+            return false;
+        },
+        &visits);
+    return visits;
+}
+
+// A walk with placements visits what the plain walk visits, in its order, each with the placement its own
+// chain of parents gives when computed afresh, bit for bit.
+void ExpectWalkAsComputedAfresh(QV_KIM_component& root)
+{
+    std::vector<QV_KIM_component*> components;
+    root.ForEach([&](QV_KIM_component* component) { return components.push_back(component), false; });
+    std::vector<Visit> const visits = Walk(root);
+    ASSERT_EQ(visits.size(), components.size());
+    for (std::size_t i = 0; i < visits.size(); ++i) {
+        EXPECT_EQ(visits[i].name, components[i]->GetNameUtf8());
+        EXPECT_EQ(visits[i].placement.values, components[i]->ComputePlacement().values) << visits[i].name;
+    }
+}
+
+bool SamePlacements(std::vector<Visit> const& a, std::vector<Visit> const& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](Visit const& x, Visit const& y) { return x.name == y.name && x.placement == y.placement; });
+}
+
+// The machine with every axis away from 0 and a third component with an axis of its own under A.
+Machine MakeMovedMachine()
+{
+    Machine m = MakeMachine();
+    AddAxis(*m.a, "A_AXIS", QV_KIM_DEGOF_ROTARY, QV_KIM_DIRECTION_Z, {3, 4, 0}, Math::Matrix3::Identity());
+    m.c->GetDegof()->SetValue(5.0);
+    m.g->GetDegof()->SetValue(0.3);
+    m.a->GetDegof()->SetValue(-0.7);
+    return m;
+}
+
+}  // namespace
+
+// Walks follow every kind of structural edit, and its undo, as if nothing were kept between them: each
+// edit changes some placement, the walk after it agrees with the chains computed afresh, and the walk
+// after the undo is the walk before the edit.
+TEST(Kinematics, WalksFollowStructuralEditsAndTheirUndo)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Machine&)> edit;
+    };
+    Math::Matrix3 tilted;
+    MTX3_init_x({1.0, 0.2, 0.1}, tilted);
+    std::vector<Case> const cases = {
+        {"junction origin", [](Machine& m) { m.g->GetDegof()->GetJunction()->SetOrigin({1, 2, 3}); }},
+        {"junction orientation", [&](Machine& m) { m.g->GetDegof()->GetJunction()->SetOrientation(tilted); }},
+        {"axis in another junction",
+         [](Machine& m) {
+             QV_KIM_junction* other = QV_KIM_junction_create(m.g->GetTag());
+             other->SetOrigin({0, 7, 0});
+             m.g->AddJunction(other);
+             m.g->GetDegof()->SetJunction(other);
+         }},
+        {"junction deleted", [](Machine& m) { OM_delete_object(m.c->GetDegof()->GetJunction()); }},
+        {"axis direction", [](Machine& m) { m.c->GetDegof()->SetDirection(QV_KIM_DIRECTION_MINUS_Y); }},
+        {"axis type", [](Machine& m) { m.g->GetDegof()->SetType(QV_KIM_DEGOF_LINEAR); }},
+        {"axis replaced",
+         [](Machine& m) {
+             QV_KIM_degof* other = QV_KIM_degof_create(m.g->GetTag());
+             other->SetType(QV_KIM_DEGOF_LINEAR);
+             other->SetDirection(QV_KIM_DIRECTION_Z);
+             other->SetValue(2.0);
+             m.g->SetDegof(other);
+         }},
+        {"axis removed", [](Machine& m) { m.c->ClearDegof(); }},
+        {"reparented",
+         [](Machine& m) {
+             m.root->DetachComponent(m.a);
+             ASSERT_EQ(m.g->AttachChild(m.a, 0, 0), 0);
+         }},
+        {"child order", [](Machine& m) {
+             m.root->DetachComponent(m.c);
+             ASSERT_EQ(m.root->AttachChild(m.c, 0, 0), 0);
+         }},
+        {"new component", [](Machine& m) {
+             ASSERT_EQ(m.g->AttachChild(m.free, 0, 0), 0);
+             AddAxis(*m.free, "F_AXIS", QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_X, {0, 0, 1}, Math::Matrix3::Identity())
+                 ->SetValue(1.5);
+         }},
+        {"component deleted", [](Machine& m) { OM_delete_object(m.c); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m = MakeMovedMachine();
+        std::vector<Visit> const before = Walk(*m.root);
+        UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Structure\"");
+        EXPECT_TRUE(SamePlacements(Walk(*m.root), before));
+        c.edit(m);
+        EXPECT_FALSE(SamePlacements(Walk(*m.root), before));
+        ExpectWalkAsComputedAfresh(*m.root);
+        ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Structure\""), 0);
+        UNDO_HM_delete_mark(mark, "\"Structure\"");
+        EXPECT_TRUE(SamePlacements(Walk(*m.root), before));
+        ExpectWalkAsComputedAfresh(*m.root);
+    }
+}
+
+// Values flow into every walk while the structure stays: each walk reads every axis value again.
+TEST(Kinematics, WalksReadTheValuesOfTheirTime)
+{
+    Machine m = MakeMovedMachine();
+    std::vector<Visit> const first = Walk(*m.root);
+    for (double value : {0.0, 1e-300, -2.5, 0.3}) {
+        m.g->GetDegof()->SetValue(value);
+        ExpectWalkAsComputedAfresh(*m.root);
+        ExpectWalkAsComputedAfresh(*m.c);  // a walk from below the root, kept on its own
+    }
+    EXPECT_TRUE(SamePlacements(Walk(*m.root), first));
+}
+
+// The name search answers for the structure of its time: renames, replaced and removed axes, undo.
+TEST(Kinematics, AxisNamesFollowRenamesAndUndo)
+{
+    Machine m = MakeMovedMachine();
+    QV_KIM_degof* const c = m.c->GetDegof();
+    QV_KIM_degof* const a = m.a->GetDegof();
+    auto find = [&](std::vector<std::string_view> const& names) { return m.root->FindDegofsByName(names); };
+    EXPECT_EQ(find({"C_AXIS", "A_AXIS"}), (std::vector<QV_KIM_degof*>{c, a}));
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Names\"");
+    c->SetName("MOVED");
+    a->SetName("C_AXIS");
+    EXPECT_EQ(find({"C_AXIS", "MOVED", "A_AXIS"}), (std::vector<QV_KIM_degof*>{a, c, nullptr}));
+    // A's axis comes after C's in traversal order: the first name wins again once both carry it.
+    c->SetName("C_AXIS");
+    EXPECT_EQ(find({"C_AXIS"}), (std::vector<QV_KIM_degof*>{c}));
+    m.c->ClearDegof();
+    EXPECT_EQ(find({"C_AXIS"}), (std::vector<QV_KIM_degof*>{a}));
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Names\""), 0);
+    UNDO_HM_delete_mark(mark, "\"Names\"");
+    EXPECT_EQ(find({"C_AXIS", "A_AXIS", "MOVED"}), (std::vector<QV_KIM_degof*>{c, a, nullptr}));
+}
+
+// A loaded part walks and finds its axes like the part that was saved (the session before it is gone).
+TEST(Kinematics, WalksAndNamesAfterALoad)
+{
+    TempDirectory directory;
+    std::string const path = (directory.Path() / "machine.vprt").string();
+    Machine m = MakeMovedMachine();
+    std::vector<Visit> const before = Walk(*m.root);
+    EXPECT_NE(m.root->FindDegofByName("G_AXIS"), nullptr);
+    Part::SavePart(*m.part, path);
+
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(path);
+    QV_KIM_component* root = SIM_KIM_ask_main_of_part(loaded->GetTag())->GetKim()->AskRootComponent(0);
+    EXPECT_TRUE(SamePlacements(Walk(*root), before));
+    QV_KIM_degof* g = root->FindDegofByName("G_AXIS");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetOMPartTag(), loaded->GetTag());
+    g->SetValue(1.0);
+    EXPECT_FALSE(SamePlacements(Walk(*root), before));
+    ExpectWalkAsComputedAfresh(*root);
+}
+
+// A visit may change what the walk has still to reach. The walk goes on as the walk over the tree itself
+// does: a visit's children are read after it and placed from the placement it leaves, with the values of
+// that time; a component already due (a later sibling) is still visited, from its parent's visit. A walk
+// inside a visit gives the placements of the walk around it.
+TEST(Kinematics, VisitsMayEditWhatTheWalkHasNotReached)
+{
+    using Placements = std::map<std::string, Math::TransformMatrix>;
+    struct Case {
+        const char* what;
+        const char* at;
+        std::function<void(Machine&, Math::TransformMatrix&)> visit;
+        std::vector<std::string> order;
+        // What changes in the placements of the walk before (which the others keep).
+        std::function<void(Machine&, Placements&)> expect;
+    };
+    std::vector<Case> const cases = {
+        {"child attached", "C", [](Machine& m, Math::TransformMatrix&) { ASSERT_EQ(m.c->AttachChild(m.free, 0, 0), 0); },
+         {"R", "C", "G", "F", "A"}, [](Machine&, Placements& p) { p["F"] = p["C"]; }},
+        {"later sibling detached", "C", [](Machine& m, Math::TransformMatrix&) { m.root->DetachComponent(m.a); },
+         {"R", "C", "G", "A"}, {}},
+        {"own children detached", "R",
+         [](Machine& m, Math::TransformMatrix&) {
+             m.root->DetachComponent(m.c);
+             m.root->DetachComponent(m.a);
+         },
+         {"R"}, {}},
+        {"axis value below", "C", [](Machine& m, Math::TransformMatrix&) { m.g->GetDegof()->SetValue(1.25); },
+         {"R", "C", "G", "A"}, [](Machine& m, Placements& p) { p["G"] = m.g->ComputePlacement(); }},
+        {"placement handed down", "C", [](Machine&, Math::TransformMatrix& placement) { placement[3] += 100.0; },
+         {"R", "C", "G", "A"}, {}},
+        {"nested walk", "G",
+         [](Machine& m, Math::TransformMatrix&) {
+             EXPECT_EQ(Walk(*m.root).size(), 4u);
+             ExpectWalkAsComputedAfresh(*m.root);
+         },
+         {"R", "C", "G", "A"}, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m = MakeMovedMachine();
+        Placements expected;
+        for (Visit const& visit : Walk(*m.root))  // also a walk kept from before
+            expected[visit.name] = visit.placement;
+        struct Context {
+            Case const* c;
+            Machine* m;
+            std::vector<Visit> visits;
+        } context{&c, &m, {}};
+        m.root->TraverseWithPlacements(
+            [](QV_KIM_component* component, Math::TransformMatrix* placement, void* data) {
+                auto& context = *static_cast<Context*>(data);
+                if (component->GetNameUtf8() == context.c->at)
+                    context.c->visit(*context.m, *placement);
+                context.visits.push_back({component->GetNameUtf8(), *placement});
+                return false;
+            },
+            &context);
+        if (c.expect)
+            c.expect(m, expected);
+        std::vector<std::string> order;
+        for (Visit const& visit : context.visits) {
+            order.push_back(visit.name);
+            if (std::string(c.what) == "placement handed down" && (visit.name == "C" || visit.name == "G"))
+                EXPECT_NEAR(visit.placement[3], expected[visit.name][3] + 100.0, 1e-9) << visit.name;
+            else
+                EXPECT_EQ(visit.placement.values, expected[visit.name].values) << visit.name;
+        }
+        EXPECT_EQ(order, c.order);
+        ExpectWalkAsComputedAfresh(*m.root);
+    }
+}
+
+// The structure stamp moves with every change of a kinematics object and with nothing else.
+TEST(Kinematics, StructureStampMovesWithStructureOnly)
+{
+    Machine m = MakeMovedMachine();
+    TempDirectory directory;
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        bool moves;
+    };
+    UNDO_HM_mark_t mark = 0;
+    std::vector<Case> const cases = {
+        {"axis value", [&] { m.c->GetDegof()->SetValue(42.0); }, false},
+        {"valuators reset", [&] { m.root->ResetValuators(); }, false},
+        {"walk and search", [&] { Walk(*m.root), m.root->FindDegofByName("G_AXIS"); }, false},
+        {"body made in the part", [&] { Velk::Test::AddBox(*m.part, {0, 0, 0}, 1.0, "box"); }, false},
+        {"mark set", [&] { mark = UNDO_HM_set_mark("\"Stamp\""); }, false},
+        {"junction origin", [&] { m.g->GetDegof()->GetJunction()->SetOrigin({0, 0, 1}); }, true},
+        {"same origin again, second write in the step", [&] { m.g->GetDegof()->GetJunction()->SetOrigin({0, 0, 1}); }, true},
+        {"component name", [&] { m.a->SetName("A2"); }, true},
+        {"kinematics name", [&] { m.kim->SetName("K"); }, true},
+        {"degree of freedom made", [&] { QV_KIM_degof_create(m.a->GetTag()); }, true},
+        {"undo", [&] { UNDO_HM_undo_to_mark(mark, "\"Stamp\""); }, true},
+        {"component deleted", [&] { OM_delete_object(m.free); }, true},
+        {"part saved", [&] { Part::SavePart(*m.part, (directory.Path() / "m.vprt").string()); }, false},
+        {"new session", [&] { OM::ResetSession(); }, true},
+        {"part loaded", [&] { Part::LoadPart((directory.Path() / "m.vprt").string()); }, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t const before = QV_KIM_ask_structure_stamp();
+        c.action();
+        EXPECT_EQ(QV_KIM_ask_structure_stamp() != before, c.moves);
+    }
+}

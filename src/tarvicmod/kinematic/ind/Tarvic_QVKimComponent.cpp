@@ -7,7 +7,12 @@
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 
 #include "kinematics/Velk_Kinematics.hpp"
+#include "om/Velk_ObjectManager.hpp"
 #include "system/Velk_Error.hpp"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 namespace Velk::Tarvic {
 
@@ -23,6 +28,62 @@ template <class Function>
 struct TraversalContext {
     QVKimModel const* model;
     Function const* visit;
+};
+
+// The adapters a walk with placements from one adapter met, in the order the host visited their
+// components, kept for as long as the host structure stays (QV_KIM_ask_structure_stamp): the next walk
+// finds each adapter by its position instead of through the model's map. An entry serves only for the
+// host component it was met at, and only while its adapter lives (its tag, never reused in a session,
+// still names it); any other visit asks the model.
+struct AdapterOrder {
+    struct Entry {
+        QV_KIM_component const* host;
+        QVKimComponent* adapter;
+        tag_t tag;
+    };
+    std::uint64_t stamp = 0;
+    std::vector<Entry> entries;
+};
+
+// The orders by the tag of the adapter the walk starts at. An order is taken out while its walk runs, so
+// that a visit that walks again never changes it under the walk.
+struct AdapterOrderShelf {
+    std::uint64_t stamp = 0;
+    std::unordered_map<tag_t, AdapterOrder> orders;
+
+    AdapterOrder Take(tag_t start)
+    {
+        std::uint64_t const now = QV_KIM_ask_structure_stamp();
+        if (stamp != now) {
+            orders.clear();
+            stamp = now;
+        }
+        AdapterOrder order;
+        if (auto const found = orders.find(start); found != orders.end()) {
+            order = std::move(found->second);
+            orders.erase(found);
+        }
+        return order;
+    }
+    void Return(tag_t start, AdapterOrder order)
+    {
+        if (order.stamp == QV_KIM_ask_structure_stamp() && order.stamp == stamp)
+            orders[start] = std::move(order);
+    }
+};
+
+AdapterOrderShelf& Orders()
+{
+    static AdapterOrderShelf shelf;
+    return shelf;
+}
+
+struct PlacementWalkContext {
+    QVKimModel const* model;
+    KinematicComponentPlacementFunction const* visit;
+    AdapterOrder const* known;  // null: none for this structure
+    std::vector<AdapterOrder::Entry>* met;
+    std::size_t at = 0;
 };
 
 }  // namespace
@@ -67,14 +128,37 @@ void QVKimComponent::Traverse(KinematicComponentPlacementFunction const& visit)
     QVKimModel const* kinematicModel = GetQVKimModel();
     if (ERROR_NEVER(kinematicModel == nullptr))
         return;
-    TraversalContext<KinematicComponentPlacementFunction> context{kinematicModel, &visit};
+    std::uint64_t const stamp = QV_KIM_ask_structure_stamp();
+    AdapterOrder order = Orders().Take(GetTag());
+    bool const known = order.stamp == stamp;
+    std::vector<AdapterOrder::Entry> met;
+    if (!known)
+        met.reserve(order.entries.size());
+    PlacementWalkContext context{kinematicModel, &visit, known ? &order : nullptr, known ? nullptr : &met};
     component->TraverseWithPlacements(
         [](QV_KIM_component* host, Math::TransformMatrix* placement, void* data) {
-            auto const& c = *static_cast<TraversalContext<KinematicComponentPlacementFunction>*>(data);
-            (*c.visit)(c.model->GetComponentAdapter(host), placement);
+            auto& c = *static_cast<PlacementWalkContext*>(data);
+            QVKimComponent* adapter = nullptr;
+            if (c.known != nullptr && c.at < c.known->entries.size()) {
+                AdapterOrder::Entry const& entry = c.known->entries[c.at];
+                if (entry.host == host && OM::TagToPointer(entry.tag) == entry.adapter)
+                    adapter = entry.adapter;
+            }
+            if (adapter == nullptr)
+                adapter = c.model->GetComponentAdapter(host);
+            if (c.met != nullptr)
+                c.met->push_back({host, adapter, adapter != nullptr ? adapter->GetTag() : 0});
+            ++c.at;
+            (*c.visit)(adapter, placement);
             return false;  // every component is visited
         },
         &context);
+    // A walk that met every component under an unchanged structure is the order of the next ones.
+    if (!known && QV_KIM_ask_structure_stamp() == stamp) {
+        order.stamp = stamp;
+        order.entries = std::move(met);
+    }
+    Orders().Return(GetTag(), std::move(order));
 }
 
 void QVKimComponent::TraverseConst(KinematicComponentPlacementFunctionConst const& visit) const
