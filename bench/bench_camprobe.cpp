@@ -372,9 +372,9 @@ void BM_RawQueries(benchmark::State& state)
 BENCHMARK(BM_CamProbe)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RawProbe)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RawQueries)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_CamProbe)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-BENCHMARK(BM_CamProbe)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-BENCHMARK(BM_CamProbe)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_CamProbe)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CamProbe)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_CamProbe)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 double Median(char const* path, int others)
 {

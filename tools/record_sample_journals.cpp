@@ -222,7 +222,7 @@ Tarvic::MountPoint* MountPointOn(PART_part* part, const char* component)
 }
 
 /// The die block imported under the OP10 upper die: its reference (the middle of its top face) onto the
-/// die's lower face, then the line saved and opened again.
+/// die's lower face, then the line saved, closed and opened again from its file.
 PART_part* ImportDieBlock()
 {
     auto const* session = Face<ISessionInterface>(SessionClassName);
@@ -245,7 +245,8 @@ PART_part* ImportDieBlock()
     Expect(builders->Commit(builder, &made), "Commit");
     Expect(builders->Destroy(builder), "Destroy");
     Expect(session->SavePart(part, "import_line.vprt"), "SavePart");
-    // The session closes no part: opening the saved file hands back the part that holds it.
+    // Closed and opened again: the line comes back from the file, the die block part stays open.
+    Expect(session->ClosePart(part), "ClosePart");
     PART_part* reopened = nullptr;
     Expect(session->OpenPart("import_line.vprt", &reopened), "OpenPart");
     return reopened;
@@ -274,8 +275,8 @@ Sample const Samples[] = {
      }},
     {"03_import_part.jnl",
      {"A die block part imported under the OP10 upper die of the sample line (the import's commit makes its",
-      "mount point builder, mounts the new component and commits it: nested calls), the line saved and opened",
-      "again, then stepped by 10 degrees with the checker."},
+      "mount point builder, mounts the new component and commits it: nested calls), the line saved, closed and",
+      "opened again from its file, then stepped by 10 degrees with the checker."},
      [] { StepCycle(ImportDieBlock(), "Press", 10.0); }},
     {"04_press_line_crash.jnl",
      {"The colliding sample line: its dies collide in part of the cycle, so the checker reports the crashes",

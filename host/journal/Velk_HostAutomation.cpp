@@ -122,6 +122,14 @@ int SavePartBody(PART_part* part, const char* path)
     return 0;
 }
 
+int ClosePartBody(PART_part* part)
+{
+    if (part == nullptr)
+        return KORR_NULL_OBJECT;
+    Part::ClosePart(*part);
+    return 0;
+}
+
 std::string NameOf(OM::Object* object)
 {
     if (auto* entity = dynamic_cast<RM_entity*>(object))
@@ -241,6 +249,7 @@ void ReplayDestroy(Call& call);
 void ReplayNewPart(Call& call);
 void ReplayOpenPart(Call& call);
 void ReplaySavePart(Call& call);
+void ReplayClosePart(Call& call);
 void ReplayFindObject(Call& call);
 void ReplayCreateDirection(Call& call);
 void ReplayCreateAxis(Call& call);
@@ -324,6 +333,22 @@ int SavePart(PART_part* part, const char* path)
         Korr_in_pathname(path, "filename", false);
         Korr_end_of_arguments();
         int code = SavePartBody(part, path);
+        Korr_end_call(code);
+        return code;
+    } catch (std::exception const& caught) {
+        return Korr_hand_back_exception(caught, Source, __LINE__);
+    }
+}
+
+int ClosePart(PART_part* part)
+{
+    EnsureInitialised();
+    try {
+        Korr_start_call(s_session, "ClosePart", &ReplayClosePart);
+        Korr_this_implicit();
+        Korr_in_ptr(s_part, &part, "part");
+        Korr_end_of_arguments();
+        int code = ClosePartBody(part);
         Korr_end_call(code);
         return code;
     } catch (std::exception const& caught) {
@@ -543,6 +568,10 @@ void ReplaySavePart(Call& call)
 {
     call.SetCode(SavePart(call.InPtr<PART_part>(0), call.InString(1)));
 }
+void ReplayClosePart(Call& call)
+{
+    call.SetCode(ClosePart(call.InPtr<PART_part>(0)));
+}
 void ReplayFindObject(Call& call)
 {
     call.SetCode(FindObject(call.ThisPtr<PART_part>(), call.InString(0), call.InString(1), call.ResultTag(2)));
@@ -617,6 +646,7 @@ public:
     {
         return Journalled ? Korr::SavePart(part, path) : SavePartBody(part, path);
     }
+    int ClosePart(PART_part* part) const override { return Journalled ? Korr::ClosePart(part) : ClosePartBody(part); }
 };
 
 template <bool Journalled>
@@ -865,7 +895,8 @@ void InitializeHostAutomation()
     Replays(BuilderClassName, {{CallKind::Method, "Commit", &ReplayCommit}, {CallKind::Method, "Destroy", &ReplayDestroy}});
     Replays(SessionClassName, {{CallKind::Method, "NewPart", &ReplayNewPart},
                                {CallKind::Method, "OpenPart", &ReplayOpenPart},
-                               {CallKind::Method, "SavePart", &ReplaySavePart}});
+                               {CallKind::Method, "SavePart", &ReplaySavePart},
+                               {CallKind::Method, "ClosePart", &ReplayClosePart}});
     Replays(PartClassName, {{CallKind::Method, "FindObject", &ReplayFindObject},
                             {CallKind::Method, "CreateDirection", &ReplayCreateDirection},
                             {CallKind::Method, "CreateAxis", &ReplayCreateAxis},

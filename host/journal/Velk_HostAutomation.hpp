@@ -3,7 +3,8 @@
 //   "VornOpen.Object"            root of every automation class
 //   "VornOpen.VornObject"        objects of a part (parent "VornOpen.Object")
 //   "VornOpen.Builder"           builders: Commit(builder tag) -> object tag, Destroy(builder tag)
-//   "VornOpen.Session"           NewPart(path) -> part, OpenPart(path) -> part, SavePart(part, path)
+//   "VornOpen.Session"           NewPart(path) -> part, OpenPart(path) -> part, SavePart(part, path),
+//                                ClosePart(part)
 //   "VornOpen.Part"              FindObject(name, class) -> tag; CreateDirection, CreateAxis (point and
 //                                direction) -> tag; CreatePoint(point) -> tag
 //   "VornOpen.Body", "VornOpen.Direction", "VornOpen.Point", "VornOpen.Axis"   (no members)
@@ -83,6 +84,10 @@ public:
     virtual int OpenPart(const char* path, PART_part** part) const = 0;
     /// Saves the part to the path (its own file when the path is empty or null).
     virtual int SavePart(PART_part* part, const char* path) const = 0;
+    /// Closes the part without saving it (Part::ClosePart): its objects are gone, the undo history ends,
+    /// and a later OpenPart of its file loads the file again. PART_CLOSE_IN_USE, nothing closed, while
+    /// another open part uses it as a component.
+    virtual int ClosePart(PART_part* part) const = 0;
 
 protected:
     ~ISessionInterface() = default;

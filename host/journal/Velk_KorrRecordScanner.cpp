@@ -531,6 +531,8 @@ bool ReadArguments(Scanner& in, Record& record, std::string const& baseFolder)
     bool more = false;
     if (!in.Open('[', ']', more))
         return false;
+    // Arguments are large: room for the usual number is made at once.
+    record.args.reserve(8);
     for (; more; )
         if (!ReadArgument(in, record.args.emplace_back(), baseFolder) || !in.AfterItem(']', more))
             return false;

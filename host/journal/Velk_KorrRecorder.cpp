@@ -18,6 +18,7 @@
 #include "system/Velk_Memory.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace Velk::Korr::Internal {
@@ -59,9 +60,16 @@ bool ParseKind(std::string_view text, ArgKind* kind)
                                       ArgKind::Utf8,    ArgKind::Enum,        ArgKind::Tag,      ArgKind::Ptr,
                                       ArgKind::Struct,  ArgKind::DoubleArray, ArgKind::PtrArray, ArgKind::TagArray,
                                       ArgKind::StringArray};
-    for (ArgKind k : all)
-        if (text == KindName(k)) {
-            *kind = k;
+    // Every record's arguments name their kinds: the names are measured once.
+    static auto const names = [] {
+        std::array<std::string_view, std::size(all)> measured;
+        for (std::size_t i = 0; i < measured.size(); ++i)
+            measured[i] = KindName(all[i]);
+        return measured;
+    }();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (text == names[i]) {
+            *kind = all[i];
             return true;
         }
     return false;
@@ -256,10 +264,14 @@ void Recorder::ReadResults(Record& record)
             v.isNull = array == nullptr;
             if (array == nullptr || count <= 0)
                 break;
+            if (arg.kind == ArgKind::DoubleArray) {
+                v.doubles.assign(static_cast<double*>(array), static_cast<double*>(array) + count);
+                break;
+            }
+            (arg.kind == ArgKind::StringArray ? v.texts.reserve(static_cast<std::size_t>(count))
+                                              : v.handles.reserve(static_cast<std::size_t>(count)));
             for (int i = 0; i < count; ++i) {
-                if (arg.kind == ArgKind::DoubleArray) {
-                    v.doubles.push_back(static_cast<double*>(array)[i]);
-                } else if (arg.kind == ArgKind::TagArray) {
+                if (arg.kind == ArgKind::TagArray) {
                     tag_t tag = static_cast<tag_t*>(array)[i];
                     v.handles.push_back(tag ? Identity{Identity::Form::Tag, tag} : Identity{});
                 } else if (arg.kind == ArgKind::PtrArray) {

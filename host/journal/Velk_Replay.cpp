@@ -658,15 +658,17 @@ private:
                                     expected.Member() + "): " + text);
     }
 
-    /// Binds a handle to what the replay produced; a handle bound before must name the same object.
-    bool Bind(std::string const& handle, Identity live, Record const& expected, std::string const& what)
+    /// Binds a handle to what the replay produced; a handle bound before must name the same object. What
+    /// names the argument, made only for a message.
+    template <class What>
+    bool Bind(std::string const& handle, Identity live, Record const& expected, What const& what)
     {
         if (handle.empty())
             return live.form == Identity::Form::Null;
         auto [at, inserted] = m_handles.try_emplace(handle, live);
         if (inserted || at->second == live)
             return true;
-        Mismatch(expected, what + " is " + handle + ", the replay gave another object");
+        Mismatch(expected, what() + " is " + handle + ", the replay gave another object");
         return true;
     }
 
@@ -675,15 +677,15 @@ private:
     void BindAndCheck(Record const& live, Record const& expected)
     {
         if (!expected.thisHandle.empty())
-            Bind(expected.thisHandle, live.thisId, expected, "the target");
+            Bind(expected.thisHandle, live.thisId, expected, [] { return std::string("the target"); });
         bool const check = m_options.check;
         for (std::size_t i = 0; i < expected.args.size() && i < live.args.size(); ++i) {
             Argument const& e = expected.args[i];
             if (e.dir != ArgDir::In || !e.value.present || (e.kind != ArgKind::Tag && e.kind != ArgKind::Ptr))
                 continue;
-            std::string const what = std::string("argument \"") + e.Name() + "\"";
+            auto const what = [&e] { return std::string("argument \"") + e.Name() + "\""; };
             if (!Bind(e.value.handleName, live.args[i].value.handle, expected, what) && check)
-                Mismatch(expected, what + " expected no object, replayed one");
+                Mismatch(expected, what() + " expected no object, replayed one");
         }
         if (check && expected.codePresent && expected.code != live.code) {
             Mismatch(expected, "code expected " + std::to_string(expected.code) + ", replayed " + std::to_string(live.code));
@@ -696,27 +698,30 @@ private:
             Argument const& l = live.args[i];
             if (!e.value.present || (e.dir == ArgDir::In && (e.kind == ArgKind::Tag || e.kind == ArgKind::Ptr)))
                 continue;
-            std::string const what = std::string(e.dir == ArgDir::In ? "argument" : "result") + " \"" + e.Name() + "\"";
+            auto const what = [&e] {
+                return std::string(e.dir == ArgDir::In ? "argument" : "result") + " \"" + e.Name() + "\"";
+            };
             if (e.kind == ArgKind::Tag || e.kind == ArgKind::Ptr) {
                 if (!Bind(e.value.handleName, l.value.handle, expected, what) && check)
-                    Mismatch(expected, what + " expected no object, replayed one");
+                    Mismatch(expected, what() + " expected no object, replayed one");
                 continue;
             }
             if (e.kind == ArgKind::TagArray || e.kind == ArgKind::PtrArray) {
                 if (check && e.value.integer != l.value.integer) {
-                    Mismatch(expected, what + " count expected " + std::to_string(e.value.integer) + ", replayed " +
+                    Mismatch(expected, what() + " count expected " + std::to_string(e.value.integer) + ", replayed " +
                                            std::to_string(l.value.integer));
                     continue;
                 }
                 for (std::size_t k = 0; k < e.value.handleNames.size() && k < l.value.handles.size(); ++k)
-                    Bind(e.value.handleNames[k], l.value.handles[k], expected, what + " element " + std::to_string(k));
+                    Bind(e.value.handleNames[k], l.value.handles[k], expected,
+                         [&what, k] { return what() + " element " + std::to_string(k); });
                 continue;
             }
             if (!check || e.dir == ArgDir::In)
                 continue;
             std::string difference = CompareValue(e, l);
             if (!difference.empty())
-                Mismatch(expected, what + " " + difference);
+                Mismatch(expected, what() + " " + difference);
         }
     }
 

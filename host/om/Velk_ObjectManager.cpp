@@ -525,8 +525,13 @@ void Write(Object* object, AttributeDef const& def, Value const& value)
 
 void LinkBackRefs(Object* object)
 {
+    LinkBackRefs(object, ClassOf(object));
+}
+
+void LinkBackRefs(Object* object, ClassDef const& cls)
+{
     Registry& registry = Registry::Get();
-    for (AttributeId a : ClassOf(object).referenceLike) {
+    for (AttributeId a : cls.referenceLike) {
         AttributeDef const& def = registry.Attribute(a);
         // The load links every object it made: a plain reference member needs no copy of its value.
         if (def.kind == Kind::Reference && !def.optional && def.record.member != nullptr) {

@@ -1,7 +1,10 @@
-// Clean-up functions that a fresh session runs (ResetSession), registered by the host folders and module
-// sources that keep session state of their own (pending updates, parts, caches). A hook is registered
-// while its SessionResetHook lives, so a library that is unloaded takes its hooks with it.
+// Clean-up functions that a fresh session runs (ResetSession), and those that run when one part is
+// unloaded (UnloadPart), registered by the host folders and module sources that keep session state of
+// their own (pending updates, parts, caches). A hook is registered while its SessionResetHook or
+// PartUnloadHook lives, so a library that is unloaded takes its hooks with it.
 #pragma once
+
+#include "om/Velk_Object.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -33,6 +36,33 @@ struct SessionResetHook {
     }
     SessionResetHook(SessionResetHook const&) = delete;
     SessionResetHook& operator=(SessionResetHook const&) = delete;
+};
+
+struct PartUnloadHookEntry {
+    void const* registrant;
+    std::function<void(tag_t part)> run;
+};
+
+inline std::vector<PartUnloadHookEntry>& PartUnloadHooks()
+{
+    // Never destroyed, as the session reset hooks.
+    static auto* const hooks = new std::vector<PartUnloadHookEntry>();
+    return *hooks;
+}
+
+/// Runs with the tag of a part about to be unloaded, while its objects are still in the session: forget
+/// what is kept for the part or for its objects.
+struct PartUnloadHook {
+    explicit PartUnloadHook(std::function<void(tag_t part)> hook) { PartUnloadHooks().push_back({this, std::move(hook)}); }
+    ~PartUnloadHook()
+    {
+        auto& hooks = PartUnloadHooks();
+        hooks.erase(std::remove_if(hooks.begin(), hooks.end(),
+                                   [this](PartUnloadHookEntry const& entry) { return entry.registrant == this; }),
+                    hooks.end());
+    }
+    PartUnloadHook(PartUnloadHook const&) = delete;
+    PartUnloadHook& operator=(PartUnloadHook const&) = delete;
 };
 
 }  // namespace Velk::OM::Internal

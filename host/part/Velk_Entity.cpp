@@ -4,6 +4,7 @@
 #include "om/Velk_OMInternal.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -128,10 +129,35 @@ int ES_cycle_entities_by_subtype(tag_t part, int type, int subtype, tag_t* entit
 {
     if (entity == nullptr || OM::TagToTypedPointer(part, PART_partClassId) == nullptr)
         return OM::OM_INVALID_TAG;
+    // What the objects of each class can be, worked out once per class met: an RM_entity answers for itself;
+    // an object of a table class is an entity of its (first) entry's type and subtype; any other is none.
+    enum Candidate : std::uint8_t { Unknown, Asked, Matching, Never };
+    std::vector<std::uint8_t> candidates(OM::Internal::Registry::Get().Classes().size(), Unknown);
+    auto candidate = [&](OM::Object const* object) {
+        auto const classId = static_cast<std::size_t>(object->GetOMClassId());
+        if (classId >= candidates.size())
+            candidates.resize(classId + 1, Unknown);
+        std::uint8_t& known = candidates[classId];
+        if (known == Unknown) {
+            if (object->IsOfClass(RM_entityClassId)) {
+                known = Asked;
+            } else {
+                EntityClass const* entry = FindEntityClass(object);
+                known = entry && entry->type == type && entry->subtype == subtype ? Matching : Never;
+            }
+        }
+        return known;
+    };
     // From the object after the one given: a cycle through every entity costs one pass over the part.
     OM::Object* const next = OM::Internal::Session::Get().FindInPart(part, *entity, [&](OM::Object* object) {
-        tag_t const tag = object->GetOMTag();
-        return RM_is_entity(tag) && RM_ask_entity_type(tag) == type && RM_ask_entity_subtype(tag) == subtype;
+        switch (candidate(object)) {
+        case Asked: {
+            auto const* found = static_cast<RM_entity const*>(object);
+            return found->AskEntityType() == type && found->AskEntitySubtype() == subtype;
+        }
+        case Matching: return true;
+        default: return false;
+        }
     });
     *entity = next ? next->GetOMTag() : 0;
     return 0;

@@ -38,8 +38,18 @@ private:
 
 namespace Part {
 
+/// A part that objects of another open part refer to (a component of an open assembly, among others).
+inline constexpr int PART_CLOSE_IN_USE = 640210;
+
 /// A new empty part; it becomes the work and root part when there is none.
 PART_part* CreatePart(std::string const& name, int units = 0);
+/// Closes the part: every object of it leaves the session and is freed, its tags and the pointers to it
+/// find nothing any more, what the host and the module kept for it is forgotten, and the undo history
+/// ends (OM::UnloadPart). The file is not touched: opening it again loads it from disk. When the part
+/// was the work or root part, the newest part still open takes its place (none when none is).
+/// @throws PART_CLOSE_IN_USE, nothing closed, when objects of another open part refer to the part's
+///         objects: close the assembly that uses it as a component first.
+void ClosePart(PART_part& part);
 /// Every open part, in creation order.
 std::vector<PART_part*> OpenParts();
 PART_part* FindPartByFileName(std::string const& path);
@@ -78,6 +88,8 @@ private:
 
 /// Creates a part; 0 on success.
 int PART_create_part(const char* name, int units, Velk::tag_t* part);
+/// Part::ClosePart: 0, 68 for a tag that is no part, PART_CLOSE_IN_USE.
+int PART_close(Velk::tag_t part);
 /// The part that holds the object of the tag (a part holds itself); 0 for no object.
 Velk::tag_t PART_ask_part_of_object(Velk::tag_t object);
 Velk::PART_part* PART_ask_part_of_object_p(Velk::OM::Object const* object);

@@ -49,6 +49,20 @@ Velk::OM::Internal::SessionResetHook const resetKernel([] {
     state.scale = scale;
 });
 
+// The kernel bodies of a part's solids end with the part.
+Velk::OM::Internal::PartUnloadHook const forgetPartBodies([](Velk::tag_t part) {
+    KernelState& state = State();
+    for (auto at = state.solidToKernel.begin(); at != state.solidToKernel.end();) {
+        Velk::OM::Object const* solid = Velk::OM::TagToPointer(at->first);
+        if (solid == nullptr || solid->GetOMPartTag() == part) {
+            state.entities.erase(at->second);
+            at = state.solidToKernel.erase(at);
+        } else {
+            ++at;
+        }
+    }
+});
+
 // Occurrence transforms are handed out in kernel units: the assemblies read the factor from the scale
 // record here.
 bool const assembliesReadTheScale = [] {

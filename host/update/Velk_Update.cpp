@@ -48,6 +48,15 @@ struct Queue {
         order.clear();
         pending.clear();
     }
+    /// Drops the entries of the part's objects (the part is being unloaded; undo is gone by then).
+    void Forget(tag_t part)
+    {
+        std::erase_if(order, [part](tag_t tag) {
+            Object const* object = Velk::OM::TagToPointer(tag);
+            return object != nullptr && object->GetOMPartTag() == part;
+        });
+        std::erase_if(pending, [this](tag_t tag) { return std::find(order.begin(), order.end(), tag) == order.end(); });
+    }
 };
 
 struct UpdateState {
@@ -66,6 +75,11 @@ const Velk::OM::Internal::SessionResetHook s_resetHook([] {
     State().updates.Clear();
     State().deletions.Clear();
     State().running = false;
+});
+
+const Velk::OM::Internal::PartUnloadHook s_unloadHook([](tag_t part) {
+    State().updates.Forget(part);
+    State().deletions.Forget(part);
 });
 
 }  // namespace

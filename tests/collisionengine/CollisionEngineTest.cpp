@@ -15,6 +15,7 @@
 #include "tarvicmod/collision/ind/Tarvic_CollisionStateChecker.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionTracker.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "undo/Velk_Undo.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -136,6 +137,50 @@ TEST_F(CollisionEngineTest, EnginesOfTwoTolerancesShareTrackersAndBothSeeTheCras
         EXPECT_TRUE(CrashesAt(*fine, 90.0).empty());
         coarse->ResetFacetModel();
     }
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+// An engine that finds the model where it was at its last step still sees the trackers where the model
+// puts them when another engine sharing them has placed them elsewhere in between.
+TEST_F(CollisionEngineTest, PlacementsOfAnotherEngineBetweenTwoStepsAreTakenBack)
+{
+    CollisionEngine* first = EngineOf({die10, slide20Pair}, 0.5);
+    CollisionEngine* second = EngineOf({die10, slide20Pair}, 0.5);
+    auto matrices = [](std::vector<CollisionCrash*> const& crashes) {
+        std::vector<Math::TransformMatrix> all;
+        for (CollisionCrash const* crash : crashes) {
+            Math::TransformMatrix a, b;
+            crash->GetFirstElementMatrix(a);
+            crash->GetSecondElementMatrix(b);
+            all.push_back(a);
+            all.push_back(b);
+        }
+        return all;
+    };
+    std::vector<CollisionCrash*> const before = CrashesAt(*first, 210.0);
+    ASSERT_EQ(PairsOf(before), (std::vector<CollisionPair*>{die10, slide20Pair}));
+    EXPECT_TRUE(CrashesAt(*second, 90.0).empty());
+    driver->SetCurrentAngle(210.0);
+    std::vector<CollisionCrash*> const again = first->ComputeCrashes(*model);
+    EXPECT_EQ(PairsOf(again), PairsOf(before));
+    EXPECT_EQ(matrices(again), matrices(before));
+    // The same for the second engine, whose last placements the first has since replaced.
+    EXPECT_TRUE(CrashesAt(*second, 90.0).empty());
+}
+
+// A tracker whose deletion is undone before the next step comes back without its toolkit component:
+// that step pairs the element again, though no pair, element or recorded tracker changed in between.
+TEST_F(CollisionEngineTest, TrackerDeletedAndRestoredBetweenStepsIsPairedAgain)
+{
+    System::LogCapture log;
+    CollisionEngine* engine = EngineOf({die10, slide20Pair}, 0.5);
+    ASSERT_EQ(PairsOf(CrashesAt(*engine, 210.0)), (std::vector<CollisionPair*>{die10, slide20Pair}));
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Delete Tracker\"");
+    OM_delete_object(CollisionElementFacets::FindCollisionTracker(*upperDie));
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Delete Tracker\""), 0);
+    ASSERT_EQ(UNDO_HM_delete_mark(mark, "\"Delete Tracker\""), 0);
+    ASSERT_EQ(CollisionElementFacets::FindCollisionTracker(*upperDie)->GetFacetObjectHandle(), nullptr);
+    EXPECT_EQ(PairsOf(CrashesAt(*engine, 210.0)), (std::vector<CollisionPair*>{die10, slide20Pair}));
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }
 

@@ -46,6 +46,8 @@ public:
     /// invalidated. The tracker is made and faceted through CollisionElementFacets
     /// (Tarvic_CollisionTracker.hpp).
     void OnGeometryChanged() override;
+    /// The transient tracker reference as stored (see CollisionElementFacets::FindCollisionTracker).
+    OM::Object* GetCollisionTrackerReference() const { return m_collisionTracker; }
 
 protected:
     /// Tells every observer that answers ICollisionElementObserver, in link order.

@@ -12,6 +12,7 @@
 #include "system/Velk_Error.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace Velk::Tarvic {
@@ -93,6 +94,7 @@ bool CollisionEngine::AddCollisionPair(CollisionPair* pair)
 {
     if (pair == nullptr || !OM::Pattern::AddLink(this, m_collisionPairsAttId, pair))
         return false;
+    om_non_undoable_atts.m_checked.valid = false;
     IndexPair(*pair);
     return true;
 }
@@ -116,9 +118,11 @@ void CollisionEngine::Clear()
             element->RemoveObserver(this);
     state.m_observedElements.clear();
     state.m_trackersOfComponent.clear();
+    state.m_visitOrder.clear();
     state.m_pairedGenerations.clear();
     state.m_firstPairOfElements.clear();
     state.m_unfacetedElements.clear();
+    state.m_checked = CheckedState{};
     if (OM_object_map* map = ObjectMap(m_trackerToElementMap))
         map->remove_all();
     if (OM_object_map* map = ObjectMap(m_kinematicComponentToTrackerMap))
@@ -196,7 +200,8 @@ MIRE_Handle_t CollisionEngine::AddCollisionElement(CollisionElement& element)
     om_non_undoable_atts.m_pairedGenerations[tracker->GetTag()] = tracker->GetGeneration();
     if (KinematicComponent* kinematicComponent = element.GetKinematicComponent()) {
         ObjectMap(m_kinematicComponentToTrackerMap)->insert(kinematicComponent, tracker);
-        om_non_undoable_atts.m_trackersOfComponent[kinematicComponent->GetTag()].push_back(tracker->GetTag());
+        om_non_undoable_atts.m_trackersOfComponent[kinematicComponent->GetTag()].push_back({tracker->GetTag(), tracker});
+        om_non_undoable_atts.m_visitOrder.clear();
     }
     return component;
 }
@@ -212,7 +217,8 @@ void CollisionEngine::IndexPair(CollisionPair const& pair)
     CollisionElement const* first = pair.GetFirstElement();
     CollisionElement const* second = pair.GetSecondElement();
     if (first != nullptr && second != nullptr)
-        om_non_undoable_atts.m_firstPairOfElements.emplace(ElementKey(first, second), pair.GetTag());
+        om_non_undoable_atts.m_firstPairOfElements.emplace(ElementKey(first, second),
+                                                           std::pair{pair.GetTag(), const_cast<CollisionPair*>(&pair)});
 }
 
 void CollisionEngine::AddToolkitPairs(std::set<tag_t> const* kept)
@@ -296,27 +302,109 @@ void CollisionEngine::RepairStaleComponents()
     }
 }
 
+bool CollisionEngine::ToolkitStateAsChecked() const
+{
+    CollisionEngine_NU const& state = om_non_undoable_atts;
+    CheckedState const& checked = state.m_checked;
+    if (!checked.valid || state.m_mireCollisionModelHandle == nullptr || m_collisionPairs.members() != checked.pairs)
+        return false;
+    // The link set holds live pairs, and a pair's references live elements: the same addresses are the same
+    // objects, since only this engine links pairs here (which forgets the record).
+    std::size_t index = 0;
+    for (CollisionPair const* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs)) {
+        auto const& [first, second] = checked.elementsOfPairs[index++];
+        if (pair->GetFirstElement() != first || pair->GetSecondElement() != second)
+            return false;
+    }
+    // A referenced tracker is live, and its tag tells whether it is the one recorded.
+    for (CheckedState::Element const& entry : checked.elements) {
+        CollisionTracker const* tracker = CollisionElementFacets::FindCollisionTracker(*entry.element);
+        if (tracker != entry.tracker || tracker->GetTag() != entry.trackerTag || tracker->GetFacetObjectHandle() == nullptr)
+            return false;
+    }
+    for (CheckedState::Paired const& entry : checked.paired) {
+        OM::Object const* object = OM::TagToPointer(entry.tag);
+        if (object != entry.tracker || static_cast<CollisionTracker const*>(object)->GetGeneration() != entry.generation)
+            return false;
+    }
+    return true;
+}
+
+void CollisionEngine::RecordCheckedState()
+{
+    CollisionEngine_NU& state = om_non_undoable_atts;
+    CheckedState& checked = state.m_checked;
+    checked = CheckedState{};
+    if (LostToolkitState())
+        return;
+    checked.pairs = m_collisionPairs.members();
+    for (CollisionPair const* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs)) {
+        checked.elementsOfPairs.emplace_back(pair->GetFirstElement(), pair->GetSecondElement());
+        for (CollisionElement const* element : {pair->GetFirstElement(), pair->GetSecondElement()}) {
+            if (element == nullptr || state.m_unfacetedElements.count(element->GetTag()))
+                continue;
+            CollisionTracker const* tracker = CollisionElementFacets::FindCollisionTracker(*element);
+            checked.elements.push_back({element, tracker, tracker->GetTag()});
+        }
+    }
+    for (auto const& [tag, generation] : state.m_pairedGenerations) {
+        OM::Object const* tracker = OM::TagToPointer(tag);
+        // A recorded tracker that is gone, or faced again, is stale: RepairStaleComponents has just
+        // mended that, so this cannot happen; without a record every step checks in full.
+        if (tracker == nullptr || static_cast<CollisionTracker const*>(tracker)->GetGeneration() != generation)
+            return;
+        checked.paired.push_back({tag, tracker, generation});
+    }
+    checked.valid = true;
+}
+
 std::vector<CollisionCrash*> CollisionEngine::ComputeCrashes(KinematicModel const& model)
 {
     if (!om_non_undoable_atts.m_wasReset)
         return {};
-    if (LostToolkitState()) {
-        std::set<tag_t> const kept = om_non_undoable_atts.m_toolkitPairs;
-        Rebuild(&kept);
+    if (!ToolkitStateAsChecked()) {
+        if (LostToolkitState()) {
+            std::set<tag_t> const kept = om_non_undoable_atts.m_toolkitPairs;
+            Rebuild(&kept);
+        }
+        RepairStaleComponents();
+        RecordCheckedState();
     }
-    RepairStaleComponents();
     MoveBracket move;
-    auto const& trackersOfComponent = om_non_undoable_atts.m_trackersOfComponent;
+    CollisionEngine_NU& state = om_non_undoable_atts;
+    std::vector<CollisionEngine_NU::Visit>& order = state.m_visitOrder;
+    std::size_t reached = 0;
+    bool sameOrder = true;
+    bool const untouched = state.m_trackerChangesSeen == CollisionTracker::ChangeCount();
     model.Traverse([&](KinematicComponent* component, Math::TransformMatrix* transform) {
         if (component == nullptr || transform == nullptr)
             return;
-        auto const found = trackersOfComponent.find(component->GetTag());
-        if (found == trackersOfComponent.end())
+        tag_t const tag = component->GetTag();
+        if (!sameOrder || reached >= order.size() || order[reached].component != tag) {
+            if (sameOrder) {
+                order.resize(reached);
+                sameOrder = false;
+            }
+            auto const found = state.m_trackersOfComponent.find(tag);
+            CollisionEngine_NU::Visit& added = order.emplace_back();
+            added.component = tag;
+            added.trackers = found == state.m_trackersOfComponent.end() ? nullptr : &found->second;
+        }
+        CollisionEngine_NU::Visit& visit = order[reached++];
+        if (visit.trackers == nullptr)
             return;
-        for (tag_t trackerTag : found->second)
-            if (auto* tracker = dynamic_cast<CollisionTracker*>(OM::TagToPointer(trackerTag)))
-                tracker->MoveFacetObject(*transform);
+        // Moving them again would write the same placement over the same one.
+        if (untouched && visit.placed && std::memcmp(&visit.placedAt, transform, sizeof visit.placedAt) == 0)
+            return;
+        visit.placed = false;
+        for (TrackerRef const& ref : *visit.trackers)
+            if (OM::TagToPointer(ref.tag) == ref.tracker)
+                ref.tracker->MoveFacetObject(*transform);
+        visit.placedAt = *transform;
+        visit.placed = true;
     });
+    order.resize(reached);
+    state.m_trackerChangesSeen = CollisionTracker::ChangeCount();
     MIRE_Update();
     std::vector<CollisionCrash*> crashes = CreateCrashesList();
     move.End();
@@ -361,9 +449,11 @@ CollisionPair* CollisionEngine::FindCollisionPairOfElements(CollisionElement con
 {
     auto const& index = om_non_undoable_atts.m_firstPairOfElements;
     auto const found = index.find(ElementKey(a, b));
-    if (found != index.end())
-        if (auto* pair = dynamic_cast<CollisionPair*>(OM::TagToPointer(found->second)); pair && pair->IsEqual(a, b))
+    if (found != index.end()) {
+        auto const [tag, pair] = found->second;
+        if (OM::TagToPointer(tag) == pair && pair->IsEqual(a, b))
             return pair;
+    }
     // The indexed pair is gone (deleted since): the first one left in link order.
     for (CollisionPair* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs))
         if (pair->IsEqual(a, b))

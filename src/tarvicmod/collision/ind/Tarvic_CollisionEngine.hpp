@@ -24,8 +24,11 @@
 #include "om/Velk_ObjectMap.hpp"
 #include "om/Velk_PersistentClass.hpp"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,14 +54,68 @@ public:
     VELK_OM_INTERFACES(OM::TaggedObject, ICollisionElementObserver)
     VELK_OM_BASE_OBJECT()
 
+    /// A tracker by tag and address: the address is used only while the tag still finds that object.
+    struct TrackerRef {
+        tag_t tag = 0;
+        CollisionTracker* tracker = nullptr;
+    };
+    struct ElementPairHash {
+        std::size_t operator()(std::pair<tag_t, tag_t> const& key) const noexcept
+        {
+            return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(key.first) << 32 | key.second);
+        }
+    };
+    /// What the last full check of the toolkit state (LostToolkitState, then RepairStaleComponents) looked
+    /// at, when it left nothing to rebuild or repair. While all of it is as recorded, both checks would
+    /// find the same again, so a step skips them (ToolkitStateAsChecked).
+    struct CheckedState {
+        bool valid = false;
+        /// The collision pairs' link set.
+        std::vector<OM::Object*> pairs;
+        /// Each pair's two elements, in link order.
+        std::vector<std::pair<CollisionElement const*, CollisionElement const*>> elementsOfPairs;
+        /// Each element of a pair that is not left out as unfaceted, with its tracker, whose component
+        /// existed.
+        struct Element {
+            CollisionElement const* element = nullptr;
+            OM::Object const* tracker = nullptr;
+            tag_t trackerTag = 0;
+        };
+        std::vector<Element> elements;
+        /// The recorded generations (invariant 3), with each tracker's address.
+        struct Paired {
+            tag_t tag = 0;
+            OM::Object const* tracker = nullptr;
+            unsigned generation = 0;
+        };
+        std::vector<Paired> paired;
+    };
+
     struct CollisionEngine_NU : OM::NonUndoableAttributesBase {
         MireHandle m_mireCollisionModelHandle;
-        /// The trackers of every kinematic component, by tags: two elements on one component both move.
-        std::map<tag_t, std::vector<tag_t>> m_trackersOfComponent;
+        /// The trackers of every kinematic component, by the component's tag: two elements on one
+        /// component both move.
+        std::unordered_map<tag_t, std::vector<TrackerRef>> m_trackersOfComponent;
+        /// The components the last step's traversal reached, in order, each with its entry of
+        /// m_trackersOfComponent (null: none) and the placement its trackers were last given here: a
+        /// step that reaches them in the same order again finds each one's trackers without a look-up.
+        /// Forgotten whenever m_trackersOfComponent changes.
+        struct Visit {
+            tag_t component = 0;
+            std::vector<TrackerRef> const* trackers = nullptr;
+            bool placed = false;
+            Math::TransformMatrix placedAt;
+        };
+        std::vector<Visit> m_visitOrder;
+        /// CollisionTracker::ChangeCount when the last step ended: while it is the same at the next step,
+        /// no tracker was placed or changed in between, so a component at the very placement it had
+        /// (bit for bit) needs its trackers moved no more.
+        std::uint64_t m_trackerChangesSeen = 0;
         /// Each paired tracker's generation at the reset (invariant 3).
         std::map<tag_t, unsigned> m_pairedGenerations;
-        /// The first pair in link order over two elements (the lower element tag first).
-        std::map<std::pair<tag_t, tag_t>, tag_t> m_firstPairOfElements;
+        /// The first pair in link order over two elements (the lower element tag first), with its
+        /// address.
+        std::unordered_map<std::pair<tag_t, tag_t>, std::pair<tag_t, CollisionPair*>, ElementPairHash> m_firstPairOfElements;
         /// Elements whose faceting failed at the last reset: left out without further assertions.
         std::set<tag_t> m_unfacetedElements;
         /// The elements this engine observes, by tag: unregistered at the next reset and at deletion,
@@ -67,6 +124,7 @@ public:
         /// The collision pairs that have a toolkit pair (invariant 2), kept through the engine's
         /// deletion so that an undone deletion pairs the same again.
         std::set<tag_t> m_toolkitPairs;
+        CheckedState m_checked;
         /// A reset has run: from then on ComputeCrashes answers.
         bool m_wasReset = false;
         /// The engine holds one opening of the toolkit library (closed at deletion).
@@ -113,6 +171,12 @@ private:
     /// (invariant 4).
     bool LostToolkitState() const;
     void RepairStaleComponents();
+    /// Whether everything the last full check recorded is as it was then: the toolkit model, the pairs,
+    /// their elements, the elements' trackers and their components, and the recorded trackers and
+    /// generations. Pointers are compared only where a tag or a live reference vouches for the object.
+    bool ToolkitStateAsChecked() const;
+    /// Records what ToolkitStateAsChecked compares, when the state needs no rebuild; otherwise forgets it.
+    void RecordCheckedState();
     void IndexPair(CollisionPair const& pair);
     CollisionPair* FindCollisionPairOfElements(CollisionElement const* a, CollisionElement const* b) const;
     std::vector<CollisionCrash*> CreateCrashesList();

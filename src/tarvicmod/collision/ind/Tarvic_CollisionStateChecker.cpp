@@ -41,6 +41,19 @@ std::set<tag_t> PairTags(std::vector<CollisionCrash*> const& crashes)
     return tags;
 }
 
+/// PairTags as a sorted vector without duplicates, for a step's comparison.
+std::vector<tag_t> SortedPairTags(std::vector<CollisionCrash*> const& crashes)
+{
+    std::vector<tag_t> tags;
+    tags.reserve(crashes.size());
+    for (CollisionCrash const* crash : crashes)
+        if (CollisionPair const* pair = crash->GetCollisionPair())
+            tags.push_back(pair->GetTag());
+    std::sort(tags.begin(), tags.end());
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    return tags;
+}
+
 std::vector<tag_t> GeometryOfPairs(std::set<tag_t> const& pairTags)
 {
     std::set<tag_t> geometry;
@@ -126,16 +139,14 @@ void CollisionStateChecker::DropCrashes(std::vector<CollisionCrash*> const& cras
 void CollisionStateChecker::ClearCollisionCrashes()
 {
     std::vector<CollisionCrash*> const crashes = GetCollisionCrashes();
-    for (CollisionCrash* crash : crashes)
-        OM_remove_link(this, m_collisionCrashesAttId, crash);
+    OM_remove_all_links(this, m_collisionCrashesAttId);
     DropCrashes(crashes);
 }
 
 void CollisionStateChecker::ClearOldCollisionCrashes()
 {
     std::vector<CollisionCrash*> const crashes = GetOldCollisionCrashes();
-    for (CollisionCrash* crash : crashes)
-        OM_remove_link(this, m_oldCollisionCrashesAttId, crash);
+    OM_remove_all_links(this, m_oldCollisionCrashesAttId);
     DropCrashes(crashes);
 }
 
@@ -146,15 +157,14 @@ void CollisionStateChecker::UpdateCrashes(KinematicModel const& model)
         return;
     ClearOldCollisionCrashes();
     std::vector<CollisionCrash*> const old = GetCollisionCrashes();
-    for (CollisionCrash* crash : old) {
-        OM_remove_link(this, m_collisionCrashesAttId, crash);
+    OM_remove_all_links(this, m_collisionCrashesAttId);
+    for (CollisionCrash* crash : old)
         OM_add_link(this, m_oldCollisionCrashesAttId, crash);
-    }
     std::vector<CollisionCrash*> const crashes = engine->ComputeCrashes(model);
     for (CollisionCrash* crash : crashes)
         OM_add_link(this, m_collisionCrashesAttId, crash);
     // The flag is a step's state, not an edit: written without undo, like the crashes' matrices.
-    m_collisionCrashesChanged = PairTags(old) != PairTags(crashes);
+    m_collisionCrashesChanged = SortedPairTags(old) != SortedPairTags(crashes);
 
     Detail::ForEachObserver<ICollisionStateCheckerObserver>(
         m_observers, [&](ICollisionStateCheckerObserver& observer) { observer.OnCollisionStateCheckerUpdate(*this); });

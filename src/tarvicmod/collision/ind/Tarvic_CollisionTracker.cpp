@@ -28,7 +28,13 @@ namespace {
 // Process-wide: ids must stay unique across every engine and part while the process runs, since the
 // toolkit reports nothing else back.
 std::int32_t g_nextTrackerId = 0;
+std::uint64_t g_trackerChanges = 0;
 }  // namespace
+
+std::uint64_t CollisionTracker::ChangeCount()
+{
+    return g_trackerChanges;
+}
 
 MireHandle MakeMireHandle(MIRE_Handle_t handle)
 {
@@ -47,6 +53,7 @@ CollisionTracker* CollisionTrackerFactory::Create(OM::Object* owner)
     });
     MIRE_InitLib();
     tracker->om_non_undoable_atts.m_libraryOpen = true;
+    ++g_trackerChanges;
     return tracker;
 }
 
@@ -57,6 +64,7 @@ void CollisionTracker::Reset(std::vector<tag_t> const& geometry, double toleranc
         MIRE_InitLib();
         om_non_undoable_atts.m_libraryOpen = true;
     }
+    ++g_trackerChanges;
     // Everything new is built aside first, so that a faceting failure leaves the tracker as it was.
     MireHandle component = MakeMireHandle(MIRE_CreateComp());
     MIRE_SetCompID(component.get(), m_handleID);
@@ -88,6 +96,7 @@ void CollisionTracker::Reset(std::vector<tag_t> const& geometry, double toleranc
 
 void CollisionTracker::MoveFacetObject(Math::TransformMatrix matrix)
 {
+    ++g_trackerChanges;
     m_transformMatrix = matrix.values;
     MIRE_Handle_t const component = GetFacetObjectHandle();
     if (component == nullptr)
@@ -102,11 +111,13 @@ void CollisionTracker::MoveFacetObject(Math::TransformMatrix matrix)
 
 void CollisionTracker::SetTransformMatrix(Math::TransformMatrix const& matrix)
 {
+    ++g_trackerChanges;
     m_transformMatrix = matrix.values;
 }
 
 void CollisionTracker::Release() noexcept
 {
+    ++g_trackerChanges;
     CollisionTracker_NU& handles = om_non_undoable_atts;
     handles.m_facetObjectHandle.reset();
     handles.m_facetGeometryHandles.clear();
@@ -127,7 +138,7 @@ namespace CollisionElementFacets {
 
 CollisionTracker* FindCollisionTracker(CollisionElement const& element)
 {
-    return static_cast<CollisionTracker*>(OM::AskReferencedObject(&element, CollisionElement::m_collisionTrackerAttId));
+    return static_cast<CollisionTracker*>(element.GetCollisionTrackerReference());
 }
 
 CollisionTracker* GetCollisionTracker(CollisionElement& element)

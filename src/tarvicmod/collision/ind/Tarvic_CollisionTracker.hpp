@@ -11,6 +11,7 @@
 #include "om/Velk_PersistentClass.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_FacetHolder.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,10 @@ public:
 
     /// The next tracker id of the process: 0, 1, 2, ... never reused while the process runs.
     static int GenerateUniqueId();
+    /// Counts, for the whole process, every call that may change a tracker's placement or component
+    /// (creation, Reset, MoveFacetObject, SetTransformMatrix, release): while it stands still, every
+    /// tracker is placed as it was.
+    static std::uint64_t ChangeCount();
 
 private:
     friend class CollisionTrackerFactory;

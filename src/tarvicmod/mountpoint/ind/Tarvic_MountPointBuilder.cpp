@@ -1,6 +1,8 @@
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilder.hpp"
 
 #include "kinematics/Velk_Kinematics.hpp"
+#include "om/Velk_SessionHooks.hpp"
+#include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
@@ -44,6 +46,14 @@ SharedMountMap& TheMap()
     static auto* map = new SharedMountMap;
     return *map;
 }
+
+// A part that closes takes its bodies and mount points out of the map (its builders close as their
+// memory goes).
+const OM::Internal::PartUnloadHook g_forgetPartMounts([](tag_t part) {
+    std::erase_if(TheMap().mountPointOfBody, [part](auto const& entry) {
+        return PART_ask_part_of_object(entry.first) == part || PART_ask_part_of_object(entry.second) == part;
+    });
+});
 
 tag_t MountPointTagOf(tag_t body)
 {

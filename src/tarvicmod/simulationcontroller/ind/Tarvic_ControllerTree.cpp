@@ -204,25 +204,31 @@ ControllerNode::AxisValues ControllerTree::GetSynchronizedValuesFilteredAt(BaseC
 
 void ControllerTree::UpdateSynchronizedSignals(BaseCycleAngle<360> angle, BaseCycleDomain<360> const& domain)
 {
-    SignalScratch::Lease const lease;
-    auto& unitAngles = lease.scratch.unitAngles;
-    // The unit angles are taken first, with the units' tags: a signal's observers may change the tree
-    // while told.
-    bool anySignal = false;
-    if (ControllerNode* root = GetRootController()) {
+    ControllerNode* root = GetRootController();
+    // Without a signal in the tree no observer is told anything: there is nothing to switch.
+    auto hasSignal = [](auto&& self, ControllerNode const* unit) -> bool {
+        if (unit->HasOwnSignals())
+            return true;
+        for (ControllerNode const* child : unit->GetChildrenRange())
+            if (self(self, child))
+                return true;
+        return false;
+    };
+    if (root != nullptr && hasSignal(hasSignal, root)) {
+        SignalScratch::Lease const lease;
+        auto& unitAngles = lease.scratch.unitAngles;
+        // The unit angles are taken first, with the units' tags: a signal's observers may change the tree
+        // while told.
         auto walk = [&](auto&& self, ControllerNode* unit, double unwrapped) -> void {
             unitAngles.push_back({unit->GetOMTag(), unit, WrapCycleAngle(BaseCycleAngle<360>(unwrapped), domain)});
-            anySignal = anySignal || unit->HasOwnSignals();
             for (ControllerNode* child : unit->GetChildrenRange())
                 self(self, child, unwrapped + child->GetOffsetToParent().GetValue());
         };
         walk(walk, root, angle.GetValue());
-    }
-    // Without a signal no observer is told anything, so no unit can gain one on the way.
-    if (anySignal)
         for (auto const& [tag, taken, unitAngle] : unitAngles)
             if (ControllerNode* unit = Detail::StillNamedBy(tag, taken, ControllerNodeClassId))
                 unit->UpdateNodeSignals(unitAngle, lease.scratch.signals);
+    }
     UPDATE_do_update();
 }
 

@@ -17,6 +17,7 @@ std::map<tag_t, double>& Tolerances()
 }
 
 OM::Internal::SessionResetHook s_forgetTolerances([] { Tolerances().clear(); });
+OM::Internal::PartUnloadHook s_forgetPartTolerance([](tag_t part) { Tolerances().erase(part); });
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "om/Velk_SessionHooks.hpp"
 #include "om/Velk_TagSet.hpp"
+#include "part/Velk_Part.hpp"
 
 #include "features/Velk_Direction.hpp"
 #include "features/Velk_Features.hpp"
@@ -227,6 +228,9 @@ std::map<tag_t, std::vector<tag_t>>& MadeEntities()
     return made;
 }
 OM::Internal::SessionResetHook s_forgetMadeEntities([] { MadeEntities().clear(); });
+OM::Internal::PartUnloadHook s_forgetPartBuilders([](tag_t part) {
+    std::erase_if(MadeEntities(), [part](auto const& entry) { return PART_ask_part_of_object(entry.first) == part; });
+});
 
 }  // namespace
 
