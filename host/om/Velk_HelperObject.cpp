@@ -152,9 +152,7 @@ bool TagSet::AddTag(tag_t tag)
     // Only a live object's tag: the set is linked, and the tag of a deleted object leaves it.
     if (TagToPointer(tag) == nullptr || HasTag(tag))
         return false;
-    std::vector<tag_t> tags = m_tags.values();
-    tags.push_back(tag);
-    Store(this, m_tagsAttId, std::move(tags));
+    SetArrayElement(this, m_tagsAttId, m_tags.GetLength(), tag);
     return true;
 }
 
@@ -162,9 +160,9 @@ bool TagSet::RemoveTag(tag_t tag)
 {
     if (tag == 0 || !HasTag(tag))
         return false;
-    std::vector<tag_t> tags = m_tags.values();
-    std::erase(tags, tag);
-    Store(this, m_tagsAttId, std::move(tags));
+    for (auto at = std::find(m_tags.begin(), m_tags.end(), tag); at != m_tags.end();
+         at = std::find(m_tags.begin(), m_tags.end(), tag))
+        RemoveArrayElement(this, m_tagsAttId, static_cast<int>(at - m_tags.begin()));
     return true;
 }
 
