@@ -162,9 +162,16 @@ struct Component final : MIRE_Object_s {
     std::uint64_t stamp = 0;
     std::vector<Model*> models;
 
-    // World boxes of the geometries and of the whole component, valid for boxStamp.
+    // Each geometry's box in part coordinates (copied from its shape while shapesKnown) and placed, and
+    // the box of the whole component, placed boxes valid for boxStamp: one array to read per component.
+    struct GeometryBox {
+        bool triangles = false;
+        Box local;
+        Box placed;
+    };
     std::uint64_t boxStamp = 0;
-    std::vector<Box> geometryBoxes;
+    bool shapesKnown = false;
+    std::vector<GeometryBox> geometryBoxes;
     Box box;
 
     void RefreshBoxes();
@@ -280,15 +287,21 @@ void Component::RefreshBoxes()
 {
     if (boxStamp == stamp)
         return;
-    geometryBoxes.clear();
+    if (!shapesKnown) {
+        geometryBoxes.clear();
+        for (Geometry const* geometry : geometries) {
+            GeometryBox& entry = geometryBoxes.emplace_back();
+            entry.triangles = geometry->HasTriangles();
+            if (entry.triangles)
+                entry.local = geometry->shape->box;
+        }
+        shapesKnown = true;
+    }
     box = Box{};
-    for (Geometry const* geometry : geometries) {
-        Box placed;
-        if (geometry->HasTriangles())
-            placed = geometry->shape->box.Placed(placement);
-        geometryBoxes.push_back(placed);
-        if (!placed.Empty())
-            box.Add(placed);
+    for (GeometryBox& entry : geometryBoxes) {
+        entry.placed = entry.triangles ? entry.local.Placed(placement) : Box{};
+        if (!entry.placed.Empty())
+            box.Add(entry.placed);
     }
     boxStamp = stamp;
 }
@@ -298,6 +311,13 @@ void Touch(Component* component)
     component->stamp = g_nextStamp++;
     for (Model* model : component->models)
         model->dirty = true;
+}
+
+/// Touch for a change of the component's geometries or of one's shape: their boxes are read again.
+void ShapesChanged(Component* component)
+{
+    component->shapesKnown = false;
+    Touch(component);
 }
 
 template <class T>
@@ -625,12 +645,12 @@ void Compute(Pair& pair)
     static std::vector<Candidate> candidates;
     candidates.clear();
     for (std::size_t i = 0; i < a.geometries.size(); ++i) {
-        if (a.geometryBoxes[i].Empty())
+        if (a.geometryBoxes[i].placed.Empty())
             continue;
         for (std::size_t j = 0; j < b.geometries.size(); ++j) {
-            if (b.geometryBoxes[j].Empty())
+            if (b.geometryBoxes[j].placed.Empty())
                 continue;
-            double const gap = a.geometryBoxes[i].Gap(b.geometryBoxes[j]);
+            double const gap = a.geometryBoxes[i].placed.Gap(b.geometryBoxes[j].placed);
             if (WithinReach(gap, pair.clearance))
                 candidates.push_back({a.geometries[i], b.geometries[j], gap});
         }
@@ -732,7 +752,7 @@ void Release(Geometry* geometry)
 {
     for (Component* component : geometry->components) {
         EraseOne(component->geometries, geometry);
-        Touch(component);
+        ShapesChanged(component);
     }
     delete geometry;
 }
@@ -802,7 +822,7 @@ void MIRE_SetFacets(MIRE_Handle_t handle, MIRE_Facet_s const* facets)
     }
     geometry->shape = std::move(shape);
     for (Component* component : geometry->components)
-        Touch(component);
+        ShapesChanged(component);
 }
 
 void MIRE_SetGeomType(MIRE_Handle_t handle, int type)
@@ -823,7 +843,7 @@ void MIRE_AddCompGeom(MIRE_Handle_t componentHandle, MIRE_Handle_t geometryHandl
                     static_cast<void*>(geometry), component->id);
     component->geometries.push_back(geometry);
     geometry->components.push_back(component);
-    Touch(component);
+    ShapesChanged(component);
 }
 
 void MIRE_AddCollisionPair(MIRE_Handle_t modelHandle, MIRE_Handle_t handleA, MIRE_Handle_t handleB, double clearance)
