@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace Velk {
 
@@ -319,6 +320,54 @@ bool QV_KIM_component::UnmountGeometry(tag_t geometry)
         return false;
     OM::RemoveArrayElement(this, m_geometryAttId, static_cast<int>(at - m_geometry.begin()));
     return true;
+}
+
+int QV_KIM_component::MountGeometries(std::vector<tag_t> const& geometry)
+{
+    std::vector<tag_t> mounted = m_geometry.values();
+    std::unordered_set<tag_t> present(mounted.begin(), mounted.end());
+    std::size_t const before = mounted.size();
+    for (tag_t const tag : geometry)
+        if (tag != 0 && present.insert(tag).second)
+            mounted.push_back(tag);
+    if (mounted.size() == before)
+        return 0;
+    OM::SetArrayValues(this, m_geometryAttId, mounted);
+    return static_cast<int>(mounted.size() - before);
+}
+
+int QV_KIM_component::UnmountGeometries(std::vector<tag_t> const& geometry, bool stopAtMissing)
+{
+    // Each tag taken off goes from its first place, as one UnmountGeometry after another would take it.
+    std::unordered_map<tag_t, int> remaining;
+    for (tag_t const tag : m_geometry)
+        ++remaining[tag];
+    std::unordered_map<tag_t, int> taken;
+    int count = 0;
+    for (tag_t const tag : geometry) {
+        auto const found = tag != 0 ? remaining.find(tag) : remaining.end();
+        if (found == remaining.end() || found->second == 0) {
+            if (stopAtMissing)
+                break;
+            continue;
+        }
+        --found->second;
+        ++taken[tag];
+        ++count;
+    }
+    if (count == 0)
+        return 0;
+    std::vector<tag_t> kept;
+    kept.reserve(static_cast<std::size_t>(m_geometry.GetLength() - count));
+    for (tag_t const tag : m_geometry) {
+        auto const found = taken.find(tag);
+        if (found != taken.end() && found->second > 0)
+            --found->second;
+        else
+            kept.push_back(tag);
+    }
+    OM::SetArrayValues(this, m_geometryAttId, kept);
+    return count;
 }
 
 QV_KIM_junction* QV_KIM_component::AskJunction(int index) const

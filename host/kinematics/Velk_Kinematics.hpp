@@ -240,6 +240,12 @@ public:
     void MountGeometry(tag_t geometry, int reserved);
     /// True when the tag was mounted here.
     bool UnmountGeometry(tag_t geometry);
+    /// MountGeometry of each tag in list order, in one change of the mounted geometry; the number mounted.
+    int MountGeometries(std::vector<tag_t> const& geometry);
+    /// UnmountGeometry of each tag in list order, in one change of the mounted geometry; with
+    /// stopAtMissing, only the tags before the first that is not mounted here (then) go. The number
+    /// taken off.
+    int UnmountGeometries(std::vector<tag_t> const& geometry, bool stopAtMissing);
 
     // Junctions (owned), in the order they were added.
     int AskJunctionCount() const { return static_cast<int>(m_junctions.size()); }

@@ -225,6 +225,22 @@ bool QVKimComponent::RemoveGeometry(tag_t geometry)
     return component->UnmountGeometry(geometry);
 }
 
+int QVKimComponent::AddGeometries(std::vector<tag_t> const& geometry)
+{
+    QV_KIM_component* component = GetKimComponent();
+    if (ERROR_NEVER(component == nullptr))
+        return 0;
+    return component->MountGeometries(geometry);
+}
+
+int QVKimComponent::RemoveGeometries(std::vector<tag_t> const& geometry, bool stopAtRefusal)
+{
+    QV_KIM_component* component = GetKimComponent();
+    if (ERROR_NEVER(component == nullptr))
+        return 0;
+    return component->UnmountGeometries(geometry, stopAtRefusal);
+}
+
 void QVKimComponent::RemoveAllGeometry()
 {
     QV_KIM_component* component = GetKimComponent();
