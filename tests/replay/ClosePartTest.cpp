@@ -1,8 +1,8 @@
 // Closing a set-up press line through the real module: closing every open part leaves the session as
 // a fresh one leaves it (objects, host allocations, collision toolkit objects and facet lists, kernel
-// bodies), and the line opened again from its file steps as the same file opened in a fresh session. A
-// journal that closes a part and opens its file again replays and checks, and the closed part's handle
-// then names nothing.
+// bodies), and the line opened again from its file steps as it did before it was closed (and as the same
+// file opened in a fresh session). A journal that closes a part and opens its file again replays and
+// checks, and the closed part's handle then names nothing.
 #include "PressCycle.hpp"
 #include "ReplayProgram.hpp"
 
@@ -86,7 +86,7 @@ void CloseEveryPart()
     EXPECT_TRUE(Part::OpenParts().empty());
 }
 
-TEST(ClosePart, ClosingEveryPartOfASetUpLineFreesWhatItHeldAndTheFileOpensAsInAFreshSession)
+TEST(ClosePart, ClosingEveryPartOfASetUpLineFreesWhatItHeldAndItsFileStepsTheSame)
 {
     TempDirectory directory;
     Velk::Test::SamplePressLinePaths const paths = Velk::Test::WriteSamplePressModelPart(directory, "press_line_crash");
@@ -105,7 +105,9 @@ TEST(ClosePart, ClosingEveryPartOfASetUpLineFreesWhatItHeldAndTheFileOpensAsInAF
     CloseEveryPart();
     EXPECT_EQ(Now(), fresh);
 
+    // Opened again (its press model part with it, as a component): the same steps and crashes.
     std::vector<std::string> const reopened = StepCycle(*Part::LoadPart(file));
+    EXPECT_EQ(reopened, stepped);
     CloseEveryPart();
     EXPECT_EQ(Now(), fresh);
 

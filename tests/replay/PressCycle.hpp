@@ -1,6 +1,6 @@
 // A set-up line's simulation driven straight through the module, the way the host's simulation front end
-// drives it: a driver of the setup's kinematic model and controller at the start angle, stepping by 10
-// degrees, observed by a collision state checker on the default collision model "Press".
+// drives it: a driver of the setup's kinematic model and controller at the start angle, observed by a
+// collision state checker on the default collision model "Press", stepping by 10 degrees.
 #pragma once
 
 #include "part/Velk_Part.hpp"
@@ -34,14 +34,16 @@ inline PressCycle DrivePressCycle(PART_part& line)
         ADD_FAILURE() << "no collision model Press";
         return {};
     }
+    // In the front end's order: the driver at its start angle first (which brings the model's geometry
+    // up to date, as after a load), then the checker on what the model holds.
     PressCycle cycle;
-    cycle.checker = Tarvic::CollisionStateCheckerFactory::CreateFromCollisionModel(
-        *press, Tarvic::CustomerDefaults::GetCamCollisionFacetingTolerance(line.GetTag()));
     cycle.driver = Tarvic::KinematicModelDriverFactory::CreateFromController(*setup->GetKinematicModel(),
                                                                             *setup->GetSimulationController());
+    cycle.driver->GotoStartAngle();
+    cycle.checker = Tarvic::CollisionStateCheckerFactory::CreateFromCollisionModel(
+        *press, Tarvic::CustomerDefaults::GetCamCollisionFacetingTolerance(line.GetTag()));
     cycle.driver->AddObserver(cycle.checker);
     cycle.driver->SetStepSize(10.0);
-    cycle.driver->GotoStartAngle();
     return cycle;
 }
 
