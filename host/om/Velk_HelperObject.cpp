@@ -152,9 +152,7 @@ bool TagSet::AddTag(tag_t tag)
     // Only a live object's tag: the set is linked, and the tag of a deleted object leaves it.
     if (TagToPointer(tag) == nullptr || HasTag(tag))
         return false;
-    std::vector<tag_t> tags = m_tags.values();
-    tags.push_back(tag);
-    Store(this, m_tagsAttId, std::move(tags));
+    SetArrayElement(this, m_tagsAttId, m_tags.GetLength(), tag);
     return true;
 }
 
@@ -162,9 +160,9 @@ bool TagSet::RemoveTag(tag_t tag)
 {
     if (tag == 0 || !HasTag(tag))
         return false;
-    std::vector<tag_t> tags = m_tags.values();
-    std::erase(tags, tag);
-    Store(this, m_tagsAttId, std::move(tags));
+    for (auto at = std::find(m_tags.begin(), m_tags.end(), tag); at != m_tags.end();
+         at = std::find(m_tags.begin(), m_tags.end(), tag))
+        RemoveArrayElement(this, m_tagsAttId, static_cast<int>(at - m_tags.begin()));
     return true;
 }
 
@@ -261,25 +259,18 @@ struct MapEdit {
     static std::vector<Key>& Keys(Map* map) { return Access::Values(map->m_keys); }
     static std::vector<Object*>& Values(Map* map) { return Access::Values(map->m_values); }
 
-    static void Link(Map* map, Key key, Object* value)
+    /// Adds (AddBackRef) or removes (RemoveOneBackRef) the back references of one entry.
+    static void Mirror(Map* map, Key key, Object* value, void (*change)(Object*, Object*, AttributeId))
     {
         if constexpr (KeysRefer) {
             if (key != nullptr)
-                AddBackRef(key, map, Map::m_keysAttId);
+                change(key, map, Map::m_keysAttId);
         }
         if (value != nullptr)
-            AddBackRef(value, map, Map::m_valuesAttId);
+            change(value, map, Map::m_valuesAttId);
     }
-
-    static void Unlink(Map* map, Key key, Object* value)
-    {
-        if constexpr (KeysRefer) {
-            if (key != nullptr)
-                RemoveOneBackRef(key, map, Map::m_keysAttId);
-        }
-        if (value != nullptr)
-            RemoveOneBackRef(value, map, Map::m_valuesAttId);
-    }
+    static void Link(Map* map, Key key, Object* value) { Mirror(map, key, value, AddBackRef); }
+    static void Unlink(Map* map, Key key, Object* value) { Mirror(map, key, value, RemoveOneBackRef); }
 
     /// Journals that the entries appended from now on go again when undone.
     static void JournalAppends(Map* map)

@@ -237,6 +237,8 @@ void AddBackRef(Object* target, Object* from, AttributeId attribute);
 void RemoveOneBackRef(Object* target, Object* from, AttributeId attribute);
 /// Adds or removes the back references of every reference-like value the object holds.
 void LinkBackRefs(Object* object);
+/// The same for an object of the class cls (a load, which knows the class of every object it made).
+void LinkBackRefs(Object* object, ClassDef const& cls);
 void UnlinkBackRefs(Object* object);
 /// Header bit of an object held by an owner outside the object manager (HoldOutside).
 inline constexpr unsigned HeldOutsideFlag = 0x40000000u;

@@ -525,8 +525,13 @@ void Write(Object* object, AttributeDef const& def, Value const& value)
 
 void LinkBackRefs(Object* object)
 {
+    LinkBackRefs(object, ClassOf(object));
+}
+
+void LinkBackRefs(Object* object, ClassDef const& cls)
+{
     Registry& registry = Registry::Get();
-    for (AttributeId a : ClassOf(object).referenceLike) {
+    for (AttributeId a : cls.referenceLike) {
         AttributeDef const& def = registry.Attribute(a);
         // The load links every object it made: a plain reference member needs no copy of its value.
         if (def.kind == Kind::Reference && !def.optional && def.record.member != nullptr) {
@@ -999,6 +1004,38 @@ void SetArrayElement(Object* object, AttributeId attribute, int index, std::stri
     AttributeDef const& def = Def(object, attribute);
     CheckKind(def, {Kind::VlaUtf8});
     SetVectorElement<std::string>(object, def, index, value);
+}
+
+void SetArrayValues(Object* object, AttributeId attribute, std::vector<tag_t> const& values)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::VlaTag});
+    LogUnlessFlagged(object);
+    if (def.optional || def.record.member == nullptr || !def.referenceLike) {
+        Write(object, def, Value{values});
+        return;
+    }
+    // Only the elements that go or come change back references, as the element primitives would for
+    // them one at a time; the others keep theirs where they are.
+    std::vector<tag_t>& v = Access::Values(MemberOf<Vla<tag_t>>(object, def));
+    std::unordered_map<tag_t, int> surplus;  // old count minus new count
+    for (tag_t const tag : v)
+        ++surplus[tag];
+    for (tag_t const tag : values)
+        --surplus[tag];
+    for (tag_t const tag : v)
+        if (int& left = surplus[tag]; left > 0) {
+            if (Object* target = ElementTarget(tag))
+                RemoveOneBackRef(target, object, def.id);
+            --left;
+        }
+    for (tag_t const tag : values)
+        if (int& left = surplus[tag]; left < 0) {
+            if (Object* target = ElementTarget(tag))
+                AddBackRef(target, object, def.id);
+            ++left;
+        }
+    v = values;
 }
 
 namespace {

@@ -88,13 +88,15 @@ void SetScalarValue(Object* object, AttributeId attribute, double value);
 /// Strings (types 0x10 and 0xd).
 void SetStringValue(Object* object, AttributeId attribute, std::string const& text);
 
-/// Variable arrays: the length (new elements 0 or null), an element (index == length grows by one).
+/// Variable arrays: the length (new elements 0 or null), an element (index == length grows by one), a
+/// whole tag array at once (one write, back references kept as for the elements).
 void SetArrayLength(Object* object, AttributeId attribute, int length);
 void SetArrayElement(Object* object, AttributeId attribute, int index, double value);
 void SetArrayElement(Object* object, AttributeId attribute, int index, std::uint64_t value);
 void SetArrayElement(Object* object, AttributeId attribute, int index, tag_t value);
 void SetArrayElement(Object* object, AttributeId attribute, int index, Object* value);
 void SetArrayElement(Object* object, AttributeId attribute, int index, std::string const& value);
+void SetArrayValues(Object* object, AttributeId attribute, std::vector<tag_t> const& values);
 /// Removes element index, closing the gap.
 void RemoveArrayElement(Object* object, AttributeId attribute, int index);
 

@@ -5,6 +5,7 @@
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
 #include "system/Velk_Numeric.hpp"
+#include "undo/Velk_UndoJournal.hpp"
 
 #include <sqlite3.h>
 
@@ -308,42 +309,42 @@ std::vector<T> Unpack(LoadContext const& context, AttributeDef const& def, sqlit
     return values;
 }
 
-std::int64_t Integer(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
+// The readers of one cell take its type, which the caller has asked SQLite for already.
+std::int64_t Integer(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell, int type)
 {
-    if (sqlite3_value_type(cell) != SQLITE_INTEGER)
+    if (type != SQLITE_INTEGER)
         context.Damaged(def.fullName + " is not an integer");
     return sqlite3_value_int64(cell);
 }
 
 /// An integer cell that must fit the attribute's type: a value beyond it is damage, never truncated.
-std::int64_t IntegerIn(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell, std::int64_t minimum,
-                       std::int64_t maximum)
+std::int64_t IntegerIn(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell, int type,
+                       std::int64_t minimum, std::int64_t maximum)
 {
-    std::int64_t const value = Integer(context, def, cell);
+    std::int64_t const value = Integer(context, def, cell, type);
     if (value < minimum || value > maximum)
         context.Damaged(def.fullName + " holds " + std::to_string(value) + ", outside [" + std::to_string(minimum) +
                         ", " + std::to_string(maximum) + "]");
     return value;
 }
 
-bool StoredBool(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
+bool StoredBool(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell, int type)
 {
-    return IntegerIn(context, def, cell, 0, 1) != 0;
+    return IntegerIn(context, def, cell, type, 0, 1) != 0;
 }
 
-std::int32_t StoredInt(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
+std::int32_t StoredInt(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell, int type)
 {
-    return static_cast<std::int32_t>(IntegerIn(context, def, cell, INT32_MIN, INT32_MAX));
+    return static_cast<std::int32_t>(IntegerIn(context, def, cell, type, INT32_MIN, INT32_MAX));
 }
 
-tag_t StoredTag(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
+tag_t StoredTag(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell, int type)
 {
-    return static_cast<tag_t>(IntegerIn(context, def, cell, 0, UINT32_MAX));
+    return static_cast<tag_t>(IntegerIn(context, def, cell, type, 0, UINT32_MAX));
 }
 
-double Number(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell)
+double Number(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell, int type)
 {
-    int const type = sqlite3_value_type(cell);
     if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
         return sqlite3_value_double(cell);
     if (type == SQLITE_BLOB && sqlite3_value_bytes(cell) == 8) {  // a NaN, kept as its bytes
@@ -364,10 +365,10 @@ Value Decode(LoadContext& context, AttributeDef const& def, sqlite3_value* cell)
         context.Damaged(def.fullName + " is missing");
     }
     switch (def.kind) {
-    case Kind::Bool: return StoredBool(context, def, cell);
-    case Kind::Int: return StoredInt(context, def, cell);
-    case Kind::U64: return static_cast<std::uint64_t>(Integer(context, def, cell));
-    case Kind::Double: return Number(context, def, cell);
+    case Kind::Bool: return StoredBool(context, def, cell, type);
+    case Kind::Int: return StoredInt(context, def, cell, type);
+    case Kind::U64: return static_cast<std::uint64_t>(Integer(context, def, cell, type));
+    case Kind::Double: return Number(context, def, cell, type);
     case Kind::ByteString:
     case Kind::Utf8: {
         if (type != SQLITE_TEXT && type != SQLITE_BLOB)
@@ -423,23 +424,52 @@ T& Member(Object* object, AttributeDef const& def)
     return *static_cast<T*>(def.record.member(object));
 }
 
+/// How one column of a class's table is read.
+struct Column {
+    AttributeDef const* def;
+    int index;                   // in the statement
+    bool references;             // kept as stored tags until every object is staged
+    std::ptrdiff_t offset = -1;  // of a plain member from the object's start, once known; -1: none
+};
+
+/// The columns of a stored class, in the order of its table.
+std::vector<Column> ColumnsOf(std::vector<AttributeDef const*> const& stored)
+{
+    std::vector<Column> columns;
+    columns.reserve(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        columns.push_back({stored[i], static_cast<int>(i) + 2, HoldsReferences(stored[i]->kind)});
+    return columns;
+}
+
+/// Takes the members' places from the first object of the class staged: the same in every object of it.
+void PlaceMembers(std::vector<Column>& columns, Object* object)
+{
+    for (Column& column : columns) {
+        AttributeDef const& def = *column.def;
+        if (!column.references && !def.optional && def.record.member != nullptr)
+            column.offset = static_cast<char*>(def.record.member(object)) - reinterpret_cast<char*>(object);
+    }
+}
+
 /// Reads one column into a staged object. Plain values go straight into their members; reference-like
 /// ones are checked and kept as stored tags, to be resolved once every object of the file is staged.
-void ReadColumn(LoadContext& context, Object* object, AttributeDef const& def, sqlite3_stmt* row, int column)
+void ReadColumn(LoadContext& context, Object* object, Column const& column, sqlite3_stmt* row)
 {
     // The cell itself: its accessors skip the statement's checks that each column read repeats.
-    sqlite3_value* const cell = sqlite3_column_value(row, column);
+    sqlite3_value* const cell = sqlite3_column_value(row, column.index);
     int const type = sqlite3_value_type(cell);
+    AttributeDef const& def = *column.def;
     if (type == SQLITE_NULL) {
         // An optional attribute stored NULL held no value: a staged object holds none either.
         if (def.optional)
             return;
         context.Damaged(def.fullName + " is missing");
     }
-    if (HoldsReferences(def.kind)) {
+    if (column.references) {
         auto const first = static_cast<std::uint32_t>(context.storedTags.size());
         if (def.kind == Kind::Tag || def.kind == Kind::Reference) {
-            context.storedTags.push_back(StoredTag(context, def, cell));
+            context.storedTags.push_back(StoredTag(context, def, cell, type));
         } else {
             std::vector<tag_t> const tags = Unpack<tag_t>(context, def, cell);
             context.storedTags.insert(context.storedTags.end(), tags.begin(), tags.end());
@@ -448,21 +478,22 @@ void ReadColumn(LoadContext& context, Object* object, AttributeDef const& def, s
             {object, &def, first, static_cast<std::uint32_t>(context.storedTags.size()) - first});
         return;
     }
-    if (!def.optional && def.record.member != nullptr) {
+    if (column.offset >= 0) {
+        void* const member = reinterpret_cast<char*>(object) + column.offset;
         switch (def.kind) {
-        case Kind::Bool: Member<bool>(object, def) = StoredBool(context, def, cell); return;
-        case Kind::Int: Member<int>(object, def) = StoredInt(context, def, cell); return;
+        case Kind::Bool: *static_cast<bool*>(member) = StoredBool(context, def, cell, type); return;
+        case Kind::Int: *static_cast<int*>(member) = StoredInt(context, def, cell, type); return;
         case Kind::U64:
-            Member<std::uint64_t>(object, def) = static_cast<std::uint64_t>(Integer(context, def, cell));
+            *static_cast<std::uint64_t*>(member) = static_cast<std::uint64_t>(Integer(context, def, cell, type));
             return;
-        case Kind::Double: Member<double>(object, def) = Number(context, def, cell); return;
+        case Kind::Double: *static_cast<double*>(member) = Number(context, def, cell, type); return;
         case Kind::Utf8:
         case Kind::ByteString: {
             if (type != SQLITE_TEXT && type != SQLITE_BLOB)
                 context.Damaged(def.fullName + " is not a string");
             auto const* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
-            std::string& text = def.kind == Kind::Utf8 ? Access::Text(Member<Utf8String>(object, def))
-                                                       : Access::Text(Member<String>(object, def));
+            std::string& text = def.kind == Kind::Utf8 ? Access::Text(*static_cast<Utf8String*>(member))
+                                                       : Access::Text(*static_cast<String*>(member));
             text.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(cell)));
             return;
         }
@@ -913,6 +944,7 @@ PART_part* ReadPartFile(std::string const& path)
     struct Staged {
         Object* object;
         std::uint64_t serial;
+        ClassDef const* cls;
     };
     std::vector<Staged> staged;
     // Each count is at most the tag space, so the sum cannot overflow for any number of classes the
@@ -948,6 +980,7 @@ PART_part* ReadPartFile(std::string const& path)
             sqlite3_stmt* const row = query.get();
             if (sqlite3_column_count(row) != static_cast<int>(entry.stored.size()) + 2)
                 context.Damaged("class " + entry.cls->record.name + " has the wrong number of columns");
+            std::vector<Column> columns = ColumnsOf(entry.stored);
             std::int64_t rows = 0;
             int status;
             while ((status = sqlite3_step(row)) == SQLITE_ROW) {
@@ -958,12 +991,14 @@ PART_part* ReadPartFile(std::string const& path)
                 tag_t const stored = static_cast<tag_t>(storedValue);
                 Object* object = Construct(*entry.cls);
                 Access::Tag(object) = firstTag + static_cast<tag_t>(staged.size());
-                staged.push_back({object, static_cast<std::uint64_t>(sqlite3_column_int64(row, 1))});
+                staged.push_back({object, static_cast<std::uint64_t>(sqlite3_column_int64(row, 1)), entry.cls});
                 context.byStoredTag.emplace_back(stored, object);
                 for (AttributeDef const* def : transientDefaults)
                     ApplyDefault(object, *def);
-                for (std::size_t i = 0; i < entry.stored.size(); ++i)
-                    ReadColumn(context, object, *entry.stored[i], row, static_cast<int>(i) + 2);
+                if (rows == 0)
+                    PlaceMembers(columns, object);
+                for (Column const& column : columns)
+                    ReadColumn(context, object, column, row);
                 ++rows;
             }
             if (status != SQLITE_DONE)
@@ -1026,17 +1061,19 @@ PART_part* ReadPartFile(std::string const& path)
             return kind == Kind::Tag || kind == Kind::VlaTag || kind == Kind::FixedTag;
         });
     });
+    bool const journaled = Undo::Internal::Active();
     for (Staged const& s : staged) {
         Access::Part(s.object) = part->GetTag();
         Access::Serial(s.object) = session.NextSerial();
         session.Insert(s.object);
-        LogCreated(s.object);
+        if (journaled)
+            LogCreated(s.object);
         if (!tagsLinked)
-            LinkBackRefs(s.object);
+            LinkBackRefs(s.object, *s.cls);
     }
     if (tagsLinked)
         for (Staged const& s : staged)
-            LinkBackRefs(s.object);
+            LinkBackRefs(s.object, *s.cls);
     for (PartFileHook const& hook : LoadedHooks())
         hook(*part);
     return part;

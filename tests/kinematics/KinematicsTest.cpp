@@ -420,6 +420,67 @@ TEST(Kinematics, DefaultNamesFollowEveryChangeOfTheComponents)
     ExpectDefaultNamesAsFromEveryComponent(kim, {nullptr, components.front()}, "after undoing those deletions");
 }
 
+// Mounting and unmounting a list at once leaves the mounted geometry as one tag after another would,
+// with the same count: repeats, 0, tags not mounted (stopping there or not), a tag mounted twice.
+TEST(Kinematics, GeometryListsMountAsOneTagAfterAnother)
+{
+    Machine m = MakeMachine();
+    std::vector<tag_t> boxes;
+    for (int i = 0; i < 5; ++i)
+        boxes.push_back(Velk::Test::AddBox(*m.part, {10.0 * i, 0, 0}, 1.0, "box" + std::to_string(i)));
+    auto const [b0, b1, b2, b3, b4] = std::array<tag_t, 5>{boxes[0], boxes[1], boxes[2], boxes[3], boxes[4]};
+    struct Case {
+        std::vector<tag_t> mounted;  // the component's list before (written as it is, repeats kept)
+        std::vector<tag_t> mount;
+        std::vector<tag_t> unmount;
+        bool stopAtMissing;
+    };
+    std::vector<Case> const cases{
+        {{b0}, {b1, b1, 0, b0, b2}, {}, false},
+        {{b0, b1, b2, b3}, {}, {b2, b0, b2}, false},
+        {{b0, b1, b2, b3}, {}, {b2, b4, b0}, true},
+        {{b0, b1, b2, b3}, {}, {b2, b4, b0}, false},
+        {{b0, b1, b0, b2}, {}, {b0, b0, b0, b2}, true},
+        {{b0, b1, b0, b2}, {}, {0, b1}, true},
+        {{b0, b1}, {b2, b3}, {b1, b3}, false},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        Case const& test = cases[c];
+        QV_KIM_component* one = QV_KIM_componentFactory::object(m.kim->GetTag(), false);
+        QV_KIM_component* all = QV_KIM_componentFactory::object(m.kim->GetTag(), false);
+        for (QV_KIM_component* component : {one, all})
+            for (std::size_t i = 0; i < test.mounted.size(); ++i)
+                OM::SetArrayElement(component, QV_KIM_component::m_geometryAttId, static_cast<int>(i), test.mounted[i]);
+        int mountedOne = 0;
+        for (tag_t tag : test.mount) {
+            bool const had = one->HasGeometry(tag);
+            one->MountGeometry(tag, 0);
+            mountedOne += !had && one->HasGeometry(tag) ? 1 : 0;
+        }
+        int unmountedOne = 0;
+        for (tag_t tag : test.unmount) {
+            if (one->UnmountGeometry(tag))
+                ++unmountedOne;
+            else if (test.stopAtMissing)
+                break;
+        }
+        EXPECT_EQ(all->MountGeometries(test.mount), mountedOne) << "case " << c;
+        EXPECT_EQ(all->UnmountGeometries(test.unmount, test.stopAtMissing), unmountedOne) << "case " << c;
+        EXPECT_EQ(all->GetGeometry(), one->GetGeometry()) << "case " << c;
+    }
+    // A deleted body leaves a list changed at once like any other; an undo puts the list back.
+    QV_KIM_component* component = m.a;
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Geometry\"");
+    EXPECT_EQ(component->MountGeometries({b0, b1, b2}), 3);
+    OM_delete_object(OM::TagToPointer(b1));
+    EXPECT_EQ(component->GetGeometry(), (std::vector<tag_t>{b0, b2}));
+    EXPECT_EQ(component->UnmountGeometries({b2}, true), 1);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Geometry\""), 0);
+    UNDO_HM_delete_mark(mark, "\"Geometry\"");
+    EXPECT_TRUE(component->GetGeometry().empty());
+    EXPECT_NE(OM::TagToPointer(b1), nullptr);
+}
+
 TEST(Kinematics, NameValidationVerdicts)
 {
     struct Case {

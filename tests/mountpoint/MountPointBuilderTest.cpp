@@ -319,3 +319,81 @@ TEST_F(MountPointBuilderTest, UndoAndSaveFollowTheCommit)
     EXPECT_EQ(mountPoints[0]->GetAssociatedGeometry(false).size(), 2u);
     EXPECT_TRUE(mountPoints[1]->GetAssociatedGeometry(false).empty());
 }
+
+// Bodies of several holders, interleaved in tag order, and free ones all go onto the mount point's
+// component in tag order after what it holds; each holder keeps its other bodies in their order, the
+// unmounted body goes, every moved body gets its geometry tree, and an undo puts every list back.
+TEST_F(MountPointBuilderTest, BodiesOfSeveralHoldersMoveInTagOrder)
+{
+    KinematicComponent* const arm = Component("TRANSFER");
+    KinematicComponent* const station = Component("TRANSFER_STATION");
+    KinematicComponent* const die = Component("OP10_UD");
+    tag_t const dieBody = BodyOn("OP10_UD");
+    tag_t const armBody = BodyOn("TRANSFER");
+    std::vector<tag_t> bodies;
+    for (int i = 0; i < 9; ++i) {
+        bodies.push_back(Velk::Test::AddBox(*owner, {100.0 * i, 0, 3000}, 10.0, "pad" + std::to_string(i)));
+        if (i % 3 == 0)
+            ASSERT_TRUE(arm->AddGeometry(bodies.back()));
+        else if (i % 3 == 1)
+            ASSERT_TRUE(station->AddGeometry(bodies.back()));
+    }
+    std::vector<tag_t> const armBefore = arm->GetGeometry(false);
+    std::vector<tag_t> const stationBefore = station->GetGeometry(false);
+    std::vector<tag_t> const dieBefore = die->GetGeometry(false);
+
+    MountPointBuilder* builder = MountPointBuilderFactory::FromObject(owner, upperDie);
+    for (std::size_t i = 0; i < bodies.size(); i += 2)  // every second body, from every kind of place
+        ASSERT_TRUE(builder->MountGeometry(bodies[i])) << i;
+    ASSERT_TRUE(builder->UnMountGeometry(dieBody));
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("mount");
+    EXPECT_EQ(builder->commit(), 0u);
+
+    std::vector<tag_t> expectedDie;
+    for (std::size_t i = 0; i < bodies.size(); i += 2)
+        expectedDie.push_back(bodies[i]);
+    auto without = [&](std::vector<tag_t> list) {
+        std::erase_if(list, [&](tag_t body) { return std::count(expectedDie.begin(), expectedDie.end(), body) != 0; });
+        return list;
+    };
+    EXPECT_EQ(die->GetGeometry(false), expectedDie);
+    EXPECT_EQ(arm->GetGeometry(false), without(armBefore));
+    EXPECT_EQ(station->GetGeometry(false), without(stationBefore));
+    EXPECT_EQ(arm->GetGeometry(false).front(), armBody);
+    EXPECT_EQ(die->GetGeometryResolved(false).size(), expectedDie.size());
+    for (tag_t body : expectedDie)
+        EXPECT_EQ(MountPoint::FindMountPointOfGeometry(owner, body), upperDie);
+
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, nullptr), 0);
+    UNDO_HM_delete_mark(mark, nullptr);
+    EXPECT_EQ(die->GetGeometry(false), dieBefore);
+    EXPECT_EQ(arm->GetGeometry(false), armBefore);
+    EXPECT_EQ(station->GetGeometry(false), stationBefore);
+    builder->destroy();
+}
+
+// Whether a body may be mounted follows every change between two questions: a free body put on a
+// machine component, that undone, a machine body taken off its component.
+TEST_F(MountPointBuilderTest, MountabilityFollowsChangesBetweenQuestions)
+{
+    tag_t const pad = Velk::Test::AddBox(*owner, {0, 0, 3000}, 10.0, "pad");
+    tag_t const plate = BodyOn("OP10_SLIDE");
+    MountPointBuilder* builder = MountPointBuilderFactory::FromObject(owner, upperDie);
+    EXPECT_TRUE(builder->IsGeometryMountable(pad));
+    EXPECT_FALSE(builder->IsGeometryMountable(plate));
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("machine");
+    ASSERT_TRUE(Component("OP20_SLIDE")->AddGeometry(pad));
+    EXPECT_FALSE(builder->IsGeometryMountable(pad));
+    EXPECT_FALSE(builder->MountGeometry(pad));
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, nullptr), 0);
+    UNDO_HM_delete_mark(mark, nullptr);
+    EXPECT_TRUE(builder->IsGeometryMountable(pad));
+
+    ASSERT_TRUE(Component("OP10_SLIDE")->RemoveGeometry(plate));
+    EXPECT_TRUE(builder->IsGeometryMountable(plate));
+    EXPECT_TRUE(builder->MountGeometry(plate));
+    builder->commit();
+    EXPECT_TRUE(Component("OP10_UD")->HasDirectlyMountedGeometry(plate));
+    builder->destroy();
+}

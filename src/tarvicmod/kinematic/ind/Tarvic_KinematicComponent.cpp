@@ -8,6 +8,7 @@
 #include "update/Velk_Update.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace Velk::Tarvic {
 
@@ -86,12 +87,13 @@ bool KinematicComponent::UpdateGeometryComponents(TagSet const& excluded)
     mounted.erase(std::unique(mounted.begin(), mounted.end()), mounted.end());
     bool changed = false;
 
-    // New trees for newly mounted geometry.
+    // New trees for newly mounted geometry. The trees made here are for geometry after this one in
+    // the (unique) list, so the trees there were before the loop answer for every one.
+    std::unordered_set<tag_t> known;
+    for (OM::Object const* node : m_geometryComponents)
+        known.insert(static_cast<GeometryComponent const*>(node)->GetGeometry());
     for (tag_t geometry : mounted) {
-        bool const known = std::any_of(m_geometryComponents.begin(), m_geometryComponents.end(), [&](OM::Object const* node) {
-            return static_cast<GeometryComponent const*>(node)->GetGeometry() == geometry;
-        });
-        if (known)
+        if (known.count(geometry) != 0)
             continue;
         if (GeometryComponent* node = GeometryComponent::PopulateGeometryTree(this, geometry, excluded)) {
             AddGeometryComponent(node);
@@ -131,6 +133,26 @@ bool KinematicComponent::AddGeometry(tag_t)
 bool KinematicComponent::RemoveGeometry(tag_t)
 {
     VELK_OM_ABSTRACT_METHOD(KinematicComponent, RemoveGeometry);
+}
+
+int KinematicComponent::AddGeometries(std::vector<tag_t> const& geometry)
+{
+    int count = 0;
+    for (tag_t const tag : geometry)
+        count += AddGeometry(tag) ? 1 : 0;
+    return count;
+}
+
+int KinematicComponent::RemoveGeometries(std::vector<tag_t> const& geometry, bool stopAtRefusal)
+{
+    int count = 0;
+    for (tag_t const tag : geometry) {
+        if (RemoveGeometry(tag))
+            ++count;
+        else if (stopAtRefusal)
+            break;
+    }
+    return count;
 }
 
 void KinematicComponent::RemoveAllGeometry()

@@ -55,6 +55,11 @@ public:
     /// next model update.
     virtual bool AddGeometry(tag_t geometry);
     virtual bool RemoveGeometry(tag_t geometry);
+    /// AddGeometry of each tag in list order; the number mounted now.
+    virtual int AddGeometries(std::vector<tag_t> const& geometry);
+    /// RemoveGeometry of each tag in list order; with stopAtRefusal, none after the first it refuses. The
+    /// number taken off.
+    virtual int RemoveGeometries(std::vector<tag_t> const& geometry, bool stopAtRefusal);
     virtual void RemoveAllGeometry();
     virtual bool HasDirectlyMountedGeometry(tag_t geometry) const;
     /// Search type 0: mounted here; 1: carried by a node of one of the component's geometry trees

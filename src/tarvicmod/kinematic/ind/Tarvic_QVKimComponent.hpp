@@ -34,6 +34,9 @@ public:
     void TraverseOnlyConst(KinematicComponentFunctionConst const& visit) const override;
     bool AddGeometry(tag_t geometry) override;
     bool RemoveGeometry(tag_t geometry) override;
+    /// One change of the host component's mounted geometry for the whole list.
+    int AddGeometries(std::vector<tag_t> const& geometry) override;
+    int RemoveGeometries(std::vector<tag_t> const& geometry, bool stopAtRefusal) override;
     void RemoveAllGeometry() override;
     bool HasDirectlyMountedGeometry(tag_t geometry) const override;
     UString GetIDString() override;

@@ -15,7 +15,9 @@
 #include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
 #include "update/Velk_Update.hpp"
 
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 
 namespace Velk::Tarvic {
 
@@ -73,6 +75,61 @@ bool IsFixedMachineObject(OM::Object const* object)
     }
     return false;
 }
+
+// The component of the part's host kinematics that each body is mounted on (the first in traversal
+// order from the kinematic root), kept for as long as the object manager sees no change: mounting many
+// bodies one after another finds the root and walks the model once, not once per body.
+class HolderIndex {
+public:
+    static HolderIndex& Get()
+    {
+        static HolderIndex index;
+        return index;
+    }
+
+    /// The kinematic root of the part (Util::FindRootKimComp), null when none.
+    QV_KIM_component* Root(PART_part const* part)
+    {
+        if (part == nullptr)
+            return nullptr;
+        if (!m_valid || m_part != part->GetOMTag() || m_stamp != QV_KIM_ask_structure_stamp())
+            Build(part);
+        return static_cast<QV_KIM_component*>(OM::TagToTypedPointer(m_root, QV_KIM_componentClassId));
+    }
+
+    /// The component below the root last asked for that holds the body (FindComponentOfGeometry).
+    QV_KIM_component* HolderOf(tag_t body) const
+    {
+        auto const found = m_holderOf.find(body);
+        return found == m_holderOf.end()
+                   ? nullptr
+                   : static_cast<QV_KIM_component*>(OM::TagToTypedPointer(found->second, QV_KIM_componentClassId));
+    }
+
+private:
+    void Build(PART_part const* part)
+    {
+        m_holderOf.clear();
+        QV_KIM_component* const root = Util::FindRootKimComp(part);
+        if (root != nullptr)
+            root->ForEach([&](QV_KIM_component* component) {
+                for (int i = 0; i < component->AskGeometryCount(); ++i)
+                    if (tag_t const body = component->AskGeometry(i); body != 0)
+                        m_holderOf.emplace(body, component->GetOMTag());
+                return false;
+            });
+        m_root = root ? root->GetOMTag() : 0;
+        m_part = part->GetOMTag();
+        m_stamp = QV_KIM_ask_structure_stamp();
+        m_valid = true;
+    }
+
+    bool m_valid = false;
+    std::uint64_t m_stamp = 0;
+    tag_t m_part = 0;
+    tag_t m_root = 0;
+    std::unordered_map<tag_t, tag_t> m_holderOf;  // first holder in traversal order
+};
 
 }  // namespace
 
@@ -240,9 +297,10 @@ std::vector<tag_t> MountPointBuilder::GetMountedGeometry()
 
 bool MountPointBuilder::IsGeometryMountable(tag_t body) const
 {
-    QV_KIM_component* const root = Util::FindRootKimComp(ask_owning_part());
+    HolderIndex& index = HolderIndex::Get();
+    QV_KIM_component* const root = index.Root(ask_owning_part());
     ERROR_CHECK(root != nullptr && "kinematicRootCmp");
-    QV_KIM_component* const holder = root ? root->FindComponentOfGeometry(body) : nullptr;
+    QV_KIM_component* const holder = root ? index.HolderOf(body) : nullptr;
     OM::Object const* const object = holder ? holder->GetTvcData() : nullptr;
     return object == nullptr || !IsFixedMachineObject(object);
 }
@@ -296,29 +354,55 @@ tag_t MountPointBuilder::commit()
     // Copies: the loops below may not change what they walk, and a cache is null only after destroy.
     GeometryCache const mounted = m_mountedGeometryCache ? *m_mountedGeometryCache : GeometryCache{};
     GeometryCache const unmounted = m_unmountedGeometryCache ? *m_unmountedGeometryCache : GeometryCache{};
+
+    // The component other than the mount point's that holds each body directly, the first in traversal
+    // order: one walk of the model. Moving bodies onto the mount point's component changes no other
+    // component's bodies, so what the walk found stays true while they move.
+    std::unordered_map<tag_t, KinematicComponent*> holderOf;
+    model->TraverseOnly([&](KinematicComponent* component) {
+        if (component != currentKinematicComponent)
+            for (tag_t const body : component->GetGeometry(false))
+                if (mounted.count(body) != 0)
+                    holderOf.emplace(body, component);
+        return false;
+    });
+    // Bodies in tag order, taken off their holders and put on the mount point's component a run of
+    // bodies of one holder at a time, as one body after another would be.
+    std::vector<tag_t> run;
+    KinematicComponent* runHolder = nullptr;
+    auto moveRun = [&] {
+        if (run.empty())
+            return;
+        std::size_t const count = run.size();
+        std::size_t moved = count;
+        if (runHolder != nullptr) {
+            moved = static_cast<std::size_t>(runHolder->RemoveGeometries(run, true));
+            if (moved > 0)
+                UPDATE_log_object_to_update(runHolder);
+        }
+        run.resize(moved);
+        currentKinematicComponent->AddGeometries(run);
+        run.clear();
+        if (moved < count) {
+            // The bodies moved so far stay moved; the next update must still see those changes.
+            UPDATE_log_object_to_update(runHolder);
+            UPDATE_log_object_to_update(model);
+            UPDATE_log_object_to_update(currentKinematicComponent);
+            VELK_RAISE(TVC_MOUNT_CANNOT_REMOVE_GEOMETRY);
+        }
+    };
     for (tag_t const body : mounted) {
         if (!IsMountedHere(body))
             continue;
-        KinematicComponent* holder = nullptr;
-        model->TraverseOnly([&](KinematicComponent* component) {
-            if (component != currentKinematicComponent && component->HasDirectlyMountedGeometry(body))
-                holder = component;
-            return holder != nullptr;
-        });
-        if (holder != nullptr) {
-            if (!holder->RemoveGeometry(body)) {
-                // The bodies moved so far stay moved; the next update must still see those changes.
-                UPDATE_log_object_to_update(holder);
-                UPDATE_log_object_to_update(model);
-                UPDATE_log_object_to_update(currentKinematicComponent);
-                VELK_RAISE(TVC_MOUNT_CANNOT_REMOVE_GEOMETRY);
-            }
-            UPDATE_log_object_to_update(holder);
-        }
-        currentKinematicComponent->AddGeometry(body);
+        auto const found = holderOf.find(body);
+        KinematicComponent* const holder = found == holderOf.end() ? nullptr : found->second;
+        if (holder != runHolder)
+            moveRun();
+        runHolder = holder;
+        run.push_back(body);
     }
-    for (tag_t const body : unmounted)
-        currentKinematicComponent->RemoveGeometry(body);
+    moveRun();
+    currentKinematicComponent->RemoveGeometries(std::vector<tag_t>(unmounted.begin(), unmounted.end()), false);
 
     UPDATE_log_object_to_update(model);
     UPDATE_log_object_to_update(currentKinematicComponent);
