@@ -11,8 +11,10 @@
 // baseline, as many FCL queries between the two blocks at placements that mostly do not touch, is still
 // printed beside it: it is cheaper per query than queries at contact, which all of the probe's are.
 // Then the probe runs against 100, 1,000 and 10,000 other components of the press that do not move, for
-// the cost per component of a probe (each size warmed by one probe first: the first probe of a model
-// also makes the model's component adapters, which is reported on its own).
+// the cost per component of a probe: each size's scene is made beside the scene without them, their
+// probes are timed in turns (an iteration there is two probes) and the cost per component is the median
+// of the pairs' differences. Each scene is warmed by one probe first: the first probe of a model also
+// makes the model's component adapters, which is reported on its own.
 #include "BenchReport.hpp"
 
 #include "../tools/PressModelBuilder.hpp"
@@ -90,11 +92,13 @@ struct Scene {
     KinematicComponent* cam = nullptr;
     KinematicComponent* drive = nullptr;
 
-    explicit Scene(int otherComponents) : others(otherComponents)
+    // A scene in a session of its own, or beside the scenes already made.
+    explicit Scene(int otherComponents, bool newSession = true) : others(otherComponents)
     {
-        OM::ResetSession();
-        line = Part::CreatePart("line");
-        PART_part* pressModel = Part::CreatePart("press");
+        if (newSession)
+            OM::ResetSession();
+        line = Part::CreatePart("line" + std::to_string(others));
+        PART_part* pressModel = Part::CreatePart("press" + std::to_string(others));
         Tools::BuildPressModel(*pressModel, Description(others));
         SIM_KIM_main* source = SIM_KIM_ask_main_of_part(pressModel->GetTag());
         Part::Context::SetWorkPart(line->GetTag());
@@ -171,14 +175,25 @@ struct Scene {
     double firstProbeSeconds = 0.0;
 };
 
-std::unique_ptr<Scene>& TheScene(int others)
+// The scene without other components and, for a size, the scene of that size beside it in the same
+// session, so that their probes can be timed in turns.
+struct Scenes {
+    int others = -1;
+    std::unique_ptr<Scene> base;
+    std::unique_ptr<Scene> sized;
+};
+
+Scenes& TheScenes(int others)
 {
-    static std::unique_ptr<Scene> scene;
-    if (!scene || scene->others != others) {
-        scene.reset();
-        scene = std::make_unique<Scene>(others);
+    static Scenes scenes;
+    if (scenes.others != others) {
+        scenes.sized.reset();
+        scenes.base = std::make_unique<Scene>(0);
+        if (others > 0)
+            scenes.sized = std::make_unique<Scene>(others, false);
+        scenes.others = others;
     }
-    return scene;
+    return scenes;
 }
 
 struct Timing {
@@ -190,21 +205,47 @@ struct Timing {
 std::map<std::pair<std::string, int>, Timing> g_timings;
 std::map<int, double> g_firstProbe;
 
+std::map<int, TarvicBench::Samples> g_perComponent;
+
+double TimedProbe(Scene& scene, Timing& timing)
+{
+    auto const start = std::chrono::steady_clock::now();
+    Scene::Counted const counted = scene.Probe();
+    double const seconds = SecondsSince(start);
+    timing.perProbe.Add(seconds);
+    timing.tests = counted.tests;
+    timing.queries = counted.queries;
+    timing.sameValues = timing.sameValues && counted.values == scene.probed.values;
+    return seconds;
+}
+
+// One probe an iteration; with other components, a probe of the scene without them in turn with each, and
+// what the other components add is taken from each such pair (the machine's load then shifts both alike).
 void BM_CamProbe(benchmark::State& state)
 {
-    Scene& scene = *TheScene(static_cast<int>(state.range(0)));
-    g_firstProbe[scene.others] = scene.firstProbeSeconds;
-    Timing& timing = g_timings[{"probe", scene.others}];
+    int const others = static_cast<int>(state.range(0));
+    Scenes& scenes = TheScenes(others);
+    Scene& scene = others > 0 ? *scenes.sized : *scenes.base;
+    g_firstProbe[others] = scene.firstProbeSeconds;
+    Timing& timing = g_timings[{"probe", others}];
+    Timing beside;
+    bool baseFirst = true;
     for (auto _ : state) {
-        auto const start = std::chrono::steady_clock::now();
-        Scene::Counted const counted = scene.Probe();
-        timing.perProbe.Add(SecondsSince(start));
-        timing.tests = counted.tests;
-        timing.queries = counted.queries;
-        timing.sameValues = timing.sameValues && counted.values == scene.probed.values;
+        if (others == 0) {
+            TimedProbe(scene, timing);
+            continue;
+        }
+        double const base = baseFirst ? TimedProbe(*scenes.base, beside) : 0.0;
+        double const sized = TimedProbe(scene, timing);
+        double const after = baseFirst ? base : TimedProbe(*scenes.base, beside);
+        g_perComponent[others].Add((sized - after) / others);
+        baseFirst = !baseFirst;
     }
+    if (others > 0 && beside.queries != scenes.base->probed.queries)
+        state.SkipWithError("the scene without other components probes differently beside another");
     state.counters["tests"] = static_cast<double>(timing.tests);
     state.counters["queries"] = static_cast<double>(timing.queries);
+    state.counters["ms_a_probe"] = 1e3 * timing.perProbe.Median();
 }
 
 using Mesh = fcl::BVHModel<fcl::OBBRSSd>;
@@ -327,7 +368,7 @@ private:
 
 void BM_RawProbe(benchmark::State& state)
 {
-    Scene& scene = *TheScene(static_cast<int>(state.range(0)));
+    Scene& scene = *TheScenes(0).base;
     RawProbe raw(scene.DriveValues());
     double const fine = CCD_ask_wqx_faceting_tolerance();
     Timing& timing = g_timings[{"raw probe", scene.others}];
@@ -410,8 +451,8 @@ int main(int argc, char** argv)
     // What the rest of the press adds to a probe, per component.
     std::vector<std::pair<long, double>> scaling;
     for (int others : {100, 1000, 10000})
-        scaling.emplace_back(others, (Median("probe", others) - Median("probe", 0)) / others);
+        scaling.emplace_back(others, g_perComponent[others].Median());
     TarvicBench::ReportScaling("cam probe, 100 to 10,000 other components", scaling);
-    TheScene(0).reset();
+    TheScenes(0).base.reset();
     return 0;
 }

@@ -527,23 +527,22 @@ void WalkFrom(std::vector<WalkEntry>& stack, QV_KIM_placement_callback callback,
     }
 }
 
-}  // namespace
-
 // The structure of a subtree, kept between walks: its components in the order of a traversal, each with
-// its parent's position, its first child and next sibling, its degree of freedom and its junction frame
-// with the frame's inverse. Valid while the structure stamp is the one it was made at: every pointer in
-// it is then alive and every frame as the junction says.
-namespace {
-
+// its last child and previous sibling (positions), its degree of freedom and its junction frame with the
+// frame's inverse. Valid while the structure stamp is the one it was made at: every pointer in it is
+// then alive and every frame as the junction says.
 struct Walk {
     static constexpr std::uint32_t None = ~std::uint32_t{0};
     struct Node {
         QV_KIM_component* component = nullptr;
         QV_KIM_degof const* degof = nullptr;
         QV_KIM_junction const* junction = nullptr;
-        std::uint32_t parent = None;
-        std::uint32_t firstChild = None;
-        std::uint32_t nextSibling = None;
+        std::uint32_t lastChild = None;
+        std::uint32_t previousSibling = None;
+    };
+    struct Pending {
+        std::uint32_t position;
+        Math::TransformMatrix placement;
     };
     struct Frames {
         Math::TransformMatrix frame;
@@ -553,7 +552,11 @@ struct Walk {
     std::uint64_t stamp = 0;
     std::vector<Node> nodes;
     std::vector<Frames> frames;  // aligned with nodes; set where the node has a junction
-    std::vector<Math::TransformMatrix> placements;  // a walk's, aligned with nodes
+    std::vector<Pending> stack;  // a walk's: the components placed and still to be visited, next last
+    // The degrees of freedom in the order a walk places their components (each component's children after
+    // its visit, last first; null for a component without one), so that a walk can fetch the axis values
+    // it will read a few placements ahead.
+    std::vector<QV_KIM_degof const*> placingOrder;
     // The first degree of freedom of each axis name in traversal order, made on the first search.
     std::unordered_map<std::string_view, QV_KIM_degof*> firstDegofByName;
     bool namesIndexed = false;
@@ -561,38 +564,35 @@ struct Walk {
     void Build(QV_KIM_component* top)
     {
         stamp = QV_KIM_ask_structure_stamp();
-        // Pre-order over an explicit stack of (component, parent position), children pushed last first.
-        std::vector<std::pair<QV_KIM_component*, std::uint32_t>> stack{{top, None}};
-        while (!stack.empty()) {
-            auto const [component, parent] = stack.back();
-            stack.pop_back();
+        // Pre-order over an explicit stack of (component, parent position), children pushed last first;
+        // the children of one parent come out in child order.
+        std::vector<std::pair<QV_KIM_component*, std::uint32_t>> pending{{top, None}};
+        while (!pending.empty()) {
+            auto const [component, parent] = pending.back();
+            pending.pop_back();
             auto const position = static_cast<std::uint32_t>(nodes.size());
             Node node{component};
-            node.parent = parent;
             node.degof = component->GetDegof();
             node.junction = node.degof != nullptr ? node.degof->GetJunction() : nullptr;
+            if (parent != None) {
+                node.previousSibling = nodes[parent].lastChild;
+                nodes[parent].lastChild = position;
+            }
             nodes.push_back(node);
             for (int k = component->AskChildCount(); k-- > 0;)
                 if (QV_KIM_component* child = component->AskChild(k))
-                    stack.emplace_back(child, position);
+                    pending.emplace_back(child, position);
         }
-        // Children in order: the nodes of one parent appear in child order.
-        std::vector<std::uint32_t> lastChild(nodes.size(), None);
-        for (std::uint32_t i = 1; i < nodes.size(); ++i) {
-            std::uint32_t const parent = nodes[i].parent;
-            if (lastChild[parent] == None)
-                nodes[parent].firstChild = i;
-            else
-                nodes[lastChild[parent]].nextSibling = i;
-            lastChild[parent] = i;
-        }
+        placingOrder.reserve(nodes.size());
+        for (Node const& node : nodes)
+            for (std::uint32_t child = node.lastChild; child != None; child = nodes[child].previousSibling)
+                placingOrder.push_back(nodes[child].degof);
         frames.assign(nodes.size(), {});
         for (std::size_t i = 0; i < nodes.size(); ++i)
             if (nodes[i].junction != nullptr) {
                 frames[i].frame = nodes[i].junction->GetFrame();
                 frames[i].inverse = Math::InvertRigid(frames[i].frame);
             }
-        placements.assign(nodes.size(), {});
     }
 
     void IndexNames()
@@ -616,39 +616,26 @@ struct Walk {
 // The walks kept between calls, by the component they start at. A walk is taken out while in use, so that
 // a callback that walks the same subtree again, or edits the structure, never pulls it from under the
 // walk that runs; it goes back when the walk ends with the structure unchanged.
-struct WalkShelf {
-    std::uint64_t stamp = 0;
-    std::unordered_map<QV_KIM_component const*, std::unique_ptr<Walk>> walks;
-
-    std::unique_ptr<Walk> Take(QV_KIM_component const* top)
-    {
-        std::uint64_t const now = QV_KIM_ask_structure_stamp();
-        if (stamp != now) {
-            walks.clear();
-            stamp = now;
-        }
-        auto const found = walks.find(top);
-        if (found == walks.end()) {
-            auto walk = std::make_unique<Walk>();
-            walk->Build(const_cast<QV_KIM_component*>(top));
-            return walk;
-        }
-        std::unique_ptr<Walk> walk = std::move(found->second);
-        walks.erase(found);
-        return walk;
-    }
-
-    void Return(QV_KIM_component const* top, std::unique_ptr<Walk> walk)
-    {
-        if (walk->stamp == QV_KIM_ask_structure_stamp() && stamp == walk->stamp)
-            walks[top] = std::move(walk);
-    }
-};
-
-WalkShelf& Shelf()
+QV_KIM_structure_cache<QV_KIM_component const*, std::unique_ptr<Walk>>& Walks()
 {
-    static WalkShelf shelf;
-    return shelf;
+    static QV_KIM_structure_cache<QV_KIM_component const*, std::unique_ptr<Walk>> walks;
+    return walks;
+}
+
+std::unique_ptr<Walk> TakeWalk(QV_KIM_component const* top)
+{
+    std::unique_ptr<Walk> walk = Walks().Take(top);
+    if (walk == nullptr) {
+        walk = std::make_unique<Walk>();
+        walk->Build(const_cast<QV_KIM_component*>(top));
+    }
+    return walk;
+}
+
+void KeepWalk(QV_KIM_component const* top, std::unique_ptr<Walk> walk)
+{
+    std::uint64_t const stamp = walk->stamp;
+    Walks().Keep(top, std::move(walk), stamp);
 }
 
 }  // namespace
@@ -676,32 +663,42 @@ void QV_KIM_component::TraverseWithPlacements(QV_KIM_placement_callback callback
 {
     if (callback == nullptr)
         return;
-    std::unique_ptr<Walk> walk = Shelf().Take(this);
+    std::unique_ptr<Walk> walk = TakeWalk(this);
     std::vector<Walk::Node> const& nodes = walk->nodes;
-    std::vector<Math::TransformMatrix>& placements = walk->placements;
-    placements[0] = ComputePlacement();
-    // In traversal order; each component's children are placed right after its visit, from the placement
-    // the visit leaves, as the walk over the tree itself does.
-    for (std::uint32_t i = 0; i < nodes.size(); ++i) {
-        if (callback(nodes[i].component, &placements[i], context))
-            return Shelf().Return(this, std::move(walk));
+    // The walk over the tree itself, with the kept structure: pop, visit, then place the children from
+    // the placement the visit leaves and push them, last first.
+    std::vector<Walk::Pending>& stack = walk->stack;
+    stack.clear();
+    stack.push_back({0, ComputePlacement()});
+    constexpr std::size_t kFetchAhead = 8;
+    std::size_t placed = 0;
+    while (!stack.empty()) {
+        Walk::Pending entry = stack.back();
+        stack.pop_back();
+        Walk::Node const& node = nodes[entry.position];
+        if (callback(node.component, &entry.placement, context))
+            return KeepWalk(this, std::move(walk));
         if (walk->stamp != QV_KIM_ask_structure_stamp()) {
-            // The visit changed the structure: go on over the tree as it is now. What is still to be
-            // visited are the components after this one whose parent has been visited, next first, and
-            // this component's children as they are now.
-            std::vector<WalkEntry> stack;
-            for (std::uint32_t j = static_cast<std::uint32_t>(nodes.size()); j-- > i + 1;)
-                if (nodes[j].parent < i)
-                    stack.push_back({nodes[j].component, placements[j]});
-            PushChildren(stack, *nodes[i].component, placements[i]);
+            // The visit changed the structure: go on over the tree as it is now, from the same stack.
+            std::vector<WalkEntry> rest;
+            rest.reserve(stack.size());
+            for (Walk::Pending const& pending : stack)
+                rest.push_back({nodes[pending.position].component, pending.placement});
+            PushChildren(rest, *node.component, entry.placement);
             walk.reset();
-            WalkFrom(stack, callback, context);
+            WalkFrom(rest, callback, context);
             return;
         }
-        for (std::uint32_t child = nodes[i].firstChild; child != Walk::None; child = nodes[child].nextSibling)
-            placements[child] = walk->PlacementOf(child, placements[i]);
+        for (std::uint32_t child = node.lastChild; child != Walk::None; child = nodes[child].previousSibling) {
+            // The values read a few placements on are scattered over the degrees of freedom: fetch ahead.
+            if (placed + kFetchAhead < walk->placingOrder.size())
+                if (QV_KIM_degof const* ahead = walk->placingOrder[placed + kFetchAhead])
+                    __builtin_prefetch(&ahead->m_value);
+            ++placed;
+            stack.push_back({child, walk->PlacementOf(child, entry.placement)});
+        }
     }
-    Shelf().Return(this, std::move(walk));
+    KeepWalk(this, std::move(walk));
 }
 
 void QV_KIM_component::Traverse(QV_KIM_component_callback callback, void* context)
@@ -742,12 +739,12 @@ std::vector<QV_KIM_degof*> QV_KIM_component::FindDegofsByName(std::vector<std::s
         return found;
     // The subtree's names are indexed once for as long as its structure stays (a rename is a change of
     // structure); the first axis of a name in traversal order wins.
-    std::unique_ptr<Walk> walk = Shelf().Take(this);
+    std::unique_ptr<Walk> walk = TakeWalk(this);
     walk->IndexNames();
     for (std::size_t i = 0; i < utf8Names.size(); ++i)
         if (auto const hit = walk->firstDegofByName.find(utf8Names[i]); hit != walk->firstDegofByName.end())
             found[i] = hit->second;
-    Shelf().Return(this, std::move(walk));
+    KeepWalk(this, std::move(walk));
     return found;
 }
 

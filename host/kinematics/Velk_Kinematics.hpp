@@ -39,6 +39,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Velk {
@@ -185,6 +187,7 @@ public:
     Math::TransformMatrix GetLocalMotion() const;
 
 private:
+    friend class QV_KIM_component;  // its walks fetch values ahead of reading them
     static int CheckedPair(int pair);
 
     int m_type = 0;
@@ -441,6 +444,53 @@ Velk::SIM_KIM_main* SIM_KIM_ask_main_of_part(Velk::tag_t part);
 
 /// The structure stamp of the session's kinematics (invariant 7); it never goes back.
 std::uint64_t QV_KIM_ask_structure_stamp();
+
+namespace Velk {
+
+/// Values derived from the structure of the kinematics, by key, kept for as long as the structure stamp
+/// stays (invariant 7): the first use after the stamp moved finds the table empty. Keys are typically
+/// pointers or tags of the objects the values were derived from; a pointer key cannot dangle, since
+/// deleting its object moves the stamp on.
+template <class Key, class Value>
+class QV_KIM_structure_cache {
+public:
+    /// The value kept for the key, taken out of the table (a default one when none), so that a use that
+    /// runs into another use of the same key (a walk inside a walk) never changes it under the first.
+    Value Take(Key const& key)
+    {
+        auto const found = Current().find(key);
+        if (found == m_values.end())
+            return Value{};
+        Value value = std::move(found->second);
+        m_values.erase(found);
+        return value;
+    }
+    /// Keeps the value for the key, if the structure is still the one of stamp (what the value was
+    /// derived under); otherwise it is dropped.
+    void Keep(Key const& key, Value value, std::uint64_t stamp)
+    {
+        if (stamp == QV_KIM_ask_structure_stamp())
+            Current()[key] = std::move(value);
+    }
+    /// The value kept for the key in place, a default one made when none.
+    Value& At(Key const& key) { return Current()[key]; }
+
+private:
+    std::unordered_map<Key, Value>& Current()
+    {
+        std::uint64_t const now = QV_KIM_ask_structure_stamp();
+        if (m_stamp != now) {
+            m_values.clear();
+            m_stamp = now;
+        }
+        return m_values;
+    }
+
+    std::uint64_t m_stamp = 0;
+    std::unordered_map<Key, Value> m_values;
+};
+
+}  // namespace Velk
 
 /// Verdict on a candidate component name:
 ///  0 valid; 1 empty; 2 longer than QV_KIM_name_max_bytes; 3 holds a blank or control character;

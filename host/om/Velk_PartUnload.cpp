@@ -129,18 +129,9 @@ void UnloadPart(tag_t part)
             AttributeDef const& def = registry.Attribute(a);
             targets.clear();
             ForEachTarget(def, Read(object, def), targets);
-            for (Object* target : targets) {
-                if (InPart(target, part))
-                    continue;
-                BackRefList& refs = Access::BackRefs(target);
-                for (auto it = refs.end(); it != refs.begin();) {
-                    --it;
-                    if (it->from == object && it->attribute == a) {
-                        refs.erase(it);
-                        break;
-                    }
-                }
-            }
+            for (Object* target : targets)
+                if (!InPart(target, part))
+                    RemoveOneBackRef(target, object, a);
         }
     }
     for (Object* object : objects)

@@ -12,57 +12,52 @@
 
 namespace Velk::OM::Internal {
 
-struct SessionResetHookEntry {
+/// One list of hooks: the functions that run, each with what registered it.
+template <class Signature>
+struct HookEntry {
     void const* registrant;
-    std::function<void()> run;
+    std::function<Signature> run;
 };
 
-inline std::vector<SessionResetHookEntry>& SessionResetHooks()
-{
-    // Never destroyed: a hook held by a static object that is destroyed after this list, at exit or when
-    // its library is unloaded, still unregisters itself.
-    static auto* const hooks = new std::vector<SessionResetHookEntry>();
-    return *hooks;
-}
-
-struct SessionResetHook {
-    explicit SessionResetHook(std::function<void()> hook) { SessionResetHooks().push_back({this, std::move(hook)}); }
-    ~SessionResetHook()
+/// A hook registered while it lives. Kind tells the lists apart (SessionResetHook, PartUnloadHook).
+template <class Kind, class Signature>
+struct RegisteredHook {
+    using Entry = HookEntry<Signature>;
+    static std::vector<Entry>& List()
     {
-        auto& hooks = SessionResetHooks();
-        hooks.erase(std::remove_if(hooks.begin(), hooks.end(),
-                                   [this](SessionResetHookEntry const& entry) { return entry.registrant == this; }),
+        // Never destroyed: a hook held by a static object that is destroyed after this list, at exit or
+        // when its library is unloaded, still unregisters itself.
+        static auto* const hooks = new std::vector<Entry>();
+        return *hooks;
+    }
+    explicit RegisteredHook(std::function<Signature> hook) { List().push_back({this, std::move(hook)}); }
+    ~RegisteredHook()
+    {
+        auto& hooks = List();
+        hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [this](Entry const& entry) { return entry.registrant == this; }),
                     hooks.end());
     }
-    SessionResetHook(SessionResetHook const&) = delete;
-    SessionResetHook& operator=(SessionResetHook const&) = delete;
+    RegisteredHook(RegisteredHook const&) = delete;
+    RegisteredHook& operator=(RegisteredHook const&) = delete;
 };
 
-struct PartUnloadHookEntry {
-    void const* registrant;
-    std::function<void(tag_t part)> run;
-};
+struct SessionResetKind;
+struct PartUnloadKind;
 
-inline std::vector<PartUnloadHookEntry>& PartUnloadHooks()
+/// Runs when a fresh session starts (ResetSession).
+using SessionResetHook = RegisteredHook<SessionResetKind, void()>;
+/// Runs with the tag of a part about to be unloaded (UnloadPart), while its objects are still in the
+/// session: forget what is kept for the part or for its objects.
+using PartUnloadHook = RegisteredHook<PartUnloadKind, void(tag_t part)>;
+
+inline std::vector<SessionResetHook::Entry>& SessionResetHooks()
 {
-    // Never destroyed, as the session reset hooks.
-    static auto* const hooks = new std::vector<PartUnloadHookEntry>();
-    return *hooks;
+    return SessionResetHook::List();
 }
 
-/// Runs with the tag of a part about to be unloaded, while its objects are still in the session: forget
-/// what is kept for the part or for its objects.
-struct PartUnloadHook {
-    explicit PartUnloadHook(std::function<void(tag_t part)> hook) { PartUnloadHooks().push_back({this, std::move(hook)}); }
-    ~PartUnloadHook()
-    {
-        auto& hooks = PartUnloadHooks();
-        hooks.erase(std::remove_if(hooks.begin(), hooks.end(),
-                                   [this](PartUnloadHookEntry const& entry) { return entry.registrant == this; }),
-                    hooks.end());
-    }
-    PartUnloadHook(PartUnloadHook const&) = delete;
-    PartUnloadHook& operator=(PartUnloadHook const&) = delete;
-};
+inline std::vector<PartUnloadHook::Entry>& PartUnloadHooks()
+{
+    return PartUnloadHook::List();
+}
 
 }  // namespace Velk::OM::Internal

@@ -379,3 +379,47 @@ TEST(QVKimModel, WalksHandOutTheLiveAdapterOfEachComponent)
     m.model->ResetAdapterCache();
     expectLiveAdapters("cache reset");
 }
+
+// Values by name reach the axes that carry the names when they are given: after a rename, a replaced
+// degree of freedom, an undo, with other sets of names in between, and for two models of one part.
+TEST(QVKimModel, AxisValuesReachTheAxesOfTheirTime)
+{
+    Model m = MakeModel();
+    QV_KIM_degof* const a = GiveAxis(*m.a, "A_AXIS", QV_KIM_DEGOF_LINEAR, {1, 0, 0}, Math::Matrix3::Identity());
+    QV_KIM_degof* const b = GiveAxis(*m.b, "B_AXIS", QV_KIM_DEGOF_ROTARY, {0, 0, 0}, Math::Matrix3::Identity());
+    QVKimModel* other = QVKimModelFactory::Instance(*m.part);
+    KinematicComponent* otherA = other->CreateKinematicComponent();
+    other->MoveKinematicComponent(*otherA, *other->GetRootComponent());
+    QV_KIM_degof* const otherAxis = GiveAxis(*otherA, "A_AXIS", QV_KIM_DEGOF_LINEAR, {0, 0, 0}, Math::Matrix3::Identity());
+    AxisValueMap const both{{"A_AXIS", 1.0}, {"B_AXIS", 2.0}};
+
+    m.model->SetAxesValues(both);
+    other->SetAxesValues({{"A_AXIS", 7.0}});
+    m.model->SetAxesValues({{"B_AXIS", 3.0}});
+    EXPECT_EQ(a->GetValue(), 1.0);
+    EXPECT_EQ(b->GetValue(), 3.0);
+    EXPECT_EQ(otherAxis->GetValue(), 7.0);
+    m.model->SetAxesValues(both);
+    EXPECT_EQ(b->GetValue(), 2.0);
+    m.model->SetAxesValues({{"A_AXIS", 8.0}});
+    m.model->SetAxesValues({{"B_AXIS", 9.0}});  // as many names as the last map, other ones
+    EXPECT_EQ(a->GetValue(), 8.0);
+    EXPECT_EQ(b->GetValue(), 9.0);
+    m.model->SetAxesValues(both);
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Rename\"");
+    a->SetName("RENAMED");
+    m.model->SetAxesValues({{"A_AXIS", 4.0}, {"B_AXIS", 5.0}});
+    EXPECT_EQ(a->GetValue(), 1.0);
+    EXPECT_EQ(b->GetValue(), 5.0);
+    EXPECT_EQ(otherAxis->GetValue(), 7.0);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Rename\""), 0);
+    UNDO_HM_delete_mark(mark, "\"Rename\"");
+    m.model->SetAxesValues({{"A_AXIS", 4.0}, {"B_AXIS", 5.0}});
+    EXPECT_EQ(a->GetValue(), 4.0);
+
+    QV_KIM_degof* const replaced = GiveAxis(*m.b, "B_AXIS", QV_KIM_DEGOF_LINEAR, {0, 0, 0}, Math::Matrix3::Identity());
+    m.model->SetAxesValues({{"A_AXIS", 4.0}, {"B_AXIS", 6.0}});
+    EXPECT_EQ(replaced->GetValue(), 6.0);
+    EXPECT_EQ(static_cast<QVKimComponent*>(m.b)->GetKimComponent()->GetDegof(), replaced);
+}

@@ -55,9 +55,10 @@ TEST_F(PartUnload, ObjectsThatStayLoseTheirReferencesIntoThePartAsByADeletion)
     Holder* holder = Holder::Create(inside);
     tag_t const holderTag = holder->GetTag();
     ASSERT_EQ(holder->GetOMPartTag(), kept->GetTag());
-    EXPECT_EQ(OM::ReferencersOfPart(unloaded->GetTag()), (std::vector<OM::Object*>{staying, map, holder}));
+    tag_t const part = unloaded->GetTag();
+    EXPECT_EQ(OM::ReferencersOfPart(part), (std::vector<OM::Object*>{staying, map, holder}));
 
-    OM::UnloadPart(unloaded->GetTag());
+    OM::UnloadPart(part);
     EXPECT_EQ(staying->GetParent(), nullptr);
     EXPECT_EQ(staying->GetChildren(), std::vector<Gadget*>{other});
     EXPECT_EQ(staying->GetItemsLength(), 1);
@@ -66,7 +67,7 @@ TEST_F(PartUnload, ObjectsThatStayLoseTheirReferencesIntoThePartAsByADeletion)
     EXPECT_EQ(staying->GetNotifier(0), other->GetTag());
     EXPECT_EQ(map->ask_entries(), (std::vector<std::pair<OM::Object*, OM::Object*>>{{other, other}}));
     EXPECT_EQ(OM::TagToPointer(holderTag), nullptr);
-    EXPECT_TRUE(OM::ReferencersOfPart(unloaded->GetTag()).empty());
+    EXPECT_TRUE(OM::ReferencersOfPart(part).empty());
     // other's referencers are exactly what still refers to it.
     EXPECT_THAT(OM::AskReferencingObjects(other), ::testing::UnorderedElementsAre(staying, map));
 }

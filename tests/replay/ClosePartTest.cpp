@@ -1,8 +1,9 @@
 // Closing a set-up press line through the real module: closing every open part leaves the session as
 // a fresh one leaves it (objects, host allocations, collision toolkit objects and facet lists, kernel
-// bodies), and the line opened again from its file steps as the same file opened in a fresh session. A
-// journal that closes a part and opens its file again replays and checks, and the closed part's handle
-// then names nothing.
+// bodies), and the line opened again from its file steps as it did before it was closed (and as the same
+// file opened in a fresh session). A journal that closes a part and opens its file again replays and
+// checks, and the closed part's handle then names nothing.
+#include "PressCycle.hpp"
 #include "ReplayProgram.hpp"
 
 #include "fixtures/SetUpPressLine.hpp"
@@ -15,13 +16,6 @@
 #include "solid/Velk_Kernel.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionCrash.hpp"
-#include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
-#include "tarvicmod/collision/ind/Tarvic_CollisionModel.hpp"
-#include "tarvicmod/collision/ind/Tarvic_CollisionStateChecker.hpp"
-#include "tarvicmod/simulation/ind/Tarvic_KinematicModelDriver.hpp"
-#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
-#include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
-#include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,22 +55,9 @@ std::ostream& operator<<(std::ostream& out, Counters const& c)
 /// driver and the checker stay in the line's part.
 std::vector<std::string> StepCycle(PART_part& line)
 {
-    SimulationSetup* setup = SimulationSetup::GetInstance(line);
-    CollisionModel* press = nullptr;
-    for (CollisionModel* model : setup->GetCollisionManager()->GetCollisionModels())
-        if (model->GetDisplayName().utf8() == "Press")
-            press = model;
-    if (press == nullptr) {
-        ADD_FAILURE() << "no collision model Press";
+    auto const [driver, checker] = Velk::Test::DrivePressCycle(line);
+    if (driver == nullptr)
         return {};
-    }
-    CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionModel(
-        *press, CustomerDefaults::GetCamCollisionFacetingTolerance(line.GetTag()));
-    KinematicModelDriver* driver =
-        KinematicModelDriverFactory::CreateFromController(*setup->GetKinematicModel(), *setup->GetSimulationController());
-    driver->AddObserver(checker);
-    driver->SetStepSize(10.0);
-    driver->GotoStartAngle();
     std::vector<std::string> steps;
     for (int i = 0; i < 36; ++i) {
         driver->StepForward();
@@ -105,7 +86,7 @@ void CloseEveryPart()
     EXPECT_TRUE(Part::OpenParts().empty());
 }
 
-TEST(ClosePart, ClosingEveryPartOfASetUpLineFreesWhatItHeldAndTheFileOpensAsInAFreshSession)
+TEST(ClosePart, ClosingEveryPartOfASetUpLineFreesWhatItHeldAndItsFileStepsTheSame)
 {
     TempDirectory directory;
     Velk::Test::SamplePressLinePaths const paths = Velk::Test::WriteSamplePressModelPart(directory, "press_line_crash");
@@ -124,7 +105,9 @@ TEST(ClosePart, ClosingEveryPartOfASetUpLineFreesWhatItHeldAndTheFileOpensAsInAF
     CloseEveryPart();
     EXPECT_EQ(Now(), fresh);
 
+    // Opened again (its press model part with it, as a component): the same steps and crashes.
     std::vector<std::string> const reopened = StepCycle(*Part::LoadPart(file));
+    EXPECT_EQ(reopened, stepped);
     CloseEveryPart();
     EXPECT_EQ(Now(), fresh);
 

@@ -1,17 +1,12 @@
 // The colliding sample press line (examples/press_models/press_line_crash.kin) driven straight through
 // the module: its dies collide in part of the cycle, so a collision state checker sees crashes appear,
 // change and clear.
+#include "PressCycle.hpp"
+
 #include "fixtures/SetUpPressLine.hpp"
 
 #include "om/Velk_ObjectManager.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionCrash.hpp"
-#include "tarvicmod/collision/ind/Tarvic_CollisionManager.hpp"
-#include "tarvicmod/collision/ind/Tarvic_CollisionModel.hpp"
-#include "tarvicmod/collision/ind/Tarvic_CollisionStateChecker.hpp"
-#include "tarvicmod/simulation/ind/Tarvic_KinematicModelDriver.hpp"
-#include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
-#include "tarvicmod/simulationsetup/ind/Tarvic_CustomerDefaults.hpp"
-#include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "update/Velk_Update.hpp"
 
 #include <gtest/gtest.h>
@@ -36,21 +31,9 @@ std::vector<Step> StepCollidingSample(TempDirectory const& directory)
 {
     PART_part* line = Test::SetUpPressLine(Test::WriteSamplePressModelPart(directory, "press_line_crash"));
 
-    SimulationSetup* setup = SimulationSetup::GetInstance(*line);
-    CollisionModel* press = nullptr;
-    for (CollisionModel* model : setup->GetCollisionManager()->GetCollisionModels())
-        if (model->GetDisplayName().utf8() == "Press")
-            press = model;
-    EXPECT_NE(press, nullptr);
-    if (press == nullptr)
+    auto const [driver, checker] = Test::DrivePressCycle(*line);
+    if (driver == nullptr)
         return {};
-    CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionModel(
-        *press, CustomerDefaults::GetCamCollisionFacetingTolerance(line->GetTag()));
-    KinematicModelDriver* driver =
-        KinematicModelDriverFactory::CreateFromController(*setup->GetKinematicModel(), *setup->GetSimulationController());
-    driver->AddObserver(checker);
-    driver->SetStepSize(10.0);
-    driver->GotoStartAngle();
     std::vector<Step> steps;
     for (int i = 0; i < 36; ++i) {
         driver->StepForward();

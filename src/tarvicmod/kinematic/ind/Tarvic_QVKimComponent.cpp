@@ -45,37 +45,11 @@ struct AdapterOrder {
     std::vector<Entry> entries;
 };
 
-// The orders by the tag of the adapter the walk starts at. An order is taken out while its walk runs, so
-// that a visit that walks again never changes it under the walk.
-struct AdapterOrderShelf {
-    std::uint64_t stamp = 0;
-    std::unordered_map<tag_t, AdapterOrder> orders;
-
-    AdapterOrder Take(tag_t start)
-    {
-        std::uint64_t const now = QV_KIM_ask_structure_stamp();
-        if (stamp != now) {
-            orders.clear();
-            stamp = now;
-        }
-        AdapterOrder order;
-        if (auto const found = orders.find(start); found != orders.end()) {
-            order = std::move(found->second);
-            orders.erase(found);
-        }
-        return order;
-    }
-    void Return(tag_t start, AdapterOrder order)
-    {
-        if (order.stamp == QV_KIM_ask_structure_stamp() && order.stamp == stamp)
-            orders[start] = std::move(order);
-    }
-};
-
-AdapterOrderShelf& Orders()
+// The orders by the tag of the adapter the walk starts at; an order is taken out while its walk runs.
+QV_KIM_structure_cache<tag_t, AdapterOrder>& Orders()
 {
-    static AdapterOrderShelf shelf;
-    return shelf;
+    static QV_KIM_structure_cache<tag_t, AdapterOrder> orders;
+    return orders;
 }
 
 struct PlacementWalkContext {
@@ -154,11 +128,11 @@ void QVKimComponent::Traverse(KinematicComponentPlacementFunction const& visit)
         },
         &context);
     // A walk that met every component under an unchanged structure is the order of the next ones.
-    if (!known && QV_KIM_ask_structure_stamp() == stamp) {
+    if (!known) {
         order.stamp = stamp;
         order.entries = std::move(met);
     }
-    Orders().Return(GetTag(), std::move(order));
+    Orders().Keep(GetTag(), std::move(order), stamp);
 }
 
 void QVKimComponent::TraverseConst(KinematicComponentPlacementFunctionConst const& visit) const

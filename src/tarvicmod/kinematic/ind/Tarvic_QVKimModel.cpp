@@ -9,7 +9,9 @@
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Velk::Tarvic {
 
@@ -21,6 +23,20 @@ const bool g_messagesRegistered = [] {
     ERROR_register_message(TVC_MOVE_ATTACH_REFUSED, "The host kinematics refused to attach the component to its new parent.");
     return true;
 }();
+
+// The axis names of the last map a model was given, in its order, and their degrees of freedom under the
+// model's root, by the model's tag, for as long as the host structure stays.
+struct AxisBinding {
+    QV_KIM_component const* root = nullptr;
+    std::vector<std::string> names;
+    std::vector<QV_KIM_degof*> degofs;
+};
+
+QV_KIM_structure_cache<tag_t, AxisBinding>& Bindings()
+{
+    static QV_KIM_structure_cache<tag_t, AxisBinding> bindings;
+    return bindings;
+}
 
 }  // namespace
 
@@ -88,16 +104,33 @@ void QVKimModel::SetAxesValues(AxisValueMap const& values)
     QV_KIM_component* root = GetKimRootComponent();
     if (root == nullptr || values.empty())
         return;
-    // One walk finds the degrees of freedom of every name; each axis then gets its own entry's value, in
-    // the map's order. A name no axis carries is skipped without a message.
+    // Each axis gets its own entry's value, in the map's order; a name no axis carries is skipped without
+    // a message. A map with the names of the last one, in the same order, under the same structure (the
+    // usual step) takes the degrees of freedom those names were bound to.
+    AxisBinding& binding = Bindings().At(GetTag());
+    if (binding.root == root && binding.names.size() == values.size()) {
+        std::size_t i = 0;
+        for (auto const& entry : values) {
+            if (entry.first.utf8() != binding.names[i])
+                break;
+            if (QV_KIM_degof* degof = binding.degofs[i])
+                degof->SetValue(entry.second);
+            ++i;
+        }
+        if (i == values.size())
+            return;
+    }
+    // One search finds the degrees of freedom of every name.
     std::vector<std::string_view> names;
     names.reserve(values.size());
     for (auto const& entry : values)
         names.emplace_back(entry.first.utf8());
-    std::vector<QV_KIM_degof*> const degofs = root->FindDegofsByName(names);
+    binding.root = root;
+    binding.degofs = root->FindDegofsByName(names);
+    binding.names.assign(names.begin(), names.end());
     std::size_t i = 0;
     for (auto const& entry : values) {
-        if (QV_KIM_degof* degof = degofs[i++])
+        if (QV_KIM_degof* degof = binding.degofs[i++])
             degof->SetValue(entry.second);
     }
 }
