@@ -9,9 +9,13 @@
 // the one the general reader makes of it.
 #include "journal/Velk_KorrInternal.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -30,13 +34,37 @@ struct Number {
     double value = 0.0;
 };
 
+// What each byte is to the scanner: JSON whitespace, and the bytes a text of the quick reader ends or
+// stops at (its closing quote, an escape, a control character, a byte outside ASCII).
+enum : unsigned char { Space = 1, EndsText = 2 };
+constexpr auto ByteClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (int c = 0; c < 256; ++c)
+        classes[static_cast<std::size_t>(c)] = static_cast<unsigned char>(
+            (c == ' ' || c == '\t' || c == '\n' || c == '\r' ? Space : 0) |
+            (c == '"' || c == '\\' || c < 0x20 || c >= 0x80 ? EndsText : 0));
+    return classes;
+}();
+
+bool Is(char c, unsigned char what)
+{
+    return (ByteClasses[static_cast<unsigned char>(c)] & what) != 0;
+}
+
+/// Whether the key (or text) is the name: a comparison the compiler writes out for the name's length.
+template <std::size_t N>
+bool Named(std::string_view key, char const (&name)[N])
+{
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 class Scanner {
 public:
     explicit Scanner(std::string_view text) : m_at(text.data()), m_end(text.data() + text.size()) {}
 
     void SkipSpace()
     {
-        while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+        while (m_at != m_end && Is(*m_at, Space))
             ++m_at;
     }
 
@@ -49,6 +77,10 @@ public:
     /// Takes the character when it comes next.
     bool Take(char c)
     {
+        if (m_at != m_end && *m_at == c) {
+            ++m_at;
+            return true;
+        }
         SkipSpace();
         if (m_at == m_end || *m_at != c)
             return false;
@@ -62,13 +94,12 @@ public:
         return m_at != m_end && *m_at == c;
     }
 
-    bool TakeWord(const char* word)
+    bool TakeWord(std::string_view word)
     {
         SkipSpace();
-        std::size_t const length = std::strlen(word);
-        if (static_cast<std::size_t>(m_end - m_at) < length || std::memcmp(m_at, word, length) != 0)
+        if (static_cast<std::size_t>(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0)
             return false;
-        m_at += length;
+        m_at += word.size();
         return true;
     }
 
@@ -80,17 +111,22 @@ public:
         if (!Take('"'))
             return false;
         char const* const start = m_at;
-        for (; m_at != m_end; ++m_at) {
-            auto const c = static_cast<unsigned char>(*m_at);
-            if (c == '"') {
-                text = std::string_view(start, static_cast<std::size_t>(m_at - start));
-                ++m_at;
-                return true;
+        // Eight bytes at a time while that many are left, the first that ends the text found at once.
+        while (m_end - m_at >= 8) {
+            std::uint64_t const ends = EndsTextIn(m_at);
+            if (ends != 0) {
+                m_at += std::countr_zero(ends) / 8;
+                break;
             }
-            if (c < 0x20 || c >= 0x80 || c == '\\')
-                return false;
+            m_at += 8;
         }
-        return false;
+        while (m_at != m_end && !Is(*m_at, EndsText))
+            ++m_at;
+        if (m_at == m_end || *m_at != '"')
+            return false;
+        text = std::string_view(start, static_cast<std::size_t>(m_at - start));
+        ++m_at;
+        return true;
     }
 
     /// A JSON number; integers must fit a long long, other numbers must be finite.
@@ -146,24 +182,21 @@ public:
     /// A key and its colon.
     bool Key(std::string_view& key) { return Text(key) && Take(':'); }
 
-    /// After a member or an element: true and more when a comma follows, true and !more at the close.
-    bool AfterItem(char close, bool& more)
+    /// An object, its members read one by one: read(key) reads the value of each.
+    template <class Read>
+    bool Members(Read&& read)
     {
-        if (Take(',')) {
-            more = true;
-            return true;
-        }
-        more = false;
-        return Take(close);
+        return Items('{', '}', [&] {
+            std::string_view key;
+            return Key(key) && read(key);
+        });
     }
 
-    /// Opens an object or array: more tells whether it holds anything.
-    bool Open(char open, char close, bool& more)
+    /// An array, its elements read one by one by read().
+    template <class Read>
+    bool Elements(Read&& read)
     {
-        if (!Take(open))
-            return false;
-        more = !Take(close);
-        return true;
+        return Items('[', ']', read);
     }
 
     /// Any value, checked and passed over.
@@ -176,26 +209,13 @@ public:
             return false;
         std::string_view text;
         Number number;
-        bool more = false;
         switch (*m_at) {
         case '"': return Text(text);
         case 't': return TakeWord("true");
         case 'f': return TakeWord("false");
         case 'n': return TakeNull();
-        case '{':
-            if (!Open('{', '}', more))
-                return false;
-            while (more)
-                if (!Key(text) || !SkipValue(depth + 1) || !AfterItem('}', more))
-                    return false;
-            return true;
-        case '[':
-            if (!Open('[', ']', more))
-                return false;
-            while (more)
-                if (!SkipValue(depth + 1) || !AfterItem(']', more))
-                    return false;
-            return true;
+        case '{': return Members([&](std::string_view) { return SkipValue(depth + 1); });
+        case '[': return Elements([&] { return SkipValue(depth + 1); });
         default: return Numeral(number);
         }
     }
@@ -229,11 +249,11 @@ public:
             std::string_view text;
             if (!Text(text))
                 return false;
-            if (text == "nan")
+            if (Named(text, "nan"))
                 value = std::nan("");
-            else if (text == "inf")
+            else if (Named(text, "inf"))
                 value = HUGE_VAL;
-            else if (text == "-inf")
+            else if (Named(text, "-inf"))
                 value = -HUGE_VAL;
             else
                 return false;
@@ -249,6 +269,36 @@ public:
     char const* Position() const { return m_at; }
 
 private:
+    /// The eight bytes at text read as a little-endian word: the high bit of the first byte that ends a
+    /// text (a quote, a backslash, a control character, a byte outside ASCII) is the lowest one set, 0
+    /// when none does. (Above that byte the bits may be set by the borrow and mean nothing.)
+    static std::uint64_t EndsTextIn(char const* text)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        std::uint64_t word = 0;
+        std::memcpy(&word, text, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        auto const zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        return zero(word ^ (ones * '"')) | zero(word ^ (ones * '\\')) | ((word - ones * 0x20) & ~word & highs) |
+               (word & highs);
+    }
+
+    template <class Read>
+    bool Items(char open, char close, Read&& read)
+    {
+        if (!Take(open))
+            return false;
+        if (Take(close))
+            return true;
+        do {
+            if (!read())
+                return false;
+        } while (Take(','));
+        return Take(close);
+    }
+
     bool Digits()
     {
         if (m_at == m_end || !IsDigit(*m_at))
@@ -308,29 +358,21 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
         return true;
     }
     case ArgKind::Enum: {
-        bool more = false;
         bool hasValue = false;
         Seen seen;
-        if (!in.Open('{', '}', more))
-            return false;
-        for (; more; ) {
-            std::string_view key;
-            if (!in.Key(key))
-                return false;
-            if (key == "value") {
+        bool const read = in.Members([&](std::string_view key) {
+            if (Named(key, "value")) {
                 long long value = 0;
                 if (!seen.First(1) || !in.Integer(INT32_MIN, INT32_MAX, value))
                     return false;
                 v.integer = value;
                 hasValue = true;
-            } else if (!(key == "member" ? seen.First(2) : true) || !in.SkipValue()) {
-                return false;
+                return true;
             }
-            if (!in.AfterItem('}', more))
-                return false;
-        }
+            return (!Named(key, "member") || seen.First(2)) && in.SkipValue();
+        });
         // An enum given by its member alone is looked up by the general reader.
-        return hasValue;
+        return read && hasValue;
     }
     case ArgKind::Tag:
     case ArgKind::Ptr: {
@@ -346,98 +388,74 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
             v.isNull = true;
             return true;
         }
-        bool more = false;
         bool hasValues = false;
         Seen seen;
-        if (!in.Open('{', '}', more))
-            return false;
-        for (; more; ) {
-            std::string_view key;
-            if (!in.Key(key))
-                return false;
-            if (key == "values") {
-                bool element = false;
-                if (!seen.First(1) || !in.Open('[', ']', element))
-                    return false;
-                for (; element; ) {
-                    double d = 0.0;
-                    if (!in.Double(d) || !in.AfterItem(']', element))
-                        return false;
-                    v.doubles.push_back(d);
-                }
+        bool const read = in.Members([&](std::string_view key) {
+            if (Named(key, "values")) {
                 hasValues = true;
-            } else if (key == "struct") {
-                if (!seen.First(2))
-                    return false;
-                std::string_view name;
-                if (in.Next('"')) {
-                    if (!in.Text(name))
-                        return false;
-                    arg.className.assign(name);
-                } else if (!in.SkipValue()) {
-                    return false;
-                }
-            } else if (!in.SkipValue()) {
-                return false;
+                return seen.First(1) && in.Elements([&] { return in.Double(v.doubles.emplace_back()); });
             }
-            if (!in.AfterItem('}', more))
+            if (!Named(key, "struct"))
+                return in.SkipValue();
+            if (!seen.First(2))
                 return false;
-        }
+            std::string_view name;
+            if (!in.Next('"'))
+                return in.SkipValue();
+            if (!in.Text(name))
+                return false;
+            arg.className.assign(name);
+            return true;
+        });
+        if (!read || !hasValues)
+            return false;
         arg.structType = Korr_lookup_struct(arg.className.c_str());
-        return hasValues && arg.structType != nullptr;
+        return arg.structType != nullptr;
     }
     case ArgKind::DoubleArray:
     case ArgKind::PtrArray:
     case ArgKind::TagArray:
     case ArgKind::StringArray: {
-        bool more = false;
         bool hasCount = false;
         bool hasValues = false;
         Seen seen;
-        if (!in.Open('{', '}', more))
-            return false;
-        for (; more; ) {
-            std::string_view key;
-            if (!in.Key(key))
+        auto const element = [&] {
+            if (arg.kind == ArgKind::DoubleArray)
+                return in.Double(v.doubles.emplace_back());
+            std::string_view text;
+            if (!(arg.kind == ArgKind::StringArray ? in.Text(text) : in.Handle(text)))
                 return false;
-            if (key == "count") {
+            (arg.kind == ArgKind::StringArray ? v.texts : v.handleNames).emplace_back(text);
+            return true;
+        };
+        bool const read = in.Members([&](std::string_view key) {
+            if (Named(key, "count")) {
                 long long count = 0;
                 if (!seen.First(1) || !in.Integer(INT32_MIN, INT32_MAX, count))
                     return false;
                 v.integer = count;
                 hasCount = true;
-            } else if (key == "values") {
-                if (!seen.First(2))
-                    return false;
-                if (!in.TakeNull()) {
-                    bool element = false;
-                    if (!in.Open('[', ']', element))
-                        return false;
-                    hasValues = true;
-                    for (; element; ) {
-                        if (arg.kind == ArgKind::DoubleArray) {
-                            double d = 0.0;
-                            if (!in.Double(d))
-                                return false;
-                            v.doubles.push_back(d);
-                        } else {
-                            std::string_view text;
-                            if (!(arg.kind == ArgKind::StringArray ? in.Text(text) : in.Handle(text)))
-                                return false;
-                            (arg.kind == ArgKind::StringArray ? v.texts : v.handleNames).emplace_back(text);
-                        }
-                        if (!in.AfterItem(']', element))
-                            return false;
-                    }
-                }
-            } else if (!in.SkipValue()) {
-                return false;
+                return true;
             }
-            if (!in.AfterItem('}', more))
+            if (!Named(key, "values"))
+                return in.SkipValue();
+            if (!seen.First(2))
                 return false;
-        }
+            if (in.TakeNull())
+                return true;
+            hasValues = true;
+            // The count written before the values makes room for them (within reason: it is unchecked).
+            if (hasCount && v.integer > 0) {
+                auto const room = static_cast<std::size_t>(std::min<long long>(v.integer, 1024));
+                if (arg.kind == ArgKind::DoubleArray)
+                    v.doubles.reserve(room);
+                else
+                    (arg.kind == ArgKind::StringArray ? v.texts : v.handleNames).reserve(room);
+            }
+            return in.Elements(element);
+        });
         v.isNull = !hasValues;
-        return hasCount;
+        return read && hasCount;
     }
     }
     return false;
@@ -447,44 +465,36 @@ enum ArgumentKey : unsigned { ArgDirKey = 1, ArgKindKey = 2, ArgNameKey = 4, Arg
 
 bool ReadArgument(Scanner& in, Argument& arg, std::string const& baseFolder)
 {
-    bool more = false;
-    if (!in.Open('{', '}', more))
-        return false;
     Seen seen;
     std::string_view dir;
     std::string_view kind;
     // A value written before the kind or the direction it is read by is read when the object ends.
     char const* valueAt = nullptr;
-    for (; more; ) {
-        std::string_view key;
-        if (!in.Key(key))
-            return false;
-        bool read = true;
-        if (key == "dir")
-            read = seen.First(ArgDirKey) && in.OptionalText(dir);
-        else if (key == "kind")
-            read = seen.First(ArgKindKey) && in.OptionalText(kind) && ParseKind(kind, &arg.kind);
-        else if (key == "name" || key == "class") {
+    bool const read = in.Members([&](std::string_view key) {
+        if (Named(key, "dir"))
+            return seen.First(ArgDirKey) && in.OptionalText(dir);
+        if (Named(key, "kind"))
+            return seen.First(ArgKindKey) && in.OptionalText(kind) && ParseKind(kind, &arg.kind);
+        if (Named(key, "name") || Named(key, "class")) {
             std::string_view text;
-            read = seen.First(key == "name" ? ArgNameKey : ArgClassKey) && in.OptionalText(text);
-            (key == "name" ? arg.ownedName : arg.className).assign(text);
-        } else if (key == "value") {
-            read = seen.First(ArgValueKey);
-            bool const ready = seen.Has(ArgDirKey) && seen.Has(ArgKindKey) &&
-                               ((arg.kind != ArgKind::Enum && arg.kind != ArgKind::Struct) || seen.Has(ArgClassKey));
-            if (read && ready && ParseDirection(dir, &arg.dir)) {
-                read = ReadValue(in, arg, baseFolder);
-            } else if (read) {
-                valueAt = in.Position();
-                read = in.SkipValue();
-            }
-        } else {
-            read = in.SkipValue();
+            if (!seen.First(Named(key, "name") ? ArgNameKey : ArgClassKey) || !in.OptionalText(text))
+                return false;
+            (Named(key, "name") ? arg.ownedName : arg.className).assign(text);
+            return true;
         }
-        if (!read || !in.AfterItem('}', more))
+        if (!Named(key, "value"))
+            return in.SkipValue();
+        if (!seen.First(ArgValueKey))
             return false;
-    }
-    if (!seen.Has(ArgKindKey) || kind.empty() || !ParseDirection(dir, &arg.dir))
+        bool const ready = seen.Has(ArgDirKey) && seen.Has(ArgKindKey) &&
+                           ((arg.kind != ArgKind::Enum && arg.kind != ArgKind::Struct) || seen.Has(ArgClassKey));
+        if (ready && ParseDirection(dir, &arg.dir))
+            return ReadValue(in, arg, baseFolder);
+        in.SkipSpace();
+        valueAt = in.Position();
+        return in.SkipValue();
+    });
+    if (!read || !seen.Has(ArgKindKey) || kind.empty() || !ParseDirection(dir, &arg.dir))
         return false;
     if (valueAt != nullptr) {
         Scanner value(std::string_view(valueAt, static_cast<std::size_t>(in.Position() - valueAt)));
@@ -513,76 +523,71 @@ bool ReadThis(Scanner& in, Record& record)
     record.thisForm = ThisForm::Implicit;
     if (in.TakeNull())
         return true;
-    bool more = false;
-    std::string_view key;
-    std::string_view handle;
-    if (!in.Open('{', '}', more) || !more || !in.Key(key) || (key != "ptr" && key != "tag") || !in.Handle(handle) ||
-        !in.AfterItem('}', more) || more)
-        return false;
-    record.thisForm = key == "tag" ? ThisForm::Tag : ThisForm::Ptr;
-    record.thisHandle.assign(handle);
-    return true;
+    int keys = 0;
+    bool const read = in.Members([&](std::string_view key) {
+        std::string_view handle;
+        if (++keys > 1 || (!Named(key, "ptr") && !Named(key, "tag")) || !in.Handle(handle))
+            return false;
+        record.thisForm = Named(key, "tag") ? ThisForm::Tag : ThisForm::Ptr;
+        record.thisHandle.assign(handle);
+        return true;
+    });
+    return read && keys == 1;
 }
 
 bool ReadArguments(Scanner& in, Record& record, std::string const& baseFolder)
 {
     if (in.TakeNull())
         return true;
-    bool more = false;
-    if (!in.Open('[', ']', more))
-        return false;
     // Arguments are large: room for the usual number is made at once.
     record.args.reserve(8);
-    for (; more; )
-        if (!ReadArgument(in, record.args.emplace_back(), baseFolder) || !in.AfterItem(']', more))
-            return false;
-    return true;
+    return in.Elements([&] { return ReadArgument(in, record.args.emplace_back(), baseFolder); });
 }
 
 bool ReadMember(Scanner& in, std::string_view key, Seen& seen, Record& record, std::string const& baseFolder)
 {
     long long number = 0;
     std::string_view text;
-    if (key == "seq") {
+    if (Named(key, "seq")) {
         if (!seen.First(SeqKey) || !in.Integer(1, INT32_MAX, number))
             return false;
         record.seq = static_cast<int>(number);
-    } else if (key == "depth") {
+    } else if (Named(key, "depth")) {
         if (!seen.First(DepthKey) || !in.Integer(0, 1000, number))
             return false;
         record.depth = static_cast<int>(number);
-    } else if (key == "parent") {
+    } else if (Named(key, "parent")) {
         if (!seen.First(ParentKey) || !in.Integer(0, INT32_MAX, number))
             return false;
         record.parent = static_cast<int>(number);
-    } else if (key == "attr") {
+    } else if (Named(key, "attr")) {
         if (!seen.First(AttrKey) || !in.Integer(INT32_MIN, INT32_MAX, number))
             return false;
         record.attributes = static_cast<int>(number);
-    } else if (key == "code") {
+    } else if (Named(key, "code")) {
         if (!seen.First(CodeKey) || !in.Integer(INT32_MIN, INT32_MAX, number))
             return false;
         record.code = static_cast<int>(number);
         record.codePresent = true;
-    } else if (key == "class") {
+    } else if (Named(key, "class")) {
         if (!seen.First(ClassKey) || !in.Text(text))
             return false;
         record.className.assign(text);
-    } else if (key == "member") {
+    } else if (Named(key, "member")) {
         if (!seen.First(MemberKey) || !in.Text(text))
             return false;
         record.ownedMember.assign(text);
-    } else if (key == "kind") {
+    } else if (Named(key, "kind")) {
         return seen.First(KindKey) && in.OptionalText(text) && ParseCallKind(text, &record.kind);
-    } else if (key == "js") {
+    } else if (Named(key, "js")) {
         if (!seen.First(JsKey) || !in.OptionalText(text))
             return false;
         record.javascript.assign(text);
-    } else if (key == "this") {
+    } else if (Named(key, "this")) {
         return seen.First(ThisKey) && ReadThis(in, record);
-    } else if (key == "args") {
+    } else if (Named(key, "args")) {
         return seen.First(ArgsKey) && ReadArguments(in, record, baseFolder);
-    } else if (key == "bind" || key == "korr_journal") {
+    } else if (Named(key, "bind") || Named(key, "korr_journal")) {
         return false;
     } else {
         return in.SkipValue();
@@ -601,11 +606,11 @@ std::string ResolveJournalPath(std::string text, std::string const& baseFolder)
 
 bool ParseCallKind(std::string_view text, CallKind* kind)
 {
-    if (text.empty() || text == "method")
+    if (text.empty() || Named(text, "method"))
         *kind = CallKind::Method;
-    else if (text == "get")
+    else if (Named(text, "get"))
         *kind = CallKind::Get;
-    else if (text == "set")
+    else if (Named(text, "set"))
         *kind = CallKind::Set;
     else
         return false;
@@ -614,11 +619,11 @@ bool ParseCallKind(std::string_view text, CallKind* kind)
 
 bool ParseDirection(std::string_view text, ArgDir* dir)
 {
-    if (text.empty() || text == "in")
+    if (text.empty() || Named(text, "in"))
         *dir = ArgDir::In;
-    else if (text == "result")
+    else if (Named(text, "result"))
         *dir = ArgDir::Result;
-    else if (text == "out")
+    else if (Named(text, "out"))
         *dir = ArgDir::Out;
     else
         return false;
@@ -628,17 +633,11 @@ bool ParseDirection(std::string_view text, ArgDir* dir)
 bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record)
 {
     Scanner in(line);
-    bool more = false;
-    if (!in.Open('{', '}', more))
-        return false;
     Seen seen;
     record.thisForm = ThisForm::Implicit;
-    for (; more; ) {
-        std::string_view key;
-        if (!in.Key(key) || !ReadMember(in, key, seen, record, baseFolder) || !in.AfterItem('}', more))
-            return false;
-    }
-    return in.AtEnd() && seen.Has(ClassKey) && seen.Has(MemberKey);
+    bool const read =
+        in.Members([&](std::string_view key) { return ReadMember(in, key, seen, record, baseFolder); });
+    return read && in.AtEnd() && seen.Has(ClassKey) && seen.Has(MemberKey);
 }
 
 }  // namespace Velk::Korr::Internal

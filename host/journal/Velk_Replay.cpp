@@ -24,7 +24,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -51,6 +50,41 @@ int s_readInOnePass = 0;
 {
     throw BrokenJournal{"line " + std::to_string(line) + ": " + text};
 }
+
+/// The records of a group. They are kept from one group to the next, so that a record read later
+/// takes over the room of one read before.
+class RecordGroup {
+public:
+    bool empty() const { return m_size == 0; }
+    std::size_t size() const { return m_size; }
+    Record& front() { return m_records.front(); }
+    Record& operator[](std::size_t i) { return m_records[i]; }
+    void clear() { m_size = 0; }
+
+    /// An empty record after the group to read the next record into.
+    Record& Spare()
+    {
+        if (m_records.size() == m_size)
+            m_records.emplace_back();
+        Record& spare = m_records[m_size];
+        spare.Reset();
+        return spare;
+    }
+
+    /// Adds the record (the spare one or another) at the end.
+    void Add(Record&& record)
+    {
+        if (m_records.size() == m_size)
+            m_records.emplace_back();
+        Record& slot = m_records[m_size++];
+        if (&slot != &record)
+            std::swap(slot, record);
+    }
+
+private:
+    std::vector<Record> m_records;
+    std::size_t m_size = 0;
+};
 
 class Replayer final : public ReplayObserver {
 public:
@@ -179,8 +213,10 @@ private:
     // A call record read in one pass: false for a line the general reader is to take.
     bool ScanCall(std::string const& line, int number)
     {
-        Record record;
-        if (!s_onePass || !ScanCallRecord(line, m_options.baseFolder, record))
+        if (!s_onePass)
+            return false;
+        Record& record = m_group.Spare();
+        if (!ScanCallRecord(line, m_options.baseFolder, record))
             return false;
         if (record.seq != 0) {
             if (record.seq <= m_lastSeq)
@@ -516,7 +552,7 @@ private:
             Flush();
         else if (m_group.empty())
             Broken(number, "a nested record without its top-level call");
-        m_group.push_back(std::move(record));
+        m_group.Add(std::move(record));
     }
 
     // ---- Replaying ----
@@ -780,7 +816,7 @@ private:
     ReplayResult m_result;
     bool m_sawHeader = false;
     int m_lastSeq = 0;
-    std::deque<Record> m_group;
+    RecordGroup m_group;
     std::unordered_map<std::string, Identity> m_handles;
     std::unique_ptr<char[]> m_buffer;
     struct LastLookUp {
