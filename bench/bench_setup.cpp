@@ -220,9 +220,13 @@ int main()
     TarvicBench::ReportTimeGoal("press line set-up of 250 stations", largest, 5.0);
 
     // The cost of a row is taken beyond an import of the header alone (making the builder, reading the
-    // file, committing the new axis are no cost per row), each from the median of three imports.
+    // file, committing the new axis are no cost per row), each from the median of nine imports: a
+    // hundred rows cost less than the spread of single imports of the header alone.
     auto importSeconds = [](int count) {
-        return TarvicBench::Median({CurveImportSeconds(count), CurveImportSeconds(count), CurveImportSeconds(count)});
+        std::vector<double> seconds;
+        for (int i = 0; i < 9; ++i)
+            seconds.push_back(CurveImportSeconds(count));
+        return TarvicBench::Median(seconds);
     };
     double const headerOnly = importSeconds(0);
     std::printf("%6d curve rows imported in %.6f s\n", 0, headerOnly);

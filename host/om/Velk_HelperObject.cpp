@@ -259,25 +259,18 @@ struct MapEdit {
     static std::vector<Key>& Keys(Map* map) { return Access::Values(map->m_keys); }
     static std::vector<Object*>& Values(Map* map) { return Access::Values(map->m_values); }
 
-    static void Link(Map* map, Key key, Object* value)
+    /// Adds (AddBackRef) or removes (RemoveOneBackRef) the back references of one entry.
+    static void Mirror(Map* map, Key key, Object* value, void (*change)(Object*, Object*, AttributeId))
     {
         if constexpr (KeysRefer) {
             if (key != nullptr)
-                AddBackRef(key, map, Map::m_keysAttId);
+                change(key, map, Map::m_keysAttId);
         }
         if (value != nullptr)
-            AddBackRef(value, map, Map::m_valuesAttId);
+            change(value, map, Map::m_valuesAttId);
     }
-
-    static void Unlink(Map* map, Key key, Object* value)
-    {
-        if constexpr (KeysRefer) {
-            if (key != nullptr)
-                RemoveOneBackRef(key, map, Map::m_keysAttId);
-        }
-        if (value != nullptr)
-            RemoveOneBackRef(value, map, Map::m_valuesAttId);
-    }
+    static void Link(Map* map, Key key, Object* value) { Mirror(map, key, value, AddBackRef); }
+    static void Unlink(Map* map, Key key, Object* value) { Mirror(map, key, value, RemoveOneBackRef); }
 
     /// Journals that the entries appended from now on go again when undone.
     static void JournalAppends(Map* map)
