@@ -61,13 +61,16 @@ public:
     Record& operator[](std::size_t i) { return m_records[i]; }
     void clear() { m_size = 0; }
 
-    /// An empty record after the group to read the next record into.
+    /// A reset record after the group to read the next record into; the arguments it held are kept for
+    /// the reader to use again.
     Record& Spare()
     {
         if (m_records.size() == m_size)
             m_records.emplace_back();
         Record& spare = m_records[m_size];
+        std::vector<Argument> arguments = std::move(spare.args);
         spare.Reset();
+        spare.args = std::move(arguments);
         return spare;
     }
 
