@@ -27,7 +27,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <istream>
+#include <streambuf>
 #include <unordered_map>
 
 namespace Velk::Korr {
@@ -877,7 +878,15 @@ ReplayResult ReplayJournalFile(std::string const& path, ReplayOptions const& opt
 
 ReplayResult ReplayJournalText(std::string const& text, ReplayOptions const& options)
 {
-    std::istringstream in(text);
+    // The text is read where it is, not copied into a string stream of its own.
+    struct TextBuffer : std::streambuf {
+        explicit TextBuffer(std::string const& text)
+        {
+            char* const begin = const_cast<char*>(text.data());
+            setg(begin, begin, begin + text.size());
+        }
+    } buffer(text);
+    std::istream in(&buffer);
     return Replay(in, options);
 }
 
