@@ -23,14 +23,6 @@ namespace {
 using namespace Velk;
 using namespace Velk::Tarvic;
 
-CollisionModel* PressModel(PART_part& line)
-{
-    for (CollisionModel* model : SimulationSetup::GetInstance(line)->GetCollisionManager()->GetCollisionModels())
-        if (model->GetDisplayName().utf8() == "Press")
-            return model;
-    return nullptr;
-}
-
 struct Cycle {
     /// Each step's angle and sorted crash names, with whether the set of pairs changed.
     std::vector<std::string> steps;
@@ -69,7 +61,7 @@ Cycle CycleOfLoadedLine(std::string const& file, Order order)
     OM::ResetSession();
     PART_part* line = Part::LoadPart(file);
     SimulationSetup* setup = SimulationSetup::GetInstance(*line);
-    CollisionModel* press = PressModel(*line);
+    CollisionModel* press = Velk::Test::FindPressCollisionModel(*line);
     if (press == nullptr) {
         ADD_FAILURE() << "no collision model Press";
         return {};
@@ -112,7 +104,8 @@ TEST(CheckerAfterLoad, ACheckerMadeBeforeTheFirstModelUpdateSeesTheSameCrashes)
 {
     TempDirectory directory;
     std::string const file = (directory.Path() / "line.vprt").string();
-    Part::SavePart(*Velk::Test::SetUpPressLine(Velk::Test::WriteSamplePressModelPart(directory, "press_line_crash")), file);
+    PART_part* line = Velk::Test::SetUpPressLine(Velk::Test::WriteSamplePressModelPart(directory, "press_line_crash"));
+    Part::SavePart(*line, file);
 
     Cycle const reference = CycleOfLoadedLine(file, Order::DriverAtStartFirst);
     std::vector<std::string> const& expected = reference.steps;
