@@ -100,6 +100,12 @@ void Session::LeaveClass(int classId)
         Compact(list, [](Object*) { return true; });
 }
 
+inline void Session::NoteEntry(Object* object)
+{
+    if (Access::Serial(object) != m_serial)
+        ++m_orderStamp;
+}
+
 void Session::Insert(Object* object)
 {
     tag_t const tag = Access::Tag(object);
@@ -107,6 +113,7 @@ void Session::Insert(Object* object)
         m_byTag.resize(std::max<std::size_t>(tag + 1, m_byTag.size() * 2), nullptr);
     m_byTag[tag] = object;
     NoteChange(object, 0);
+    NoteEntry(object);
     PartList(Access::Part(object)).Add(object);
     auto const classId = static_cast<std::size_t>(Access::ClassId(object));
     if (m_classes.size() <= classId)
@@ -176,6 +183,30 @@ Object* Session::FindInPart(tag_t part, tag_t after, std::function<bool(Object*)
     return nullptr;
 }
 
+Object* Session::FindInPartAfter(tag_t part, std::uint64_t afterSerial, std::function<bool(Object*)> const& match,
+                                 std::uint64_t* scanned) const
+{
+    if (scanned != nullptr)
+        *scanned = afterSerial;
+    auto found = m_parts.find(part);
+    if (found == m_parts.end())
+        return nullptr;
+    List& list = found->second;
+    auto const inPart = [part](Object* o) { return Access::Part(o) == part; };
+    if (!list.ordered)
+        Compact(list, inPart);
+    std::vector<Entry> const& entries = list.entries;
+    auto at = std::upper_bound(entries.begin(), entries.end(), afterSerial,
+                               [](std::uint64_t serial, Entry const& e) { return serial < e.serial; });
+    for (; at != entries.end(); ++at) {
+        if (scanned != nullptr)
+            *scanned = at->serial;
+        if (Object* object = Find(at->tag); object && inPart(object) && match(object))
+            return object;
+    }
+    return nullptr;
+}
+
 std::vector<Object*> Session::ObjectsOfClass(tag_t part, int classId) const
 {
     Registry& registry = Registry::Get();
@@ -227,6 +258,7 @@ void Session::MovePart(Object* object, tag_t part)
     if (Access::State(object) == Live && Find(Access::Tag(object)) == object) {
         NoteChange(object, 0);
         Leave(old);
+        NoteEntry(object);
         PartList(part).Add(object);
     }
 }
@@ -270,6 +302,7 @@ void Session::Clear()
     m_live = 0;
     m_nextTag = 1;
     m_serial = 0;
+    ++m_orderStamp;
     workPart = 0;
     for (Object* object : all)
         Destruct(object);
