@@ -22,6 +22,7 @@
 #include <fcl/narrowphase/distance.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -161,9 +162,16 @@ struct Component final : MIRE_Object_s {
     std::uint64_t stamp = 0;
     std::vector<Model*> models;
 
-    // World boxes of the geometries and of the whole component, valid for boxStamp.
+    // Each geometry's box in part coordinates (copied from its shape while shapesKnown) and placed, and
+    // the box of the whole component, placed boxes valid for boxStamp: one array to read per component.
+    struct GeometryBox {
+        bool triangles = false;
+        Box local;
+        Box placed;
+    };
     std::uint64_t boxStamp = 0;
-    std::vector<Box> geometryBoxes;
+    bool shapesKnown = false;
+    std::vector<GeometryBox> geometryBoxes;
     Box box;
 
     void RefreshBoxes();
@@ -189,7 +197,80 @@ struct Model final : MIRE_Object_s {
     std::vector<std::size_t> collisions;  // indices into pairs, valid while not dirty
 };
 
-std::unordered_set<MIRE_Object_s*> g_objects;
+/// The live objects: an open-addressing set of addresses (linear probing, released slots marked), which a
+/// handle check reads in one or two cache lines, where a node-based set chases a bucket and a node.
+class ObjectSet {
+public:
+    bool Contains(MIRE_Object_s const* object) const
+    {
+        if (m_slots.empty())
+            return false;
+        for (std::size_t at = Home(object);; at = (at + 1) & Mask()) {
+            std::uintptr_t const slot = m_slots[at];
+            if (slot == Key(object))
+                return true;
+            if (slot == kEmpty)
+                return false;
+        }
+    }
+    void Insert(MIRE_Object_s* object)
+    {
+        if (Contains(object))
+            return;
+        if (2 * (m_filled + 1) > m_slots.size())
+            Grow();
+        std::size_t at = Home(object);
+        while (m_slots[at] != kEmpty && m_slots[at] != kReleased)
+            at = (at + 1) & Mask();
+        m_filled += m_slots[at] == kEmpty;
+        m_slots[at] = Key(object);
+        ++m_size;
+    }
+    void Erase(MIRE_Object_s const* object)
+    {
+        if (m_slots.empty())
+            return;
+        for (std::size_t at = Home(object);; at = (at + 1) & Mask()) {
+            if (m_slots[at] == Key(object)) {
+                m_slots[at] = kReleased;
+                --m_size;
+                return;
+            }
+            if (m_slots[at] == kEmpty)
+                return;
+        }
+    }
+    std::size_t Size() const { return m_size; }
+
+private:
+    // Objects are allocated with at least 8-byte alignment, so neither marker is an object's address.
+    static constexpr std::uintptr_t kEmpty = 0;
+    static constexpr std::uintptr_t kReleased = 1;
+
+    static std::uintptr_t Key(MIRE_Object_s const* object) { return reinterpret_cast<std::uintptr_t>(object); }
+    std::size_t Mask() const { return m_slots.size() - 1; }
+    std::size_t Home(MIRE_Object_s const* object) const
+    {
+        std::uint64_t const mixed = (Key(object) >> 3) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(mixed ^ (mixed >> 32)) & Mask();
+    }
+    /// Twice the slots (at least 64), the released ones dropped.
+    void Grow()
+    {
+        std::vector<std::uintptr_t> old(std::bit_ceil(std::max<std::size_t>(64, 4 * (m_size + 1))), kEmpty);
+        old.swap(m_slots);
+        m_filled = m_size = 0;
+        for (std::uintptr_t slot : old)
+            if (slot != kEmpty && slot != kReleased)
+                Insert(reinterpret_cast<MIRE_Object_s*>(slot));
+    }
+
+    std::vector<std::uintptr_t> m_slots;  // a power of two long, at most half filled (live and released)
+    std::size_t m_size = 0;
+    std::size_t m_filled = 0;  // live and released slots
+};
+
+ObjectSet g_objects;
 std::unordered_set<MIRE_Facet_s const*> g_facetLists;
 // Shapes already built from a facet list. An entry goes when its list is released: a new list may
 // come back at the same address.
@@ -206,15 +287,21 @@ void Component::RefreshBoxes()
 {
     if (boxStamp == stamp)
         return;
-    geometryBoxes.clear();
+    if (!shapesKnown) {
+        geometryBoxes.clear();
+        for (Geometry const* geometry : geometries) {
+            GeometryBox& entry = geometryBoxes.emplace_back();
+            entry.triangles = geometry->HasTriangles();
+            if (entry.triangles)
+                entry.local = geometry->shape->box;
+        }
+        shapesKnown = true;
+    }
     box = Box{};
-    for (Geometry const* geometry : geometries) {
-        Box placed;
-        if (geometry->HasTriangles())
-            placed = geometry->shape->box.Placed(placement);
-        geometryBoxes.push_back(placed);
-        if (!placed.Empty())
-            box.Add(placed);
+    for (GeometryBox& entry : geometryBoxes) {
+        entry.placed = entry.triangles ? entry.local.Placed(placement) : Box{};
+        if (!entry.placed.Empty())
+            box.Add(entry.placed);
     }
     boxStamp = stamp;
 }
@@ -226,12 +313,19 @@ void Touch(Component* component)
         model->dirty = true;
 }
 
+/// Touch for a change of the component's geometries or of one's shape: their boxes are read again.
+void ShapesChanged(Component* component)
+{
+    component->shapesKnown = false;
+    Touch(component);
+}
+
 template <class T>
 T* Expect(MIRE_Handle_t handle, const char* call, const char* role)
 {
     if (handle == nullptr)
         ERROR_raise(__FILE__, __LINE__, kBadArgument, "%s: the %s handle is null.", call, role);
-    if (g_objects.count(handle) == 0)
+    if (!g_objects.Contains(handle))
         ERROR_raise(__FILE__, __LINE__, kBadArgument,
                     "%s: the %s handle %p is not a live collision toolkit object (released already?).", call,
                     role, static_cast<void*>(handle));
@@ -257,7 +351,7 @@ void ExpectMoveOpen(const char* call)
 template <class T>
 MIRE_Handle_t Register(T* object)
 {
-    g_objects.insert(object);
+    g_objects.Insert(object);
     return object;
 }
 
@@ -547,14 +641,16 @@ void Compute(Pair& pair)
         Geometry const* gb;
         double gap;
     };
-    std::vector<Candidate> candidates;
+    // Kept from pair to pair (one thread, and no query calls back here): no allocation per pair.
+    static std::vector<Candidate> candidates;
+    candidates.clear();
     for (std::size_t i = 0; i < a.geometries.size(); ++i) {
-        if (a.geometryBoxes[i].Empty())
+        if (a.geometryBoxes[i].placed.Empty())
             continue;
         for (std::size_t j = 0; j < b.geometries.size(); ++j) {
-            if (b.geometryBoxes[j].Empty())
+            if (b.geometryBoxes[j].placed.Empty())
                 continue;
-            double const gap = a.geometryBoxes[i].Gap(b.geometryBoxes[j]);
+            double const gap = a.geometryBoxes[i].placed.Gap(b.geometryBoxes[j].placed);
             if (WithinReach(gap, pair.clearance))
                 candidates.push_back({a.geometries[i], b.geometries[j], gap});
         }
@@ -656,7 +752,7 @@ void Release(Geometry* geometry)
 {
     for (Component* component : geometry->components) {
         EraseOne(component->geometries, geometry);
-        Touch(component);
+        ShapesChanged(component);
     }
     delete geometry;
 }
@@ -726,7 +822,7 @@ void MIRE_SetFacets(MIRE_Handle_t handle, MIRE_Facet_s const* facets)
     }
     geometry->shape = std::move(shape);
     for (Component* component : geometry->components)
-        Touch(component);
+        ShapesChanged(component);
 }
 
 void MIRE_SetGeomType(MIRE_Handle_t handle, int type)
@@ -747,7 +843,7 @@ void MIRE_AddCompGeom(MIRE_Handle_t componentHandle, MIRE_Handle_t geometryHandl
                     static_cast<void*>(geometry), component->id);
     component->geometries.push_back(geometry);
     geometry->components.push_back(component);
-    Touch(component);
+    ShapesChanged(component);
 }
 
 void MIRE_AddCollisionPair(MIRE_Handle_t modelHandle, MIRE_Handle_t handleA, MIRE_Handle_t handleB, double clearance)
@@ -847,9 +943,9 @@ void MIRE_DeleteObject(MIRE_Handle_t handle) noexcept
 {
     if (handle == nullptr)
         return;
-    if (ERROR_NEVER(g_objects.count(handle) == 0))
+    if (ERROR_NEVER(!g_objects.Contains(handle)))
         return;
-    g_objects.erase(handle);
+    g_objects.Erase(handle);
     switch (handle->kind) {
     case Kind::Model: Release(static_cast<Model*>(handle)); break;
     case Kind::Component: Release(static_cast<Component*>(handle)); break;
@@ -913,7 +1009,7 @@ void MIRE_FreeFacets(MIRE_Facet_s* facets) noexcept
 MIRE_Statistics_s MIRE_AskStatistics()
 {
     MIRE_Statistics_s statistics = g_statistics;
-    statistics.liveObjects = static_cast<long>(g_objects.size());
+    statistics.liveObjects = static_cast<long>(g_objects.Size());
     statistics.liveFacetLists = static_cast<long>(g_facetLists.size());
     statistics.initCount = g_initCount;
     return statistics;

@@ -474,6 +474,21 @@ void QV_KIM_component::SetDegof(QV_KIM_degof* degof)
 
 namespace {
 
+// A junction frame and its inverse.
+struct Frames {
+    Math::TransformMatrix frame;
+    Math::TransformMatrix inverse;
+
+    static Frames Of(QV_KIM_junction const* junction)
+    {
+        if (junction == nullptr)
+            return {};
+        Frames frames{junction->GetFrame(), {}};
+        frames.inverse = Math::InvertRigid(frames.frame);
+        return frames;
+    }
+};
+
 // What a degree of freedom and its junction frame do to the placement of a component (invariant 4).
 // The frame and its inverse are the junction's; junction null means the identity frame.
 Math::TransformMatrix MovedBy(Math::TransformMatrix const& parent, QV_KIM_degof const* degof, QV_KIM_junction const* junction,
@@ -494,11 +509,8 @@ Math::TransformMatrix ChildPlacement(Math::TransformMatrix const& parent, QV_KIM
     if (degof == nullptr || degof->GetValue() == 0.0)
         return parent;
     QV_KIM_junction const* junction = degof->GetJunction();
-    if (junction == nullptr)
-        return MovedBy(parent, degof, nullptr, nullptr, nullptr);
-    Math::TransformMatrix const frame = junction->GetFrame();
-    Math::TransformMatrix const frameInverse = Math::InvertRigid(frame);
-    return MovedBy(parent, degof, junction, &frame, &frameInverse);
+    Frames const frames = Frames::Of(junction);
+    return MovedBy(parent, degof, junction, &frames.frame, &frames.inverse);
 }
 
 struct WalkEntry {
@@ -544,11 +556,6 @@ struct Walk {
         std::uint32_t position;
         Math::TransformMatrix placement;
     };
-    struct Frames {
-        Math::TransformMatrix frame;
-        Math::TransformMatrix inverse;
-    };
-
     std::uint64_t stamp = 0;
     std::vector<Node> nodes;
     std::vector<Frames> frames;  // aligned with nodes; set where the node has a junction
@@ -587,12 +594,9 @@ struct Walk {
         for (Node const& node : nodes)
             for (std::uint32_t child = node.lastChild; child != None; child = nodes[child].previousSibling)
                 placingOrder.push_back(nodes[child].degof);
-        frames.assign(nodes.size(), {});
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            if (nodes[i].junction != nullptr) {
-                frames[i].frame = nodes[i].junction->GetFrame();
-                frames[i].inverse = Math::InvertRigid(frames[i].frame);
-            }
+        frames.reserve(nodes.size());
+        for (Node const& node : nodes)
+            frames.push_back(Frames::Of(node.junction));
     }
 
     void IndexNames()
@@ -638,24 +642,42 @@ void KeepWalk(QV_KIM_component const* top, std::unique_ptr<Walk> walk)
     Walks().Keep(top, std::move(walk), stamp);
 }
 
+// The chain of a component up to its root, kept between calls: from the root's child down to the
+// component, each link's degree of freedom and junction frame with the frame's inverse.
+struct Chain {
+    struct Link {
+        QV_KIM_degof const* degof;
+        QV_KIM_junction const* junction;
+        Frames frames;
+    };
+    bool built = false;
+    std::vector<Link> links;
+};
+
+QV_KIM_structure_cache<QV_KIM_component const*, Chain>& Chains()
+{
+    static QV_KIM_structure_cache<QV_KIM_component const*, Chain> chains;
+    return chains;
+}
+
 }  // namespace
 
 Math::TransformMatrix QV_KIM_component::ComputePlacement() const
 {
-    // The chain up to the root, composed from the root down; P(root) = I. A chain fits the array but
-    // for the deepest trees, whose rest goes on in the vector.
-    std::array<QV_KIM_component const*, 32> nearest;
-    std::vector<QV_KIM_component const*> farther;
-    std::size_t depth = 0;
-    for (QV_KIM_component const* at = this; at != nullptr; at = at->GetParent(), ++depth) {
-        if (depth < nearest.size())
-            nearest[depth] = at;
-        else
-            farther.push_back(at);
+    // The chain up to the root, composed from the root down; P(root) = I.
+    Chain& chain = Chains().At(this);
+    if (!chain.built) {
+        for (QV_KIM_component const* at = this; at->GetParent() != nullptr; at = at->GetParent()) {
+            QV_KIM_degof const* degof = at->GetDegof();
+            QV_KIM_junction const* junction = degof != nullptr ? degof->GetJunction() : nullptr;
+            chain.links.push_back({degof, junction, Frames::Of(junction)});
+        }
+        std::reverse(chain.links.begin(), chain.links.end());
+        chain.built = true;
     }
     Math::TransformMatrix placement;
-    for (std::size_t i = depth - 1; i-- > 0;)
-        placement = ChildPlacement(placement, i < nearest.size() ? *nearest[i] : *farther[i - nearest.size()]);
+    for (Chain::Link const& link : chain.links)
+        placement = MovedBy(placement, link.degof, link.junction, &link.frames.frame, &link.frames.inverse);
     return placement;
 }
 

@@ -222,6 +222,25 @@ struct Access {
     static std::vector<T>& Values(Vla<T>& v) { return v.m_values; }
 };
 
+/// Records on target that from's attribute refers to it once more (invariant 2), or once less (the
+/// newest such record goes).
+inline void AddBackRef(Object* target, Object* from, AttributeId attribute)
+{
+    Access::BackRefs(target).push_back({from, attribute});
+}
+
+inline void RemoveOneBackRef(Object* target, Object* from, AttributeId attribute)
+{
+    BackRefList& refs = Access::BackRefs(target);
+    for (auto it = refs.end(); it != refs.begin();) {
+        --it;
+        if (it->from == from && it->attribute == attribute) {
+            refs.erase(it);
+            return;
+        }
+    }
+}
+
 /// The attribute's value in the object (optional attributes: the holder's, monostate when absent).
 Value Read(Object* object, AttributeDef const& def);
 /// Writes a value without logging, keeping back references (invariant 2).
@@ -231,10 +250,6 @@ void Write(Object* object, AttributeDef const& def, Value const& value);
 void WriteFresh(Object* object, AttributeDef const& def, Value value);
 /// Applies the registered default of one attribute.
 void ApplyDefault(Object* object, AttributeDef const& def);
-/// Records on target that from's attribute refers to it once more (invariant 2), or once less (the
-/// newest such record goes).
-void AddBackRef(Object* target, Object* from, AttributeId attribute);
-void RemoveOneBackRef(Object* target, Object* from, AttributeId attribute);
 /// Adds or removes the back references of every reference-like value the object holds.
 void LinkBackRefs(Object* object);
 /// The same for an object of the class cls (a load, which knows the class of every object it made).

@@ -27,7 +27,7 @@ Session& Session::Get()
     return session;
 }
 
-void Session::List::Add(Object* object)
+inline void Session::List::Add(Object* object)
 {
     std::uint64_t const serial = Access::Serial(object);
     if (serial <= maxSerial)
@@ -38,7 +38,7 @@ void Session::List::Add(Object* object)
     ++live;
 }
 
-Session::List& Session::PartList(tag_t part)
+inline Session::List& Session::PartList(tag_t part)
 {
     if (m_cachedList == nullptr || m_cachedPart != part) {
         m_cachedList = &m_parts[part];
@@ -375,22 +375,6 @@ T Take(Value& value)
 
 }  // namespace
 
-void RemoveOneBackRef(Object* target, Object* from, AttributeId attribute)
-{
-    BackRefList& refs = Access::BackRefs(target);
-    for (auto it = refs.end(); it != refs.begin();) {
-        --it;
-        if (it->from == from && it->attribute == attribute) {
-            refs.erase(it);
-            return;
-        }
-    }
-}
-
-void AddBackRef(Object* target, Object* from, AttributeId attribute)
-{
-    Access::BackRefs(target).push_back({from, attribute});
-}
 
 Value Read(Object* object, AttributeDef const& def)
 {

@@ -76,10 +76,13 @@ void DropReferencesInto(Object* referencer, AttributeDef const& def, tag_t part)
 void CutReferencesFromOutside(tag_t part)
 {
     Registry& registry = Registry::Get();
-    // A deletion asked for here may reach further referencers: go on until none is left.
-    for (std::vector<OutsideReference> references = OutsideReferences(part); !references.empty();
-         references = OutsideReferences(part)) {
-        std::vector<Object*> leaving;
+    Session const& session = Session::Get();
+    // A deletion asked for here may reach further referencers: go on while a pass gets anywhere.
+    std::size_t left = static_cast<std::size_t>(-1);
+    for (std::vector<OutsideReference> references = OutsideReferences(part);
+         !references.empty() && references.size() < left; references = OutsideReferences(part)) {
+        left = references.size();
+        std::vector<tag_t> leaving;  // by tag: one deletion may take others with it
         for (auto const& [referencer, attribute, target] : references) {
             if (Access::State(referencer) != Live || Access::State(target) != Live)
                 continue;
@@ -87,12 +90,12 @@ void CutReferencesFromOutside(tag_t part)
             referencer->on_reference_deleted(static_cast<MethodicObject*>(referencer), attribute,
                                              static_cast<MethodicObject*>(target), &action);
             if (action == OM_deleted_ref_delete_referencer)
-                leaving.push_back(referencer);
+                leaving.push_back(referencer->GetOMTag());
             else
                 DropReferencesInto(referencer, registry.Attribute(attribute), part);
         }
-        for (Object* referencer : leaving)
-            OM_delete_object(referencer);
+        for (tag_t tag : leaving)
+            OM_delete_object(session.Find(tag));
     }
 }
 

@@ -633,8 +633,24 @@ std::vector<Visit> Walk(QV_KIM_component& start)
     return visits;
 }
 
+// P(c) = P(parent) J M(v) J^-1 read from the objects as they are now, in the products' order.
+Math::TransformMatrix PlacementAfresh(QV_KIM_component const& component)
+{
+    QV_KIM_component const* parent = component.GetParent();
+    if (parent == nullptr)
+        return {};
+    Math::TransformMatrix const above = PlacementAfresh(*parent);
+    QV_KIM_degof const* degof = component.GetDegof();
+    if (degof == nullptr || degof->GetValue() == 0.0)
+        return above;
+    QV_KIM_junction const* junction = degof->GetJunction();
+    if (junction == nullptr)
+        return above * degof->GetLocalMotion();
+    return above * junction->GetFrame() * degof->GetLocalMotion() * Math::InvertRigid(junction->GetFrame());
+}
+
 // A walk with placements visits what the plain walk visits, in its order, each with the placement its own
-// chain of parents gives when computed afresh, bit for bit.
+// chain of parents gives when computed afresh, bit for bit; so does each component's own placement.
 void ExpectWalkAsComputedAfresh(QV_KIM_component& root)
 {
     std::vector<QV_KIM_component*> components;
@@ -643,7 +659,8 @@ void ExpectWalkAsComputedAfresh(QV_KIM_component& root)
     ASSERT_EQ(visits.size(), components.size());
     for (std::size_t i = 0; i < visits.size(); ++i) {
         EXPECT_EQ(visits[i].name, components[i]->GetNameUtf8());
-        EXPECT_EQ(visits[i].placement.values, components[i]->ComputePlacement().values) << visits[i].name;
+        EXPECT_EQ(visits[i].placement.values, PlacementAfresh(*components[i]).values) << visits[i].name;
+        EXPECT_EQ(components[i]->ComputePlacement().values, PlacementAfresh(*components[i]).values) << visits[i].name;
     }
 }
 
@@ -816,7 +833,7 @@ TEST(Kinematics, VisitsMayEditWhatTheWalkHasNotReached)
          },
          {"R"}, {}},
         {"axis value below", "C", [](Machine& m, Math::TransformMatrix&) { m.g->GetDegof()->SetValue(1.25); },
-         {"R", "C", "G", "A"}, [](Machine& m, Placements& p) { p["G"] = m.g->ComputePlacement(); }},
+         {"R", "C", "G", "A"}, [](Machine& m, Placements& p) { p["G"] = PlacementAfresh(*m.g); }},
         {"placement handed down", "C", [](Machine&, Math::TransformMatrix& placement) { placement[3] += 100.0; },
          {"R", "C", "G", "A"}, {}},
         {"nested walk", "G",

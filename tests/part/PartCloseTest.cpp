@@ -6,6 +6,7 @@
 #include "fixtures/Tarvic_PartFixture.hpp"
 #include "fixtures/TempDirectory.hpp"
 
+#include "journal/Velk_HostAutomation.hpp"
 #include "om/Velk_OMInternal.hpp"
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_PartFile.hpp"
@@ -160,6 +161,8 @@ TEST_F(PartClose, APartThatAnotherOpenPartUsesStaysOpen)
     AddComponent(*assembly, *component);
     keptGadget->SetParent(root);
     std::size_t const live = OM::LiveObjectCount();
+    Korr::InitializeHostAutomation();
+    auto const* session = Korr::ClassInitializer::GetJournalled<Korr::ISessionInterface>(Korr::SessionClassName);
 
     struct Case {
         PART_part* part;
@@ -178,6 +181,7 @@ TEST_F(PartClose, APartThatAnotherOpenPartUsesStaysOpen)
         }
         EXPECT_TRUE(IsOpen(c.part->GetTag())) << c.text;
         EXPECT_EQ(PART_close(c.part->GetTag()), Part::PART_CLOSE_IN_USE);
+        EXPECT_EQ(session->ClosePart(c.part), Part::PART_CLOSE_IN_USE);  // the automation call's code
     }
     EXPECT_EQ(OM::LiveObjectCount(), live);
     EXPECT_EQ(keptGadget->GetParent(), root);

@@ -417,14 +417,47 @@ std::vector<CollisionCrash*> CollisionEngine::CreateCrashesList()
     int const count = MIRE_GetCollisionCount(model);
     std::vector<CollisionCrash*> crashes;
     crashes.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    bool const resolved = count > 0 && ResolveHandleIDs();
     for (int i = 1; i <= count; ++i) {
         int a = 0;
         int b = 0;
         double const distance = MIRE_GetCollision(model, i, &a, &b);
-        if (CollisionCrash* crash = CreateCrashFromFacetHandleIDs(a, b, distance))
+        if (CollisionCrash* crash = resolved ? CreateCrash(a, b, distance) : CreateCrashFromFacetHandleIDs(a, b, distance))
             crashes.push_back(crash);
     }
     return crashes;
+}
+
+bool CollisionEngine::ResolveHandleIDs()
+{
+    OM_object_map const* elements = ObjectMap(m_trackerToElementMap);
+    OM_int_object_map const* trackers = IntObjectMap(m_handleIDToTrackerMap);
+    CollisionEngine_NU& state = om_non_undoable_atts;
+    if (elements == nullptr || trackers == nullptr) {
+        state.m_resolvedIds.clear();
+        state.m_elementEntriesSeen.clear();
+        state.m_trackerEntriesSeen.clear();
+        return false;
+    }
+    // Live entries hold live objects (an entry goes with its key or value), so the same entries give the
+    // same answers.
+    auto elementEntries = elements->ask_entries();
+    auto trackerEntries = trackers->ask_entries();
+    if (elementEntries == state.m_elementEntriesSeen && trackerEntries == state.m_trackerEntriesSeen)
+        return true;
+    state.m_resolvedIds.clear();
+    std::unordered_map<OM::Object const*, OM::Object*> elementOf;
+    for (auto const& [tracker, element] : elementEntries)
+        elementOf.emplace(tracker, element);  // the first entry of a key, as the map's look-up finds it
+    for (auto const& [id, object] : trackerEntries) {
+        auto* tracker = static_cast<CollisionTracker*>(object);
+        auto const found = elementOf.find(tracker);
+        CollisionElement* element = found == elementOf.end() ? nullptr : static_cast<CollisionElement*>(found->second);
+        state.m_resolvedIds.emplace(id, CollisionEngine_NU::Resolved{tracker, element});
+    }
+    state.m_elementEntriesSeen = std::move(elementEntries);
+    state.m_trackerEntriesSeen = std::move(trackerEntries);
+    return true;
 }
 
 CollisionTracker* CollisionEngine::FindTrackerOfHandleID(int id) const
@@ -465,8 +498,25 @@ CollisionCrash* CollisionEngine::CreateCrashFromFacetHandleIDs(int a, int b, dou
 {
     CollisionTracker const* trackerA = FindTrackerOfHandleID(a);
     CollisionTracker const* trackerB = FindTrackerOfHandleID(b);
-    CollisionElement const* elementA = FindCollisionElementOfTracker(trackerA);
-    CollisionElement const* elementB = FindCollisionElementOfTracker(trackerB);
+    return CreateCrashOfTrackers(trackerA, FindCollisionElementOfTracker(trackerA), trackerB,
+                                 FindCollisionElementOfTracker(trackerB), distance);
+}
+
+CollisionCrash* CollisionEngine::CreateCrash(int a, int b, double distance)
+{
+    auto const& resolved = om_non_undoable_atts.m_resolvedIds;
+    auto const foundA = resolved.find(a);
+    auto const foundB = resolved.find(b);
+    if (foundA == resolved.end() || foundB == resolved.end())
+        return nullptr;
+    return CreateCrashOfTrackers(foundA->second.tracker, foundA->second.element, foundB->second.tracker,
+                                 foundB->second.element, distance);
+}
+
+CollisionCrash* CollisionEngine::CreateCrashOfTrackers(CollisionTracker const* trackerA, CollisionElement const* elementA,
+                                                       CollisionTracker const* trackerB, CollisionElement const* elementB,
+                                                       double distance)
+{
     if (elementA == nullptr || elementB == nullptr)
         return nullptr;
     CollisionPair* pair = FindCollisionPairOfElements(elementA, elementB);

@@ -125,6 +125,16 @@ public:
         /// deletion so that an undone deletion pairs the same again.
         std::set<tag_t> m_toolkitPairs;
         CheckedState m_checked;
+        /// The handle-id and tracker-to-element maps' entries as last read, and what they give for each
+        /// handle id: the tracker (FindTrackerOfHandleID) and its element (FindCollisionElementOfTracker).
+        /// Made again whenever the maps' entries differ from those read.
+        struct Resolved {
+            CollisionTracker* tracker = nullptr;
+            CollisionElement* element = nullptr;
+        };
+        std::vector<std::pair<OM::Object*, OM::Object*>> m_elementEntriesSeen;
+        std::vector<std::pair<int, OM::Object*>> m_trackerEntriesSeen;
+        std::unordered_map<int, Resolved> m_resolvedIds;
         /// A reset has run: from then on ComputeCrashes answers.
         bool m_wasReset = false;
         /// The engine holds one opening of the toolkit library (closed at deletion).
@@ -181,6 +191,14 @@ private:
     CollisionPair* FindCollisionPairOfElements(CollisionElement const* a, CollisionElement const* b) const;
     std::vector<CollisionCrash*> CreateCrashesList();
     CollisionCrash* CreateCrashFromFacetHandleIDs(int a, int b, double distance);
+    /// m_resolvedIds for the maps' current entries; false (and nothing kept) when a map is missing.
+    bool ResolveHandleIDs();
+    /// CreateCrashFromFacetHandleIDs from m_resolvedIds.
+    CollisionCrash* CreateCrash(int a, int b, double distance);
+    /// The crash of the pair of the two elements (none without both elements or without a pair).
+    CollisionCrash* CreateCrashOfTrackers(CollisionTracker const* trackerA, CollisionElement const* elementA,
+                                          CollisionTracker const* trackerB, CollisionElement const* elementB,
+                                          double distance);
 
     double m_facetingTolerance = 0.0;
     OM::LinkSet m_collisionPairs;

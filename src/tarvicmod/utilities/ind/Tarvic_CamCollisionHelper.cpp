@@ -88,9 +88,7 @@ CamCollisionHelper::CamCollisionHelper(CamCollisionHelper const& other)
       m_camReached(other.m_camReached),
       m_driveReached(other.m_driveReached),
       m_driveFirst(other.m_driveFirst),
-      m_angleValuesKnown(other.m_angleValuesKnown),
-      m_valuesAngle(other.m_valuesAngle),
-      m_angleValues(other.m_angleValues),
+      // The values of the last angle are the original's own: a copy takes them afresh.
       m_driveFollowsAxis(other.m_driveFollowsAxis)
 {
     // Every probe object closes the toolkit once when it goes, copies included.
@@ -155,13 +153,16 @@ bool CamCollisionHelper::GoTo(BaseCycleAngle<360> angle, UString const& axisName
     m_simulationController.SetCurrentAngle(angle);
     // The controller's values are those of its angle: they are taken at the first step of an angle, and
     // the later steps at the same angle change only the probed axis's entry.
-    bool const newAngle = !m_angleValuesKnown || m_valuesAngle.GetValue() != angle.GetValue();
+    bool const newAngle = !m_angleValuesKnown || m_valuesAngle.GetValue() != angle.GetValue() ||
+                          m_probedName != &axisName;
     if (newAngle) {
         m_angleValues = m_simulationController.GetCurrentAxesValues();
+        m_probedEntry = m_angleValues.try_emplace(axisName).first;
+        m_probedName = &axisName;
         m_valuesAngle = angle;
         m_angleValuesKnown = true;
     }
-    m_angleValues[axisName] = value;
+    m_probedEntry->second = value;
     m_kinematicModel.SetAxesValues(m_angleValues);
     // The drive only moves with the angle, unless an axis of the probed name moves it too.
     return UpdateCollisionModel(newAngle || m_driveFollowsAxis);

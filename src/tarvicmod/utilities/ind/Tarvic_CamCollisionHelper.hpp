@@ -107,6 +107,9 @@ private:
     bool m_angleValuesKnown = false;
     BaseCycleAngle<360> m_valuesAngle = 0.0;
     ISimulationController::AxesValues m_angleValues;
+    // The probed axis's entry in that map, and the name it was made for.
+    ISimulationController::AxesValues::iterator m_probedEntry;
+    UString const* m_probedName = nullptr;
     // Whether an axis of the probed name moves the drive: then the drive is placed at every step, else
     // only at the first step of each angle.
     bool m_driveFollowsAxis = true;
