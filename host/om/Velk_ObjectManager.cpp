@@ -1310,6 +1310,24 @@ bool OM_remove_link(Object* object, AttributeId attribute, Object* target)
     return true;
 }
 
+int OM_remove_links(Object* object, AttributeId attribute, std::vector<Object*> const& targets)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::LinkSet});
+    auto& members = Access::Members(*static_cast<LinkSet*>(def.record.member(object)));
+    std::unordered_set<Object*> going;
+    for (Object* target : targets)
+        if (target != nullptr && IsLinked(members, object, def.id, target))
+            going.insert(target);
+    if (going.empty())
+        return 0;
+    LogUnlessFlagged(object);
+    std::erase_if(members, [&](Object* member) { return going.count(member) != 0; });
+    for (Object* target : going)
+        RemoveOneBackRef(target, object, attribute);
+    return static_cast<int>(going.size());
+}
+
 void OM_remove_all_links(Object* object, AttributeId attribute)
 {
     AttributeDef const& def = Def(object, attribute);
