@@ -158,29 +158,14 @@ std::vector<Object*> Session::ObjectsInPart(tag_t part) const
 
 Object* Session::FindInPart(tag_t part, tag_t after, std::function<bool(Object*)> const& match) const
 {
-    auto found = m_parts.find(part);
-    if (found == m_parts.end())
-        return nullptr;
-    List& list = found->second;
-    auto const inPart = [part](Object* o) { return Access::Part(o) == part; };
-    if (!list.ordered)
-        Compact(list, inPart);
-    std::vector<Entry> const& entries = list.entries;
-    std::size_t start = 0;
+    std::uint64_t afterSerial = 0;
     if (after != 0) {
         Object* const previous = Find(after);
-        if (previous == nullptr || !inPart(previous))
+        if (previous == nullptr || Access::Part(previous) != part)
             return nullptr;
-        auto const at = std::lower_bound(entries.begin(), entries.end(), Access::Serial(previous),
-                                         [](Entry const& e, std::uint64_t serial) { return e.serial < serial; });
-        if (at == entries.end() || at->tag != after)
-            return nullptr;
-        start = static_cast<std::size_t>(at - entries.begin()) + 1;
+        afterSerial = Access::Serial(previous);
     }
-    for (std::size_t i = start; i < entries.size(); ++i)
-        if (Object* object = Find(entries[i].tag); object && inPart(object) && match(object))
-            return object;
-    return nullptr;
+    return FindInPartAfter(part, afterSerial, match);
 }
 
 Object* Session::FindInPartAfter(tag_t part, std::uint64_t afterSerial, std::function<bool(Object*)> const& match,
