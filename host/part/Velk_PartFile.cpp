@@ -855,6 +855,9 @@ PART_part* ReadPartFile(std::string const& path)
     Database db(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     if (!db.ok())
         DatabaseFailed(context, db);
+    // One read transaction for every query: the file is locked and checked once, not once per table.
+    // It ends with the connection.
+    sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr);
 
     // What the file is.
     std::map<std::string, std::string> meta;
