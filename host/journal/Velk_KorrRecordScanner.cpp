@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace Velk::Korr::Internal {
 
@@ -328,6 +329,15 @@ private:
     unsigned m_bits = 0;
 };
 
+/// A 32-bit integer under a key that may come once (its bit in seen).
+bool ReadInt32Once(Scanner& in, Seen& seen, unsigned bit, long long& value, bool& found)
+{
+    if (!seen.First(bit) || !in.Integer(INT32_MIN, INT32_MAX, value))
+        return false;
+    found = true;
+    return true;
+}
+
 bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
 {
     Value& v = arg.value;
@@ -361,14 +371,8 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
         bool hasValue = false;
         Seen seen;
         bool const read = in.Members([&](std::string_view key) {
-            if (Named(key, "value")) {
-                long long value = 0;
-                if (!seen.First(1) || !in.Integer(INT32_MIN, INT32_MAX, value))
-                    return false;
-                v.integer = value;
-                hasValue = true;
-                return true;
-            }
+            if (Named(key, "value"))
+                return ReadInt32Once(in, seen, 1, v.integer, hasValue);
             return (!Named(key, "member") || seen.First(2)) && in.SkipValue();
         });
         // An enum given by its member alone is looked up by the general reader.
@@ -429,14 +433,8 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
             return true;
         };
         bool const read = in.Members([&](std::string_view key) {
-            if (Named(key, "count")) {
-                long long count = 0;
-                if (!seen.First(1) || !in.Integer(INT32_MIN, INT32_MAX, count))
-                    return false;
-                v.integer = count;
-                hasCount = true;
-                return true;
-            }
+            if (Named(key, "count"))
+                return ReadInt32Once(in, seen, 1, v.integer, hasCount);
             if (!Named(key, "values"))
                 return in.SkipValue();
             if (!seen.First(2))
@@ -537,11 +535,18 @@ bool ReadThis(Scanner& in, Record& record)
 
 bool ReadArguments(Scanner& in, Record& record, std::string const& baseFolder)
 {
-    if (in.TakeNull())
-        return true;
-    // Arguments are large: room for the usual number is made at once.
-    record.args.reserve(8);
-    return in.Elements([&] { return ReadArgument(in, record.args.emplace_back(), baseFolder); });
+    std::size_t used = 0;
+    bool const read = in.TakeNull() || in.Elements([&] {
+        // The arguments of a record read before are large and hold room for texts and arrays: used again.
+        bool const reused = used < record.args.size();
+        Argument& arg = reused ? record.args[used] : record.args.emplace_back();
+        if (reused)
+            arg.Reset();
+        ++used;
+        return ReadArgument(in, arg, baseFolder);
+    });
+    record.args.resize(used);
+    return read;
 }
 
 bool ReadMember(Scanner& in, std::string_view key, Seen& seen, Record& record, std::string const& baseFolder)
@@ -604,30 +609,34 @@ std::string ResolveJournalPath(std::string text, std::string const& baseFolder)
     return (std::filesystem::path(baseFolder) / text).string();
 }
 
+namespace {
+
+/// The value the text names in the table of names.
+template <class T, std::size_t N>
+bool FindName(std::string_view text, std::array<std::pair<std::string_view, T>, N> const& names, T* value)
+{
+    for (auto const& [name, named] : names)
+        if (text == name) {
+            *value = named;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
 bool ParseCallKind(std::string_view text, CallKind* kind)
 {
-    if (text.empty() || Named(text, "method"))
-        *kind = CallKind::Method;
-    else if (Named(text, "get"))
-        *kind = CallKind::Get;
-    else if (Named(text, "set"))
-        *kind = CallKind::Set;
-    else
-        return false;
-    return true;
+    static constexpr std::array<std::pair<std::string_view, CallKind>, 4> names{
+        {{"", CallKind::Method}, {"method", CallKind::Method}, {"get", CallKind::Get}, {"set", CallKind::Set}}};
+    return FindName(text, names, kind);
 }
 
 bool ParseDirection(std::string_view text, ArgDir* dir)
 {
-    if (text.empty() || Named(text, "in"))
-        *dir = ArgDir::In;
-    else if (Named(text, "result"))
-        *dir = ArgDir::Result;
-    else if (Named(text, "out"))
-        *dir = ArgDir::Out;
-    else
-        return false;
-    return true;
+    static constexpr std::array<std::pair<std::string_view, ArgDir>, 4> names{
+        {{"", ArgDir::In}, {"in", ArgDir::In}, {"result", ArgDir::Result}, {"out", ArgDir::Out}}};
+    return FindName(text, names, dir);
 }
 
 bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record)
@@ -637,6 +646,8 @@ bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record
     record.thisForm = ThisForm::Implicit;
     bool const read =
         in.Members([&](std::string_view key) { return ReadMember(in, key, seen, record, baseFolder); });
+    if (!seen.Has(ArgsKey))
+        record.args.clear();
     return read && in.AtEnd() && seen.Has(ClassKey) && seen.Has(MemberKey);
 }
 

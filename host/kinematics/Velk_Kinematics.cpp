@@ -502,15 +502,34 @@ Math::TransformMatrix MovedBy(Math::TransformMatrix const& parent, QV_KIM_degof 
     return parent * *frame * motion * *frameInverse;
 }
 
+// What a component's degree of freedom does to its placement, its junction frame and the frame's inverse
+// taken once; the value is read each time the move is applied.
+struct Move {
+    QV_KIM_degof const* degof = nullptr;
+    QV_KIM_junction const* junction = nullptr;
+    Frames frames;
+
+    static Move Of(QV_KIM_component const& component)
+    {
+        Move move;
+        move.degof = component.GetDegof();
+        move.junction = move.degof != nullptr ? move.degof->GetJunction() : nullptr;
+        move.frames = Frames::Of(move.junction);
+        return move;
+    }
+    Math::TransformMatrix Apply(Math::TransformMatrix const& parent) const
+    {
+        return MovedBy(parent, degof, junction, &frames.frame, &frames.inverse);
+    }
+};
+
 // The placement of a child from its parent's, its junction frame computed afresh.
 Math::TransformMatrix ChildPlacement(Math::TransformMatrix const& parent, QV_KIM_component const& child)
 {
     QV_KIM_degof const* degof = child.GetDegof();
     if (degof == nullptr || degof->GetValue() == 0.0)
         return parent;
-    QV_KIM_junction const* junction = degof->GetJunction();
-    Frames const frames = Frames::Of(junction);
-    return MovedBy(parent, degof, junction, &frames.frame, &frames.inverse);
+    return Move::Of(child).Apply(parent);
 }
 
 struct WalkEntry {
@@ -540,15 +559,14 @@ void WalkFrom(std::vector<WalkEntry>& stack, QV_KIM_placement_callback callback,
 }
 
 // The structure of a subtree, kept between walks: its components in the order of a traversal, each with
-// its last child and previous sibling (positions), its degree of freedom and its junction frame with the
-// frame's inverse. Valid while the structure stamp is the one it was made at: every pointer in it is
-// then alive and every frame as the junction says.
+// its degree of freedom and its last child and previous sibling (positions), and the moves of every
+// component but the first in the order a walk places them. Valid while the structure stamp is the one it
+// was made at: every pointer in it is then alive and every frame as the junction says.
 struct Walk {
     static constexpr std::uint32_t None = ~std::uint32_t{0};
     struct Node {
         QV_KIM_component* component = nullptr;
         QV_KIM_degof const* degof = nullptr;
-        QV_KIM_junction const* junction = nullptr;
         std::uint32_t lastChild = None;
         std::uint32_t previousSibling = None;
     };
@@ -558,12 +576,10 @@ struct Walk {
     };
     std::uint64_t stamp = 0;
     std::vector<Node> nodes;
-    std::vector<Frames> frames;  // aligned with nodes; set where the node has a junction
     std::vector<Pending> stack;  // a walk's: the components placed and still to be visited, next last
-    // The degrees of freedom in the order a walk places their components (each component's children after
-    // its visit, last first; null for a component without one), so that a walk can fetch the axis values
-    // it will read a few placements ahead.
-    std::vector<QV_KIM_degof const*> placingOrder;
+    // In the order a walk places the components (each component's children after its visit, last first),
+    // so that a walk reads them in turn and can fetch the axis values a few placements ahead.
+    std::vector<Move> placing;
     // The first degree of freedom of each axis name in traversal order, made on the first search.
     std::unordered_map<std::string_view, QV_KIM_degof*> firstDegofByName;
     bool namesIndexed = false;
@@ -578,9 +594,7 @@ struct Walk {
             auto const [component, parent] = pending.back();
             pending.pop_back();
             auto const position = static_cast<std::uint32_t>(nodes.size());
-            Node node{component};
-            node.degof = component->GetDegof();
-            node.junction = node.degof != nullptr ? node.degof->GetJunction() : nullptr;
+            Node node{component, component->GetDegof()};
             if (parent != None) {
                 node.previousSibling = nodes[parent].lastChild;
                 nodes[parent].lastChild = position;
@@ -590,13 +604,10 @@ struct Walk {
                 if (QV_KIM_component* child = component->AskChild(k))
                     pending.emplace_back(child, position);
         }
-        placingOrder.reserve(nodes.size());
+        placing.reserve(nodes.size());
         for (Node const& node : nodes)
             for (std::uint32_t child = node.lastChild; child != None; child = nodes[child].previousSibling)
-                placingOrder.push_back(nodes[child].degof);
-        frames.reserve(nodes.size());
-        for (Node const& node : nodes)
-            frames.push_back(Frames::Of(node.junction));
+                placing.push_back(Move::Of(*nodes[child].component));
     }
 
     void IndexNames()
@@ -608,12 +619,6 @@ struct Walk {
             if (node.degof != nullptr)
                 firstDegofByName.emplace(std::string_view(node.degof->GetNameUtf8()), const_cast<QV_KIM_degof*>(node.degof));
         namesIndexed = true;
-    }
-
-    Math::TransformMatrix PlacementOf(std::uint32_t i, Math::TransformMatrix const& parent) const
-    {
-        Node const& node = nodes[i];
-        return MovedBy(parent, node.degof, node.junction, &frames[i].frame, &frames[i].inverse);
     }
 };
 
@@ -645,13 +650,8 @@ void KeepWalk(QV_KIM_component const* top, std::unique_ptr<Walk> walk)
 // The chain of a component up to its root, kept between calls: from the root's child down to the
 // component, each link's degree of freedom and junction frame with the frame's inverse.
 struct Chain {
-    struct Link {
-        QV_KIM_degof const* degof;
-        QV_KIM_junction const* junction;
-        Frames frames;
-    };
     bool built = false;
-    std::vector<Link> links;
+    std::vector<Move> links;
 };
 
 QV_KIM_structure_cache<QV_KIM_component const*, Chain>& Chains()
@@ -667,17 +667,14 @@ Math::TransformMatrix QV_KIM_component::ComputePlacement() const
     // The chain up to the root, composed from the root down; P(root) = I.
     Chain& chain = Chains().At(this);
     if (!chain.built) {
-        for (QV_KIM_component const* at = this; at->GetParent() != nullptr; at = at->GetParent()) {
-            QV_KIM_degof const* degof = at->GetDegof();
-            QV_KIM_junction const* junction = degof != nullptr ? degof->GetJunction() : nullptr;
-            chain.links.push_back({degof, junction, Frames::Of(junction)});
-        }
+        for (QV_KIM_component const* at = this; at->GetParent() != nullptr; at = at->GetParent())
+            chain.links.push_back(Move::Of(*at));
         std::reverse(chain.links.begin(), chain.links.end());
         chain.built = true;
     }
     Math::TransformMatrix placement;
-    for (Chain::Link const& link : chain.links)
-        placement = MovedBy(placement, link.degof, link.junction, &link.frames.frame, &link.frames.inverse);
+    for (Move const& link : chain.links)
+        placement = link.Apply(placement);
     return placement;
 }
 
@@ -713,11 +710,10 @@ void QV_KIM_component::TraverseWithPlacements(QV_KIM_placement_callback callback
         }
         for (std::uint32_t child = node.lastChild; child != Walk::None; child = nodes[child].previousSibling) {
             // The values read a few placements on are scattered over the degrees of freedom: fetch ahead.
-            if (placed + kFetchAhead < walk->placingOrder.size())
-                if (QV_KIM_degof const* ahead = walk->placingOrder[placed + kFetchAhead])
+            if (placed + kFetchAhead < walk->placing.size())
+                if (QV_KIM_degof const* ahead = walk->placing[placed + kFetchAhead].degof)
                     __builtin_prefetch(&ahead->m_value);
-            ++placed;
-            stack.push_back({child, walk->PlacementOf(child, entry.placement)});
+            stack.push_back({child, walk->placing[placed++].Apply(entry.placement)});
         }
     }
     KeepWalk(this, std::move(walk));

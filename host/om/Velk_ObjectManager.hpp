@@ -172,6 +172,8 @@ void ResetSession();
 bool OM_add_link(Velk::OM::Object* object, Velk::OM::AttributeId attribute, Velk::OM::Object* target);
 bool OM_remove_link(Velk::OM::Object* object, Velk::OM::AttributeId attribute, Velk::OM::Object* target);
 void OM_remove_all_links(Velk::OM::Object* object, Velk::OM::AttributeId attribute);
+/// OM_remove_link of each target, in one pass over the set: the number of members removed.
+int OM_remove_links(Velk::OM::Object* object, Velk::OM::AttributeId attribute, std::vector<Velk::OM::Object*> const& targets);
 bool OM_has_link(Velk::OM::Object const* object, Velk::OM::AttributeId attribute, Velk::OM::Object const* target);
 int OM_ask_link_count(Velk::OM::Object const* object, Velk::OM::AttributeId attribute);
 

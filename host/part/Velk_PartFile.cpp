@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <string_view>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -531,11 +532,16 @@ void ResolvePending(LoadContext& context, LoadContext::Pending const& pending)
     case Kind::VlaReference: {
         std::vector<Object*> targets;
         targets.reserve(pending.count);
+        // A link set holds each live target once: repeats (a damaged file, or stored tags that resolve to one
+        // object) go, the first stays. Large sets are checked against a hash set, small ones by a search.
+        std::unordered_set<Object*> linked;
+        bool const hashed = def.kind == Kind::LinkSet && pending.count > 32;
         for (std::uint32_t i = 0; i < pending.count; ++i) {
             Object* target = context.ResolveTarget(def, stored[i]);
             if (def.kind == Kind::LinkSet &&
-                (target == nullptr || std::find(targets.begin(), targets.end(), target) != targets.end()))
-                continue;  // a link set holds each live target once
+                (target == nullptr || (hashed ? !linked.insert(target).second
+                                              : std::find(targets.begin(), targets.end(), target) != targets.end())))
+                continue;
             targets.push_back(target);
         }
         WriteFresh(object, def, std::move(targets));
@@ -855,6 +861,9 @@ PART_part* ReadPartFile(std::string const& path)
     Database db(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     if (!db.ok())
         DatabaseFailed(context, db);
+    // One read transaction for every query: the file is locked and checked once, not once per table.
+    // It ends with the connection.
+    sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr);
 
     // What the file is.
     std::map<std::string, std::string> meta;

@@ -361,6 +361,8 @@ TEST_F(MountPointBuilderTest, BodiesOfSeveralHoldersMoveInTagOrder)
     EXPECT_EQ(station->GetGeometry(false), without(stationBefore));
     EXPECT_EQ(arm->GetGeometry(false).front(), armBody);
     EXPECT_EQ(die->GetGeometryResolved(false).size(), expectedDie.size());
+    EXPECT_EQ(arm->GetGeometryResolved(false).size(), without(armBefore).size());
+    EXPECT_EQ(station->GetGeometryResolved(false).size(), without(stationBefore).size());
     for (tag_t body : expectedDie)
         EXPECT_EQ(MountPoint::FindMountPointOfGeometry(owner, body), upperDie);
 

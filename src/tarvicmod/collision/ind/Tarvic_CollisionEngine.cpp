@@ -255,7 +255,7 @@ bool CollisionEngine::LostToolkitState() const
         if (element == nullptr || state.m_unfacetedElements.count(element->GetTag()))
             return false;
         CollisionTracker const* tracker = CollisionElementFacets::FindCollisionTracker(*element);
-        return tracker == nullptr || tracker->GetFacetObjectHandle() == nullptr ||
+        return tracker == nullptr || tracker->GetFacetObjectHandle() == nullptr || !tracker->IsValid() ||
                state.m_pairedGenerations.count(tracker->GetTag()) == 0;
     };
     for (CollisionPair const* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs))
@@ -320,7 +320,8 @@ bool CollisionEngine::ToolkitStateAsChecked() const
     // A referenced tracker is live, and its tag tells whether it is the one recorded.
     for (CheckedState::Element const& entry : checked.elements) {
         CollisionTracker const* tracker = CollisionElementFacets::FindCollisionTracker(*entry.element);
-        if (tracker != entry.tracker || tracker->GetTag() != entry.trackerTag || tracker->GetFacetObjectHandle() == nullptr)
+        if (tracker != entry.tracker || tracker->GetTag() != entry.trackerTag || tracker->GetFacetObjectHandle() == nullptr ||
+            !tracker->IsValid())
             return false;
     }
     for (CheckedState::Paired const& entry : checked.paired) {

@@ -116,9 +116,10 @@ bool KinematicComponent::UpdateGeometryComponents(TagSet const& excluded)
             changed = true;
         }
     }
+    // Every tree in removals is in the list (each once): they all go, in one change of it.
+    OM_remove_links(this, m_geometryComponentsAttId, std::vector<OM::Object*>(removals.begin(), removals.end()));
     for (GeometryComponent* node : removals)
-        if (RemoveGeometryComponent(node))
-            UPDATE_log_object_to_delete(node);
+        UPDATE_log_object_to_delete(node);
 
     if (changed)
         NotifyKinematicGeometryChangedObservers();
@@ -219,11 +220,6 @@ OM::LinkSetIterator<GeometryComponent> KinematicComponent::GetGeometryComponents
 bool KinematicComponent::AddGeometryComponent(GeometryComponent* node)
 {
     return OM::Pattern::AddLink(this, m_geometryComponentsAttId, node);
-}
-
-bool KinematicComponent::RemoveGeometryComponent(GeometryComponent* node)
-{
-    return OM::Pattern::RemoveLink(this, m_geometryComponentsAttId, node);
 }
 
 KinematicModel* KinematicComponent::GetKinematicModel() const

@@ -93,7 +93,6 @@ protected:
 private:
     void SetKinematicModel(KinematicModel* model);
     bool AddGeometryComponent(GeometryComponent* node);
-    bool RemoveGeometryComponent(GeometryComponent* node);
     void ClearGeometryComponents() { OM_remove_all_links(this, m_geometryComponentsAttId); }
     bool AddKinematicGeometryChangedObserverInternal(OM::Object* observer)
     {
