@@ -455,7 +455,9 @@ void PlaceMembers(std::vector<Column>& columns, Object* object)
 
 /// Reads one column into a staged object. Plain values go straight into their members; reference-like
 /// ones are checked and kept as stored tags, to be resolved once every object of the file is staged.
-void ReadColumn(LoadContext& context, Object* object, Column const& column, sqlite3_stmt* row)
+/// Inlined into the staging loop: a call per cell cost as much as most of what it does.
+[[gnu::always_inline]] inline void ReadColumn(LoadContext& context, Object* object, Column const& column,
+                                              sqlite3_stmt* row)
 {
     // The cell itself: its accessors skip the statement's checks that each column read repeats.
     sqlite3_value* const cell = sqlite3_column_value(row, column.index);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <unordered_set>
 
 namespace Velk::Tarvic {
 
@@ -339,10 +340,11 @@ void CollisionEngine::RecordCheckedState()
     if (LostToolkitState())
         return;
     checked.pairs = m_collisionPairs.members();
+    std::unordered_set<CollisionElement const*> seen;
     for (CollisionPair const* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs)) {
         checked.elementsOfPairs.emplace_back(pair->GetFirstElement(), pair->GetSecondElement());
         for (CollisionElement const* element : {pair->GetFirstElement(), pair->GetSecondElement()}) {
-            if (element == nullptr || state.m_unfacetedElements.count(element->GetTag()))
+            if (element == nullptr || state.m_unfacetedElements.count(element->GetTag()) || !seen.insert(element).second)
                 continue;
             CollisionTracker const* tracker = CollisionElementFacets::FindCollisionTracker(*element);
             checked.elements.push_back({element, tracker, tracker->GetTag()});

@@ -77,8 +77,8 @@ public:
         std::vector<OM::Object*> pairs;
         /// Each pair's two elements, in link order.
         std::vector<std::pair<CollisionElement const*, CollisionElement const*>> elementsOfPairs;
-        /// Each element of a pair that is not left out as unfaceted, with its tracker, whose component
-        /// existed.
+        /// Each element of a pair that is not left out as unfaceted, once, with its tracker, whose
+        /// component existed.
         struct Element {
             CollisionElement const* element = nullptr;
             OM::Object const* tracker = nullptr;
