@@ -12,6 +12,7 @@
 #include <new>
 #include <limits>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_set>
 
@@ -514,6 +515,36 @@ void Write(Object* object, AttributeDef const& def, Value const& value)
         WriteFresh(object, def, value);
         return;
     }
+    // Plain reference and link set members are read and written in place: the same back references
+    // go and come, in the same order, as through the generic value below.
+    if (!def.optional && def.record.member != nullptr && (def.kind == Kind::Reference || def.kind == Kind::LinkSet)) {
+        bool const live = Access::State(object) == Live;
+        if (def.kind == Kind::Reference) {
+            Object*& member = MemberOf<Object*>(object, def);
+            if (member != nullptr)
+                RemoveOneBackRef(member, object, def.id);
+            if (live)
+                Session::Get().NoteChange(object, def.id);
+            member = As<Object*>(value);
+            if (member != nullptr)
+                AddBackRef(member, object, def.id);
+            return;
+        }
+        std::vector<Object*>& members = Access::Members(MemberOf<LinkSet>(object, def));
+        for (Object* target : members)
+            if (target != nullptr)
+                RemoveOneBackRef(target, object, def.id);
+        if (live)
+            Session::Get().NoteChange(object, def.id);
+        if (auto const* targets = std::get_if<std::vector<Object*>>(&value))
+            members.assign(targets->begin(), targets->end());
+        else
+            members.clear();
+        for (Object* target : members)
+            if (target != nullptr)
+                AddBackRef(target, object, def.id);
+        return;
+    }
     std::vector<Object*> targets;
     ForEachTarget(def, Read(object, def), targets);
     for (Object* target : targets)
@@ -554,6 +585,11 @@ void UnlinkBackRefs(Object* object)
     std::vector<Object*> targets;
     for (AttributeId a : ClassOf(object).referenceLike) {
         AttributeDef const& def = registry.Attribute(a);
+        if (def.kind == Kind::Reference && !def.optional && def.record.member != nullptr) {
+            if (Object* target = MemberOf<Object*>(object, def))
+                RemoveOneBackRef(target, object, a);
+            continue;
+        }
         targets.clear();
         ForEachTarget(def, Read(object, def), targets);
         for (Object* target : targets)
@@ -1428,12 +1464,41 @@ void ClearReference(Object* referencer, AttributeDef const& def, Object* target)
 
 }  // namespace
 
+namespace {
+
+constexpr unsigned Dying = 0x80000000u;  // header bit: in a deletion that is under way
+
+/// The end of a deletion: the closure's objects released, unlinked and taken out of the session (kept by
+/// the undo journal while a mark is open, else freed). Every surviving referencer has been cleared.
+void DestroyClosure(std::span<Object* const> closure)
+{
+    for (Object* dying : closure)
+        dying->cascade_destroy();
+    for (Object* dying : closure)
+        UnlinkBackRefs(dying);
+    Session& session = Session::Get();
+    for (Object* dying : closure) {
+        NoteChangeOf(dying);
+        Access::Flags(dying) &= ~Dying;
+        session.Remove(dying);
+        if (!Internal::KeepDeleted(dying))
+            Destruct(dying);
+    }
+}
+
+}  // namespace
+
 void OM_delete_object(Object* object)
 {
-    if (object == nullptr || Access::State(object) != Live || (object->GetHeaderFlags() & 0x80000000u))
+    if (object == nullptr || Access::State(object) != Live || (object->GetHeaderFlags() & Dying))
         return;
     Registry& registry = Reg();
-    constexpr unsigned Dying = 0x80000000u;  // header bit: in a deletion that is under way
+    // Nothing refers to the object and it owns nothing: it goes alone, nobody is asked or cleared.
+    if (ClassOf(object).owned.empty() && Access::BackRefs(object).empty()) {
+        Access::Flags(object) |= Dying;
+        DestroyClosure({&object, 1});
+        return;
+    }
 
     std::vector<Object*> closure{object};
     std::unordered_set<Object*> inClosure{object};
@@ -1499,18 +1564,7 @@ void OM_delete_object(Object* object)
     for (Asked const& a : asked)
         if (!inClosure.count(a.referencer) && Access::State(a.referencer) == Live)
             ClearReference(a.referencer, registry.Attribute(a.attribute), a.target);
-    for (Object* dying : closure)
-        dying->cascade_destroy();
-    for (Object* dying : closure)
-        UnlinkBackRefs(dying);
-    Session& session = Session::Get();
-    for (Object* dying : closure) {
-        NoteChangeOf(dying);
-        Access::Flags(dying) &= ~Dying;
-        session.Remove(dying);
-        if (!Internal::KeepDeleted(dying))
-            Destruct(dying);
-    }
+    DestroyClosure(closure);
 }
 
 void Velk::OM::HoldOutside(Object* object)
