@@ -94,6 +94,25 @@ struct Argument {
     IdentityArrayReader readIdentityAt = nullptr;
 
     const char* Name() const { return ownedName.empty() ? name : ownedName.c_str(); }
+
+    /// As a new argument, keeping the room of its texts and arrays.
+    void Reset()
+    {
+        dir = ArgDir::In;
+        kind = ArgKind::Logical;
+        name = "";
+        ownedName.clear();
+        className.clear();
+        enumType = nullptr;
+        structType = nullptr;
+        nonNull = false;
+        templateClass.clear();
+        value.Reset();
+        place = nullptr;
+        countPlace = nullptr;
+        readIdentity = nullptr;
+        readIdentityAt = nullptr;
+    }
 };
 
 enum class ThisForm : std::uint8_t { None, Implicit, Ptr, Tag };
@@ -244,8 +263,8 @@ bool CallGetter(ReplayFunction getter, Identity target, bool targetIsTag, Identi
 // Journal reader (Velk_KorrRecordScanner.cpp).
 /// A path name of a journal read against the folder: a relative one is joined to it, others are kept.
 std::string ResolveJournalPath(std::string text, std::string const& baseFolder);
-/// Reads a call record in one pass into the record (fresh); relative input path names are read against
-/// the folder. False when the line is anything but a call record it can read in full (the record is then
+/// Reads a call record in one pass into the record (reset; the arguments it holds from a record read
+/// before are used again for this one's); relative input path names are read against the folder. False when the line is anything but a call record it can read in full (the record is then
 /// left half-read): the general reader takes such lines. Its records are those the general reader makes.
 bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record);
 

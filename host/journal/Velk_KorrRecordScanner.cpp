@@ -535,11 +535,18 @@ bool ReadThis(Scanner& in, Record& record)
 
 bool ReadArguments(Scanner& in, Record& record, std::string const& baseFolder)
 {
-    if (in.TakeNull())
-        return true;
-    // Arguments are large: room for the usual number is made at once.
-    record.args.reserve(8);
-    return in.Elements([&] { return ReadArgument(in, record.args.emplace_back(), baseFolder); });
+    std::size_t used = 0;
+    bool const read = in.TakeNull() || in.Elements([&] {
+        // The arguments of a record read before are large and hold room for texts and arrays: used again.
+        bool const reused = used < record.args.size();
+        Argument& arg = reused ? record.args[used] : record.args.emplace_back();
+        if (reused)
+            arg.Reset();
+        ++used;
+        return ReadArgument(in, arg, baseFolder);
+    });
+    record.args.resize(used);
+    return read;
 }
 
 bool ReadMember(Scanner& in, std::string_view key, Seen& seen, Record& record, std::string const& baseFolder)
@@ -639,6 +646,8 @@ bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record
     record.thisForm = ThisForm::Implicit;
     bool const read =
         in.Members([&](std::string_view key) { return ReadMember(in, key, seen, record, baseFolder); });
+    if (!seen.Has(ArgsKey))
+        record.args.clear();
     return read && in.AtEnd() && seen.Has(ClassKey) && seen.Has(MemberKey);
 }
 

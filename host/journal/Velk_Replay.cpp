@@ -27,7 +27,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <istream>
+#include <streambuf>
 #include <unordered_map>
 
 namespace Velk::Korr {
@@ -61,13 +62,16 @@ public:
     Record& operator[](std::size_t i) { return m_records[i]; }
     void clear() { m_size = 0; }
 
-    /// An empty record after the group to read the next record into.
+    /// A reset record after the group to read the next record into; the arguments it held are kept for
+    /// the reader to use again.
     Record& Spare()
     {
         if (m_records.size() == m_size)
             m_records.emplace_back();
         Record& spare = m_records[m_size];
+        std::vector<Argument> arguments = std::move(spare.args);
         spare.Reset();
+        spare.args = std::move(arguments);
         return spare;
     }
 
@@ -874,7 +878,15 @@ ReplayResult ReplayJournalFile(std::string const& path, ReplayOptions const& opt
 
 ReplayResult ReplayJournalText(std::string const& text, ReplayOptions const& options)
 {
-    std::istringstream in(text);
+    // The text is read where it is, not copied into a string stream of its own.
+    struct TextBuffer : std::streambuf {
+        explicit TextBuffer(std::string const& text)
+        {
+            char* const begin = const_cast<char*>(text.data());
+            setg(begin, begin, begin + text.size());
+        }
+    } buffer(text);
+    std::istream in(&buffer);
     return Replay(in, options);
 }
 

@@ -152,6 +152,17 @@ public:
     void ReserveInClass(int classId, std::size_t n);
     void Clear();
 
+    /// Moves on whenever an object enters a part other than as the newest object of the session (an undo
+    /// that brings it back, a move of an older object) and with every fresh session. While it is unchanged,
+    /// every object that entered a part came after every object that was there: an answer worked out from
+    /// a part's objects in creation order stays right, as long as the objects it named are still there.
+    std::uint64_t OrderStamp() const { return m_orderStamp; }
+    /// The first live object of a part after the creation serial afterSerial (0: from the start) that match
+    /// accepts, or null; *scanned is then the serial of the last object looked at (afterSerial when none).
+    /// match must not create or delete objects.
+    Object* FindInPartAfter(tag_t part, std::uint64_t afterSerial, std::function<bool(Object*)> const& match,
+                            std::uint64_t* scanned = nullptr) const;
+
     /// The change watches (ChangeWatch) of the session, and what they are told.
     void AddWatch(ChangeWatch* watch);
     void RemoveWatch(ChangeWatch* watch);
@@ -192,6 +203,8 @@ private:
     void Gather(List& list, Member member, Keep keep, std::vector<Object*>& out) const;
 
     void NoteInWatches(Object const* object, AttributeId attribute);
+    /// Moves the order stamp on for an object entering a part other than as the newest of the session.
+    void NoteEntry(Object* object);
 
     std::vector<ChangeWatch*> m_watches;
     std::vector<Object*> m_byTag;  // index = tag
@@ -202,6 +215,7 @@ private:
     tag_t m_nextTag = 1;
     std::uint64_t m_serial = 0;
     std::size_t m_live = 0;
+    std::uint64_t m_orderStamp = 0;  // kept through Clear, which moves it on
 };
 
 /// Direct access to object headers and members, for the object manager's own code.

@@ -100,6 +100,12 @@ void Session::LeaveClass(int classId)
         Compact(list, [](Object*) { return true; });
 }
 
+inline void Session::NoteEntry(Object* object)
+{
+    if (Access::Serial(object) != m_serial)
+        ++m_orderStamp;
+}
+
 void Session::Insert(Object* object)
 {
     tag_t const tag = Access::Tag(object);
@@ -107,6 +113,7 @@ void Session::Insert(Object* object)
         m_byTag.resize(std::max<std::size_t>(tag + 1, m_byTag.size() * 2), nullptr);
     m_byTag[tag] = object;
     NoteChange(object, 0);
+    NoteEntry(object);
     PartList(Access::Part(object)).Add(object);
     auto const classId = static_cast<std::size_t>(Access::ClassId(object));
     if (m_classes.size() <= classId)
@@ -151,6 +158,21 @@ std::vector<Object*> Session::ObjectsInPart(tag_t part) const
 
 Object* Session::FindInPart(tag_t part, tag_t after, std::function<bool(Object*)> const& match) const
 {
+    std::uint64_t afterSerial = 0;
+    if (after != 0) {
+        Object* const previous = Find(after);
+        if (previous == nullptr || Access::Part(previous) != part)
+            return nullptr;
+        afterSerial = Access::Serial(previous);
+    }
+    return FindInPartAfter(part, afterSerial, match);
+}
+
+Object* Session::FindInPartAfter(tag_t part, std::uint64_t afterSerial, std::function<bool(Object*)> const& match,
+                                 std::uint64_t* scanned) const
+{
+    if (scanned != nullptr)
+        *scanned = afterSerial;
     auto found = m_parts.find(part);
     if (found == m_parts.end())
         return nullptr;
@@ -159,20 +181,14 @@ Object* Session::FindInPart(tag_t part, tag_t after, std::function<bool(Object*)
     if (!list.ordered)
         Compact(list, inPart);
     std::vector<Entry> const& entries = list.entries;
-    std::size_t start = 0;
-    if (after != 0) {
-        Object* const previous = Find(after);
-        if (previous == nullptr || !inPart(previous))
-            return nullptr;
-        auto const at = std::lower_bound(entries.begin(), entries.end(), Access::Serial(previous),
-                                         [](Entry const& e, std::uint64_t serial) { return e.serial < serial; });
-        if (at == entries.end() || at->tag != after)
-            return nullptr;
-        start = static_cast<std::size_t>(at - entries.begin()) + 1;
-    }
-    for (std::size_t i = start; i < entries.size(); ++i)
-        if (Object* object = Find(entries[i].tag); object && inPart(object) && match(object))
+    auto at = std::upper_bound(entries.begin(), entries.end(), afterSerial,
+                               [](std::uint64_t serial, Entry const& e) { return serial < e.serial; });
+    for (; at != entries.end(); ++at) {
+        if (scanned != nullptr)
+            *scanned = at->serial;
+        if (Object* object = Find(at->tag); object && inPart(object) && match(object))
             return object;
+    }
     return nullptr;
 }
 
@@ -227,6 +243,7 @@ void Session::MovePart(Object* object, tag_t part)
     if (Access::State(object) == Live && Find(Access::Tag(object)) == object) {
         NoteChange(object, 0);
         Leave(old);
+        NoteEntry(object);
         PartList(part).Add(object);
     }
 }
@@ -270,6 +287,7 @@ void Session::Clear()
     m_live = 0;
     m_nextTag = 1;
     m_serial = 0;
+    ++m_orderStamp;
     workPart = 0;
     for (Object* object : all)
         Destruct(object);

@@ -31,6 +31,30 @@ std::vector<EntityClass>& EntityClasses()
     return classes;
 }
 
+/// Moves on with every change of the entity table.
+std::uint64_t& EntityTableVersion()
+{
+    static std::uint64_t version = 0;
+    return version;
+}
+
+/// The first entity of a type and subtype in a part, as last found. It stays the first while the session's
+/// order stamp and the entity table are as they were then and the entity found is still there: an entity's
+/// type and subtype are fixed when it is made, and an object made later comes after it.
+struct FirstEntity {
+    tag_t part;
+    int type, subtype;
+    std::uint64_t stamp, table;
+    tag_t found;            // 0: none among the objects up to scanned
+    std::uint64_t scanned;  // the creation serial of the last object looked at
+};
+
+std::vector<FirstEntity>& FirstEntities()
+{
+    static std::vector<FirstEntity> entries;
+    return entries;
+}
+
 /// The table entry of an object that is not an RM_entity, or null.
 EntityClass const* FindEntityClass(OM::Object const* object)
 {
@@ -78,6 +102,7 @@ void Part::BindToPartOf(OM::Object* object, OM::Object const* owner)
 
 void RM_register_entity_class(const char* className, int type, int subtype)
 {
+    ++EntityTableVersion();
     for (EntityClass& entry : EntityClasses())
         if (entry.name == className) {
             entry.type = type;
@@ -148,8 +173,7 @@ int ES_cycle_entities_by_subtype(tag_t part, int type, int subtype, tag_t* entit
         }
         return known;
     };
-    // From the object after the one given: a cycle through every entity costs one pass over the part.
-    OM::Object* const next = OM::Internal::Session::Get().FindInPart(part, *entity, [&](OM::Object* object) {
+    auto matches = [&](OM::Object* object) {
         switch (candidate(object)) {
         case Asked: {
             auto const* found = static_cast<RM_entity const*>(object);
@@ -158,8 +182,40 @@ int ES_cycle_entities_by_subtype(tag_t part, int type, int subtype, tag_t* entit
         case Matching: return true;
         default: return false;
         }
+    };
+    OM::Internal::Session& session = OM::Internal::Session::Get();
+    if (*entity != 0) {
+        // From the object after the one given: a cycle through every entity costs one pass over the part.
+        OM::Object* const next = session.FindInPart(part, *entity, matches);
+        *entity = next ? next->GetOMTag() : 0;
+        return 0;
+    }
+    // The first one: as found last time, or looked for among the objects that came since.
+    std::vector<FirstEntity>& firsts = FirstEntities();
+    auto known = std::find_if(firsts.begin(), firsts.end(), [&](FirstEntity const& f) {
+        return f.part == part && f.type == type && f.subtype == subtype;
     });
-    *entity = next ? next->GetOMTag() : 0;
+    std::uint64_t from = 0;
+    if (known != firsts.end() && known->stamp == session.OrderStamp() && known->table == EntityTableVersion()) {
+        if (known->found == 0) {
+            from = known->scanned;
+        } else if (OM::Object* found = session.Find(known->found); found && found->GetOMPartTag() == part && matches(found)) {
+            *entity = known->found;
+            return 0;
+        }
+    }
+    std::uint64_t scanned = 0;
+    OM::Object* const first = session.FindInPartAfter(part, from, matches, &scanned);
+    if (known == firsts.end()) {
+        if (firsts.size() >= 64)
+            firsts.clear();
+        known = firsts.insert(firsts.end(), FirstEntity{part, type, subtype, 0, 0, 0, 0});
+    }
+    known->stamp = session.OrderStamp();
+    known->table = EntityTableVersion();
+    known->found = first ? first->GetOMTag() : 0;
+    known->scanned = scanned;
+    *entity = known->found;
     return 0;
 }
 

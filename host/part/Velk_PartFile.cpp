@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <string_view>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -454,7 +455,9 @@ void PlaceMembers(std::vector<Column>& columns, Object* object)
 
 /// Reads one column into a staged object. Plain values go straight into their members; reference-like
 /// ones are checked and kept as stored tags, to be resolved once every object of the file is staged.
-void ReadColumn(LoadContext& context, Object* object, Column const& column, sqlite3_stmt* row)
+/// Inlined into the staging loop: a call per cell cost as much as most of what it does.
+[[gnu::always_inline]] inline void ReadColumn(LoadContext& context, Object* object, Column const& column,
+                                              sqlite3_stmt* row)
 {
     // The cell itself: its accessors skip the statement's checks that each column read repeats.
     sqlite3_value* const cell = sqlite3_column_value(row, column.index);
@@ -531,11 +534,16 @@ void ResolvePending(LoadContext& context, LoadContext::Pending const& pending)
     case Kind::VlaReference: {
         std::vector<Object*> targets;
         targets.reserve(pending.count);
+        // A link set holds each live target once: repeats (a damaged file, or stored tags that resolve to one
+        // object) go, the first stays. Large sets are checked against a hash set, small ones by a search.
+        std::unordered_set<Object*> linked;
+        bool const hashed = def.kind == Kind::LinkSet && pending.count > 32;
         for (std::uint32_t i = 0; i < pending.count; ++i) {
             Object* target = context.ResolveTarget(def, stored[i]);
             if (def.kind == Kind::LinkSet &&
-                (target == nullptr || std::find(targets.begin(), targets.end(), target) != targets.end()))
-                continue;  // a link set holds each live target once
+                (target == nullptr || (hashed ? !linked.insert(target).second
+                                              : std::find(targets.begin(), targets.end(), target) != targets.end())))
+                continue;
             targets.push_back(target);
         }
         WriteFresh(object, def, std::move(targets));

@@ -249,6 +249,48 @@ TEST_F(PartFile, DamagedFilesAreRefusedAndNothingChanges)
 // A file edited into damage the database itself cannot see (a reference to an object of another
 // class, a description entry without a key, object counts at the integer limit, an integer beyond its
 // attribute's type) is refused as damaged with the host's number, and nothing open changes.
+// A stored link set that names a member more than once (small or large) loads with each member once, in
+// the order of its first place; the others keep their order.
+TEST_F(PartFile, RepeatedLinkSetMembersLoadOnce)
+{
+    for (int members : {3, 100}) {
+        SCOPED_TRACE(members);
+        part = FreshSession();
+        Gadget* owner = Gadget::Create(part->GetTag());
+        owner->SetName("owner");
+        std::vector<Gadget*> children;
+        for (int i = 0; i < members; ++i) {
+            children.push_back(Gadget::Create(part->GetTag()));
+            children.back()->SetName("c" + std::to_string(i));
+            owner->AddChild(children.back());
+        }
+        std::string const path = File("links" + std::to_string(members) + ".vprt");
+        Part::SavePart(*part, path);
+        auto const [gadgets, column] = TableAndColumn(path, "Velk::Test::Gadget", 2011);
+        // The set as stored, then its first and its last member again.
+        std::string blob;
+        for (Gadget* child : children)
+            blob += LittleEndianHex(child->GetTag());
+        blob += LittleEndianHex(children.front()->GetTag()) + LittleEndianHex(children.back()->GetTag());
+        Edit(path, "UPDATE " + gadgets + " SET " + column + " = x'" + blob + "' WHERE tag = " +
+                       std::to_string(owner->GetTag()));
+        OM::ResetSession();
+        PART_part* loaded = Part::LoadPart(path);
+        Gadget* back = nullptr;
+        for (OM::Object* object : OM::ObjectsOfClass(loaded->GetTag(), GadgetClassId))
+            if (static_cast<Gadget*>(object)->GetName().utf8() == "owner")
+                back = static_cast<Gadget*>(object);
+        ASSERT_NE(back, nullptr);
+        std::vector<std::string> names;
+        for (Gadget* child : back->GetChildren())
+            names.push_back(child->GetName().utf8());
+        ASSERT_EQ(names.size(), static_cast<std::size_t>(members));
+        for (int i = 0; i < members; ++i)
+            EXPECT_EQ(names[static_cast<std::size_t>(i)], "c" + std::to_string(i));
+        OM::ResetSession();
+    }
+}
+
 TEST_F(PartFile, EditedFilesAreRefusedAsDamaged)
 {
     Populate(part);

@@ -100,3 +100,46 @@ TEST(Part, EntityCyclingVisitsEachEntityOfTheSubtypeOnceInCreationOrder)
     EXPECT_EQ(cycle(), sheets);
     OM::ResetSession();
 }
+
+// The first entity of a subtype stays right through what can put an earlier one in front of it or take it
+// away: a deletion and its undo, an entity moved in from another part, one made where there was none, and
+// a fresh session whose part has the old one's tag.
+TEST(Part, FirstEntityOfASubtypeFollowsDeletionsUndoMovesAndNewSessions)
+{
+    auto first = [](PART_part* part, int subtype) {
+        tag_t entity = 0;
+        EXPECT_EQ(ES_cycle_entities_by_subtype(part->GetTag(), RM_lightweight_body_type, subtype, &entity), 0);
+        return entity;
+    };
+    PART_part* part = FreshPartSession("first");
+    tag_t const partTag = part->GetTag();
+    PART_part* other = Part::CreatePart("other");
+    tag_t const older = AddLightweightBody(*other, RM_lightweight_sheet_subtype, "older");
+    tag_t const a = AddLightweightBody(*part, RM_lightweight_sheet_subtype, "a");
+    tag_t const b = AddLightweightBody(*part, RM_lightweight_sheet_subtype, "b");
+    EXPECT_EQ(first(part, RM_lightweight_sheet_subtype), a);
+    EXPECT_EQ(first(part, RM_lightweight_display_subtype), 0u);
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("delete");
+    OM_delete_object(OM::TagToPointer(a));
+    EXPECT_EQ(first(part, RM_lightweight_sheet_subtype), b);
+    UNDO_HM_undo_to_mark(mark, "delete");
+    UNDO_HM_delete_mark(mark, "delete");
+    EXPECT_EQ(first(part, RM_lightweight_sheet_subtype), a);
+
+    Part::BindToPartOf(OM::TagToPointer(older), part);
+    EXPECT_EQ(first(part, RM_lightweight_sheet_subtype), older);
+    tag_t const display = AddLightweightBody(*part, RM_lightweight_display_subtype, "display");
+    EXPECT_EQ(first(part, RM_lightweight_display_subtype), display);
+    EXPECT_EQ(first(part, RM_lightweight_solid_subtype), 0u);
+
+    OM::ResetSession();
+    PART_part* again = FreshPartSession("again");
+    ASSERT_EQ(again->GetTag(), partTag);
+    EXPECT_EQ(first(again, RM_lightweight_sheet_subtype), 0u);
+    tag_t const fresh = AddLightweightBody(*again, RM_lightweight_sheet_subtype, "fresh");
+    EXPECT_EQ(first(again, RM_lightweight_sheet_subtype), fresh);
+    tag_t const solid = AddLightweightBody(*again, RM_lightweight_solid_subtype, "solid");
+    EXPECT_EQ(first(again, RM_lightweight_solid_subtype), solid);
+    OM::ResetSession();
+}

@@ -21,15 +21,23 @@ struct PressCycle {
     Tarvic::CollisionStateChecker* checker = nullptr;
 };
 
+/// The line's collision model "Press" (the last of that name), or null.
+inline Tarvic::CollisionModel* FindPressCollisionModel(PART_part& line)
+{
+    Tarvic::CollisionManager const* manager = Tarvic::SimulationSetup::GetInstance(line)->GetCollisionManager();
+    Tarvic::CollisionModel* press = nullptr;
+    for (Tarvic::CollisionModel* model : manager->GetCollisionModels())
+        if (model->GetDisplayName().utf8() == "Press")
+            press = model;
+    return press;
+}
+
 /// The driver and its checker, both in the line's part; both null (and the test failed) when the line has
 /// no collision model "Press".
 inline PressCycle DrivePressCycle(PART_part& line)
 {
     Tarvic::SimulationSetup* setup = Tarvic::SimulationSetup::GetInstance(line);
-    Tarvic::CollisionModel* press = nullptr;
-    for (Tarvic::CollisionModel* model : setup->GetCollisionManager()->GetCollisionModels())
-        if (model->GetDisplayName().utf8() == "Press")
-            press = model;
+    Tarvic::CollisionModel* press = FindPressCollisionModel(line);
     if (press == nullptr) {
         ADD_FAILURE() << "no collision model Press";
         return {};

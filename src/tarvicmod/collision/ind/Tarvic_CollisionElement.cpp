@@ -59,8 +59,8 @@ void CollisionElement::RemoveObserver(ICollisionElementObserver const* observer)
 
 void CollisionElement::OnGeometryChanged()
 {
-    // The faceted copy is stale: the next engine reset faces it again. The pairs themselves follow
-    // the geometry at the collision manager's next update.
+    // The faceted copy is stale: the next engine reset or step faces it again. The pairs themselves
+    // follow the geometry at the collision manager's next update.
     if (CollisionTracker* tracker = CollisionElementFacets::FindCollisionTracker(*this))
         tracker->Invalidate();
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <unordered_set>
 
 namespace Velk::Tarvic {
 
@@ -254,7 +255,7 @@ bool CollisionEngine::LostToolkitState() const
         if (element == nullptr || state.m_unfacetedElements.count(element->GetTag()))
             return false;
         CollisionTracker const* tracker = CollisionElementFacets::FindCollisionTracker(*element);
-        return tracker == nullptr || tracker->GetFacetObjectHandle() == nullptr ||
+        return tracker == nullptr || tracker->GetFacetObjectHandle() == nullptr || !tracker->IsValid() ||
                state.m_pairedGenerations.count(tracker->GetTag()) == 0;
     };
     for (CollisionPair const* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs))
@@ -319,7 +320,8 @@ bool CollisionEngine::ToolkitStateAsChecked() const
     // A referenced tracker is live, and its tag tells whether it is the one recorded.
     for (CheckedState::Element const& entry : checked.elements) {
         CollisionTracker const* tracker = CollisionElementFacets::FindCollisionTracker(*entry.element);
-        if (tracker != entry.tracker || tracker->GetTag() != entry.trackerTag || tracker->GetFacetObjectHandle() == nullptr)
+        if (tracker != entry.tracker || tracker->GetTag() != entry.trackerTag || tracker->GetFacetObjectHandle() == nullptr ||
+            !tracker->IsValid())
             return false;
     }
     for (CheckedState::Paired const& entry : checked.paired) {
@@ -338,10 +340,11 @@ void CollisionEngine::RecordCheckedState()
     if (LostToolkitState())
         return;
     checked.pairs = m_collisionPairs.members();
+    std::unordered_set<CollisionElement const*> seen;
     for (CollisionPair const* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs)) {
         checked.elementsOfPairs.emplace_back(pair->GetFirstElement(), pair->GetSecondElement());
         for (CollisionElement const* element : {pair->GetFirstElement(), pair->GetSecondElement()}) {
-            if (element == nullptr || state.m_unfacetedElements.count(element->GetTag()))
+            if (element == nullptr || state.m_unfacetedElements.count(element->GetTag()) || !seen.insert(element).second)
                 continue;
             CollisionTracker const* tracker = CollisionElementFacets::FindCollisionTracker(*element);
             checked.elements.push_back({element, tracker, tracker->GetTag()});

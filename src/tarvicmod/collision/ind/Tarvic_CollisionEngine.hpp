@@ -16,6 +16,9 @@
 //     deletion finds them released). The next ComputeCrashes after a reset finds an engine without
 //     toolkit model, or a tracker of one of its elements without component, and builds the model again
 //     for the recorded collision pairs, facing what has no component.
+//  5. A tracker invalidated since (its element's geometry changed, as when a loaded line's geometry
+//     trees are first built) is lost state as well: the next ComputeCrashes builds the model again the
+//     same way, facing that element's current geometry.
 #pragma once
 
 #include "tarvicmod/collision/ind/Tarvic_CollisionTracker.hpp"
@@ -74,8 +77,8 @@ public:
         std::vector<OM::Object*> pairs;
         /// Each pair's two elements, in link order.
         std::vector<std::pair<CollisionElement const*, CollisionElement const*>> elementsOfPairs;
-        /// Each element of a pair that is not left out as unfaceted, with its tracker, whose component
-        /// existed.
+        /// Each element of a pair that is not left out as unfaceted, once, with its tracker, whose
+        /// component existed.
         struct Element {
             CollisionElement const* element = nullptr;
             OM::Object const* tracker = nullptr;
@@ -178,7 +181,7 @@ private:
     void Rebuild(std::set<tag_t> const* kept);
     void AddToolkitPairs(std::set<tag_t> const* kept);
     /// Whether undo left the engine without toolkit model, or an element's tracker without component
-    /// (invariant 4).
+    /// (invariant 4), or an element's tracker was invalidated (invariant 5).
     bool LostToolkitState() const;
     void RepairStaleComponents();
     /// Whether everything the last full check recorded is as it was then: the toolkit model, the pairs,

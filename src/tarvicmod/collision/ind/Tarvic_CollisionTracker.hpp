@@ -56,7 +56,7 @@ public:
     /// geometries are released in that order and the tracker is valid.
     /// @throws whatever the faceting raises; the tracker then keeps what it had.
     void Reset(std::vector<tag_t> const& geometry, double tolerance);
-    /// The element's geometry changed: the next engine reset faces it again.
+    /// The element's geometry changed: the next engine reset or step faces it again.
     void Invalidate() { m_valid = false; }
     bool IsValid() const { return m_valid; }
     /// Places the component (within an open toolkit move) unless it was last placed there already;

@@ -18,7 +18,13 @@ DefaultCollisionPairQualifier::DefaultCollisionPairQualifier(std::vector<Default
     m_indexes.reserve(objects.size());
     for (ICollisionClassificator const* object : objects)
         m_indexes.push_back(object->AskOperationIndex());
-    auto fill = [&](CollisionPairFilterComponent const& component, Side& side) {
+    // A side that several rules share (a group of the definitions) is asked once per object.
+    std::unordered_map<CollisionPairFilterComponent const*, Side> sides;
+    auto sideOf = [&](CollisionPairFilterComponent const& component) -> Side const& {
+        auto [found, added] = sides.try_emplace(&component);
+        Side& side = found->second;
+        if (!added)
+            return side;
         side.takes.assign(objects.size(), 0);
         for (std::size_t i = 0; i < objects.size(); ++i) {
             if (!usable[i] || !component.QualifiesForCollisionPair(*objects[i]))
@@ -30,6 +36,7 @@ DefaultCollisionPairQualifier::DefaultCollisionPairQualifier(std::vector<Default
             else
                 side.byIndex[m_indexes[i]].push_back(i);
         }
+        return side;
     };
     m_rules.resize(models.size());
     for (std::size_t m = 0; m < models.size(); ++m) {
@@ -41,8 +48,8 @@ DefaultCollisionPairQualifier::DefaultCollisionPairQualifier(std::vector<Default
             Rule& rule = m_rules[m].emplace_back();
             rule.filter = filter;
             rule.stationOffset = filter->GetStationOffset();
-            fill(*first, rule.first);
-            fill(*second, rule.second);
+            rule.first = sideOf(*first);
+            rule.second = sideOf(*second);
         }
     }
 }
