@@ -26,8 +26,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <istream>
+#include <memory>
 #include <streambuf>
 #include <unordered_map>
 
