@@ -386,6 +386,24 @@ Placement ToPlacement(MIRE_TransformMatrix const& m)
     return X;
 }
 
+/// Whether the rotations of a and b are the same doubles bit for bit.
+bool SameRotationBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
+{
+    double const* x = a.values.data();
+    double const* y = b.values.data();
+    return std::memcmp(x, y, 3 * sizeof(double)) == 0 && std::memcmp(x + 4, y + 4, 3 * sizeof(double)) == 0 &&
+           std::memcmp(x + 8, y + 8, 3 * sizeof(double)) == 0;
+}
+
+/// Whether m has the rotation and last row of checked, a matrix that passed ExpectRigid, bit for bit,
+/// and a finite translation: then m is rigid too.
+bool RigidLike(MIRE_TransformMatrix const& m, MIRE_TransformMatrix const& checked)
+{
+    return SameRotationBits(m, checked) &&
+           std::memcmp(m.values.data() + 12, checked.values.data() + 12, 4 * sizeof(double)) == 0 &&
+           std::isfinite(m[3]) && std::isfinite(m[7]) && std::isfinite(m[11]);
+}
+
 void ExpectRigid(MIRE_TransformMatrix const& m, const char* call)
 {
     bool ok = std::all_of(m.values.begin(), m.values.end(), [](double v) { return std::isfinite(v); });
@@ -886,7 +904,10 @@ void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix
 {
     Component* component = Expect<Component>(handle, "MIRE_MoveLinearAbs", "component");
     ExpectMoveOpen("MIRE_MoveLinearAbs");
-    ExpectRigid(matrix, "MIRE_MoveLinearAbs");
+    // A component mostly moves along or about an axis it has moved along before: a matrix with the
+    // rotation of the placement it holds (or of the one pending) needs only its translation checked.
+    if (!RigidLike(matrix, component->matrix) && !(component->hasPending && RigidLike(matrix, component->pendingMatrix)))
+        ExpectRigid(matrix, "MIRE_MoveLinearAbs");
     component->pendingMatrix = matrix;
     if (!component->hasPending) {
         component->hasPending = true;
@@ -902,8 +923,13 @@ void MIRE_Update()
         // A component placed where it already was keeps its stamp, and its pairs their results.
         if (component->pendingMatrix == component->matrix)
             continue;
+        // A move along an axis changes the translation only: the rotation is copied when it changed.
+        bool const turned = !SameRotationBits(component->pendingMatrix, component->matrix);
         component->matrix = component->pendingMatrix;
-        component->placement = ToPlacement(component->matrix);
+        if (turned)
+            component->placement = ToPlacement(component->matrix);
+        else
+            component->placement.translation() = Vector3(component->matrix[3], component->matrix[7], component->matrix[11]);
         Touch(component);
     }
     g_moved.clear();

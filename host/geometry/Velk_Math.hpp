@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace Velk::Math {
@@ -108,6 +109,43 @@ struct TransformMatrix {
 
 /// Matrix product a x b: the placement that applies b first, then a (MTX4_multiply (b, a, product)).
 TransformMatrix operator*(TransformMatrix const& a, TransformMatrix const& b);
+
+/// Whether the first three columns of m are those of the identity (zeros of either sign): m moves along
+/// its last column only, as a translation does.
+inline bool MovesAlongOnly(TransformMatrix const& m)
+{
+    return m[0] == 1.0 && m[1] == 0.0 && m[2] == 0.0 && m[4] == 0.0 && m[5] == 1.0 && m[6] == 0.0 && m[8] == 0.0 &&
+           m[9] == 0.0 && m[10] == 1.0 && m[12] == 0.0 && m[13] == 0.0 && m[14] == 0.0;
+}
+
+/// Whether every element of m is finite.
+inline bool IsFinite(TransformMatrix const& m)
+{
+    bool finite = true;
+    for (double const value : m.values)
+        finite &= std::isfinite(value);
+    return finite;
+}
+
+/// a * b bit for bit, for a whose elements are all finite (IsFinite) and b that moves along only
+/// (MovesAlongOnly), in a quarter of the products.
+inline TransformMatrix MultiplyMovingAlong(TransformMatrix const& a, TransformMatrix const& b)
+{
+    // In the plain sum of an element of the first three columns, every term but a's element times 1 is a
+    // finite value times a zero: a zero of either sign. Zeros added to 0.0 leave +0.0, 0.0 plus the term
+    // is the term plus 0.0 (a -0.0 becomes +0.0), and zeros added to that change nothing.
+    double const* x = a.data();
+    double const* y = b.data();
+    TransformMatrix result;
+    for (std::size_t row = 0; row < 4; ++row) {
+        result[4 * row] = x[4 * row] + 0.0;
+        result[4 * row + 1] = x[4 * row + 1] + 0.0;
+        result[4 * row + 2] = x[4 * row + 2] + 0.0;
+        result[4 * row + 3] =
+            0.0 + x[4 * row] * y[3] + x[4 * row + 1] * y[7] + x[4 * row + 2] * y[11] + x[4 * row + 3] * y[15];
+    }
+    return result;
+}
 
 /// The point or vector carried by a placement (the last row is taken to be 0 0 0 1).
 Point3 TransformPoint(TransformMatrix const& placement, Point3 point);

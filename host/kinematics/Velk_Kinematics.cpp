@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <list>
@@ -647,11 +648,90 @@ void KeepWalk(QV_KIM_component const* top, std::unique_ptr<Walk> walk)
     Walks().Keep(top, std::move(walk), stamp);
 }
 
+std::uint64_t ValueBits(QV_KIM_degof const* degof)
+{
+    return degof != nullptr ? std::bit_cast<std::uint64_t>(degof->GetValue()) : 0;
+}
+
 // The chain of a component up to its root, kept between calls: from the root's child down to the
-// component, each link's degree of freedom and junction frame with the frame's inverse.
+// component, each link's degree of freedom and junction frame with the frame's inverse, and what the
+// last composition left, so that the next one starts at the first link whose value changed.
 struct Chain {
+    struct Link {
+        Move move;
+        bool inverseMovesAlong = false;  // a frame along the axes: its inverse only moves along
+        // From the last composition: the value composed with (its bits), and the placement before the link
+        // times the frame, while that placement is still the one kept before the link.
+        std::uint64_t valueBits = 0;
+        bool framedKnown = false;
+        bool framedFinite = false;
+        Math::TransformMatrix framed;
+
+        // MovedBy, bit for bit: the same products in the same order, the first one kept, and those with
+        // a factor that moves along only (a linear motion, the inverse of a frame along the axes) by
+        // Math::MultiplyMovingAlong where the other factor is finite.
+        Math::TransformMatrix Apply(Math::TransformMatrix const& parent)
+        {
+            QV_KIM_degof const* degof = move.degof;
+            if (degof == nullptr || degof->GetValue() == 0.0)
+                return parent;
+            Math::TransformMatrix const motion = degof->GetLocalMotion();
+            if (move.junction == nullptr)
+                return parent * motion;
+            if (!framedKnown) {
+                framed = parent * move.frames.frame;
+                framedFinite = Math::IsFinite(framed);
+                framedKnown = true;
+            }
+            if (framedFinite && Math::MovesAlongOnly(motion)) {
+                // The first three columns are the finite framed ones: the last one decides.
+                Math::TransformMatrix const moved = Math::MultiplyMovingAlong(framed, motion);
+                if (inverseMovesAlong && std::isfinite(moved[3]) && std::isfinite(moved[7]) &&
+                    std::isfinite(moved[11]) && std::isfinite(moved[15]))
+                    return Math::MultiplyMovingAlong(moved, move.frames.inverse);
+                return moved * move.frames.inverse;
+            }
+            Math::TransformMatrix const moved = framed * motion;
+            if (inverseMovesAlong && Math::IsFinite(moved))
+                return Math::MultiplyMovingAlong(moved, move.frames.inverse);
+            return moved * move.frames.inverse;
+        }
+    };
     bool built = false;
-    std::vector<Move> links;
+    std::vector<Link> links;
+    // before[i] is the placement before link i, composed with the values of the links before it;
+    // before[links.size()] the component's. Valid for the first `composed` links.
+    std::vector<Math::TransformMatrix> before;
+    std::size_t composed = 0;
+
+    void Build(QV_KIM_component const* component)
+    {
+        for (QV_KIM_component const* at = component; at->GetParent() != nullptr; at = at->GetParent()) {
+            Link& link = links.emplace_back();
+            link.move = Move::Of(*at);
+            link.inverseMovesAlong = link.move.junction != nullptr && Math::MovesAlongOnly(link.move.frames.inverse);
+        }
+        std::reverse(links.begin(), links.end());
+        before.assign(links.size() + 1, Math::TransformMatrix{});
+        built = true;
+    }
+
+    Math::TransformMatrix const& Compose()
+    {
+        std::size_t const count = links.size();
+        std::size_t first = 0;
+        while (first < composed && links[first].valueBits == ValueBits(links[first].move.degof))
+            ++first;
+        for (std::size_t i = first; i < count; ++i) {
+            Link& link = links[i];
+            link.valueBits = ValueBits(link.move.degof);
+            if (i > first)
+                link.framedKnown = false;
+            before[i + 1] = link.Apply(before[i]);
+        }
+        composed = count;
+        return before[count];
+    }
 };
 
 QV_KIM_structure_cache<QV_KIM_component const*, Chain>& Chains()
@@ -666,16 +746,9 @@ Math::TransformMatrix QV_KIM_component::ComputePlacement() const
 {
     // The chain up to the root, composed from the root down; P(root) = I.
     Chain& chain = Chains().At(this);
-    if (!chain.built) {
-        for (QV_KIM_component const* at = this; at->GetParent() != nullptr; at = at->GetParent())
-            chain.links.push_back(Move::Of(*at));
-        std::reverse(chain.links.begin(), chain.links.end());
-        chain.built = true;
-    }
-    Math::TransformMatrix placement;
-    for (Move const& link : chain.links)
-        placement = link.Apply(placement);
-    return placement;
+    if (!chain.built)
+        chain.Build(this);
+    return chain.Compose();
 }
 
 void QV_KIM_component::TraverseWithPlacements(QV_KIM_placement_callback callback, void* context)

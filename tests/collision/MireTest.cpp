@@ -396,6 +396,54 @@ TEST(Mire, BadCallsRaiseHostErrorsThatNameTheProblem)
     EXPECT_TRUE(log.Contains("Never condition true"));
 }
 
+// A move that keeps the rotation of the placement the component holds, or of the one pending, is still
+// refused when it is not rigid; a refused move leaves the pending one in place.
+TEST(Mire, MovesCloseToAnAcceptedPlacementAreStillCheckedForRigidity)
+{
+    ToolkitScope toolkit;
+    Body body = MakeBody(1, Cube100());
+    Body other = MakeBody(2, Cube100());
+    Handle model = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(model.get(), body.Component(), other.Component(), 0.0);
+    MIRE_TransformMatrix const held = RotationZ(kPi / 6, 10, 20, 30);
+    EXPECT_EQ(Step(model.get(), {{body.Component(), held}}).size(), 1u);
+
+    auto with = [&](std::size_t index, double value) {
+        MIRE_TransformMatrix m = held;
+        m[index] = value;
+        return m;
+    };
+    double const inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        MIRE_TransformMatrix matrix;
+    };
+    Case const cases[] = {
+        {"infinite translation", with(3, inf)},
+        {"NaN translation", with(7, std::nan(""))},
+        {"negative infinite translation", with(11, -inf)},
+        {"last row", with(12, 1e-3)},
+        {"last element", with(15, 2.0)},
+        {"stretched rotation", with(0, 2 * held[0])},
+        {"NaN in the rotation", with(5, std::nan(""))},
+    };
+    MIRE_StartMove();
+    MIRE_MoveLinearAbs(body.Component(), Translation(500, 0, 0));  // pending, rotation of the identity
+    for (Case const& c : cases)
+        EXPECT_EQ(CodeOf([&] { MIRE_MoveLinearAbs(body.Component(), c.matrix); }), 960001) << c.what;
+    MIRE_TransformMatrix pendingLike = Translation(500, 0, 0);
+    pendingLike[7] = inf;
+    EXPECT_EQ(CodeOf([&] { MIRE_MoveLinearAbs(body.Component(), pendingLike); }), 960001);
+    MIRE_Update();
+    EXPECT_TRUE(ReadCollisions(model.get()).empty());  // the pending move, not a refused one, took effect
+    MIRE_EndMove();
+
+    // Along the held rotation the result follows the translation alone.
+    EXPECT_EQ(Step(model.get(), {{body.Component(), held}}).size(), 1u);
+    EXPECT_TRUE(Step(model.get(), {{body.Component(), with(3, 400)}}).empty());
+    EXPECT_EQ(Step(model.get(), {{body.Component(), with(3, 60)}}).size(), 1u);
+}
+
 // ---- Meshes as the host faceting may give them --------------------------------------------------
 
 // Zero-area triangles are dropped before FCL sees them (its bounding-volume fit complains about them).

@@ -111,22 +111,30 @@ TEST(MTX4, ProductMatchesPointByPointComposition)
                    Velk::Math::TransformPoint(b, Velk::Math::TransformPoint(a, p)), 1e-12);
 }
 
+TransformMatrix PlainProduct(TransformMatrix const& a, TransformMatrix const& b)
+{
+    TransformMatrix result;
+    for (std::size_t row = 0; row < 4; ++row)
+        for (std::size_t column = 0; column < 4; ++column) {
+            double sum = 0.0;
+            for (std::size_t k = 0; k < 4; ++k)
+                sum += a(row, k) * b(k, column);
+            result(row, column) = sum;
+        }
+    return result;
+}
+
+bool SameBits(TransformMatrix const& a, TransformMatrix const& b)
+{
+    return std::memcmp(a.data(), b.data(), sizeof(double) * 16) == 0;
+}
+
 // Placements are compared bit for bit downstream (a placement handed again unchanged is recognised as
 // unchanged), so the product is exactly that of the plain sum over k = 0 to 3 from 0.0, signed zeros and
 // infinite elements included. (Which NaN a NaN product carries is the compiler's choice, in either.)
 TEST(MTX4, ProductIsThePlainSumBitForBit)
 {
-    auto plain = [](TransformMatrix const& a, TransformMatrix const& b) {
-        TransformMatrix result;
-        for (std::size_t row = 0; row < 4; ++row)
-            for (std::size_t column = 0; column < 4; ++column) {
-                double sum = 0.0;
-                for (std::size_t k = 0; k < 4; ++k)
-                    sum += a(row, k) * b(k, column);
-                result(row, column) = sum;
-            }
-        return result;
-    };
+    auto plain = PlainProduct;
     TransformMatrix signedZeros;
     signedZeros.values = {-0.0, 0.0, -0.0, -0.0, -1.0, -0.0, 2.0, 0.0, -0.0, 3.0, -0.0, -5.0, -0.0, -0.0, -0.0, -1.0};
     TransformMatrix nonFinite = SkewPlacement();
@@ -140,6 +148,43 @@ TEST(MTX4, ProductIsThePlainSumBitForBit)
             TransformMatrix const product = a * b;
             EXPECT_EQ(std::memcmp(product.data(), expected.data(), sizeof(double) * 16), 0);
         }
+}
+
+// The shortcut for a factor that moves along only gives the plain sum's doubles too, signed zeros
+// included, for any finite left factor and any right factor that moves along only.
+TEST(MTX4, ProductWithAFactorMovingAlongOnlyIsThePlainSumBitForBit)
+{
+    TransformMatrix signedZeros;
+    signedZeros.values = {-0.0, 0.0, -0.0, -0.0, -1.0, -0.0, 2.0, 0.0, -0.0, 3.0, -0.0, -5.0, -0.0, -0.0, -0.0, -1.0};
+    TransformMatrix alongSignedZeros = TransformMatrix::Translation({-0.0, 7.0, -0.0});
+    alongSignedZeros[1] = alongSignedZeros[8] = alongSignedZeros[13] = -0.0;
+    TransformMatrix alongScaled = TransformMatrix::Translation({2.0, -3.0, 0.5});
+    alongScaled[15] = -2.0;
+    TransformMatrix const alongInfinite = TransformMatrix::Translation({INFINITY, 1.0, -INFINITY});
+    std::vector<TransformMatrix> const along{TransformMatrix{}, Velk::Math::InvertRigid(TransformMatrix{}),
+                                             TransformMatrix::Translation({1e300, -1e-300, 0.1}), alongSignedZeros,
+                                             alongScaled, alongInfinite};
+    std::vector<TransformMatrix> const finite{SkewPlacement(), TransformMatrix::RotationAboutY(2.0), signedZeros,
+                                              alongSignedZeros, alongScaled, TransformMatrix::Translation({-0.0, 0.0, 1e308})};
+    for (TransformMatrix const& b : along) {
+        EXPECT_TRUE(Velk::Math::MovesAlongOnly(b));
+        for (TransformMatrix const& a : finite) {
+            ASSERT_TRUE(Velk::Math::IsFinite(a));
+            EXPECT_TRUE(SameBits(Velk::Math::MultiplyMovingAlong(a, b), PlainProduct(a, b)));
+        }
+    }
+
+    TransformMatrix lastRow = TransformMatrix::Translation({1, 2, 3});
+    lastRow[13] = 1e-300;
+    TransformMatrix notANumber = SkewPlacement();
+    notANumber[9] = NAN;
+    TransformMatrix infinite;
+    infinite[15] = -INFINITY;
+    for (TransformMatrix const& m : {SkewPlacement(), TransformMatrix::RotationAboutY(1e-300), lastRow, notANumber})
+        EXPECT_FALSE(Velk::Math::MovesAlongOnly(m));
+    EXPECT_FALSE(Velk::Math::IsFinite(notANumber));
+    EXPECT_FALSE(Velk::Math::IsFinite(infinite));
+    EXPECT_FALSE(Velk::Math::IsFinite(alongInfinite));
 }
 
 TEST(MTX4, InverseUndoesAPlacementAndTransposesTheRotationExactly)

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
@@ -759,6 +761,40 @@ TEST(Kinematics, WalksReadTheValuesOfTheirTime)
         ExpectWalkAsComputedAfresh(*m.c);  // a walk from below the root, kept on its own
     }
     EXPECT_TRUE(SamePlacements(Walk(*m.root), first));
+}
+
+// A component's own placement is composed again from the first link whose value changed since the last
+// call, with shortcuts for frames along the axes and linear motions: it stays the chain computed afresh,
+// signed zeros included, whichever values change, back and forth, up to values that overflow.
+TEST(Kinematics, OwnPlacementFollowsEveryValueOfItsChain)
+{
+    Machine m = MakeMovedMachine();
+    QV_KIM_component* h = QV_KIM_componentFactory::object(m.kim->GetTag(), false);
+    h->SetName("H");
+    ASSERT_EQ(m.g->AttachChild(h, 0, 0), 0);
+    AddAxis(*h, "H_AXIS", QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_MINUS_Y, {0, 0, 5}, Math::Matrix3::Identity());
+    auto same = [](Math::TransformMatrix const& a, Math::TransformMatrix const& b) {
+        for (std::size_t i = 0; i < 16; ++i)
+            if (std::memcmp(&a.values[i], &b.values[i], sizeof(double)) != 0 && !(std::isnan(a[i]) && std::isnan(b[i])))
+                return false;
+        return true;
+    };
+    double const inf = std::numeric_limits<double>::infinity();
+    struct Values {
+        double c, g, h;
+    };
+    Values const steps[] = {{5, 0.3, 2},      {5, 0.3, 2.5},   {5, -1.2, 2.5},   {-4, -1.2, 2.5}, {5, 0.3, 2},
+                            {5, 0.3, -0.0},   {5, 0.0, 7},     {0.0, 0.0, 7},    {-0.0, 0.3, 7},  {1e308, 0.3, 1e308},
+                            {1e308, 0.3, 2},  {5, 0.3, inf},   {5, 0.3, 1e-300}, {inf, 0.3, 1},   {5, 0.3, 2}};
+    for (Values const& v : steps) {
+        SCOPED_TRACE(testing::Message() << v.c << " " << v.g << " " << v.h);
+        m.c->GetDegof()->SetValue(v.c);
+        m.g->GetDegof()->SetValue(v.g);
+        h->GetDegof()->SetValue(v.h);
+        EXPECT_TRUE(same(h->ComputePlacement(), PlacementAfresh(*h)));
+        EXPECT_TRUE(same(m.g->ComputePlacement(), PlacementAfresh(*m.g)));
+        EXPECT_TRUE(same(h->ComputePlacement(), PlacementAfresh(*h)));
+    }
 }
 
 // The name search answers for the structure of its time: renames, replaced and removed axes, undo.
