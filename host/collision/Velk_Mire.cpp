@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -387,21 +388,25 @@ Placement ToPlacement(MIRE_TransformMatrix const& m)
 }
 
 /// Whether the rotations of a and b are the same doubles bit for bit.
+bool SameBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b, std::initializer_list<std::size_t> elements)
+{
+    bool same = true;
+    for (std::size_t i : elements)
+        same &= std::bit_cast<std::uint64_t>(a[i]) == std::bit_cast<std::uint64_t>(b[i]);
+    return same;
+}
+
 bool SameRotationBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
 {
-    double const* x = a.values.data();
-    double const* y = b.values.data();
-    return std::memcmp(x, y, 3 * sizeof(double)) == 0 && std::memcmp(x + 4, y + 4, 3 * sizeof(double)) == 0 &&
-           std::memcmp(x + 8, y + 8, 3 * sizeof(double)) == 0;
+    return SameBits(a, b, {0, 1, 2, 4, 5, 6, 8, 9, 10});
 }
 
 /// Whether m has the rotation and last row of checked, a matrix that passed ExpectRigid, bit for bit,
 /// and a finite translation: then m is rigid too.
 bool RigidLike(MIRE_TransformMatrix const& m, MIRE_TransformMatrix const& checked)
 {
-    return SameRotationBits(m, checked) &&
-           std::memcmp(m.values.data() + 12, checked.values.data() + 12, 4 * sizeof(double)) == 0 &&
-           std::isfinite(m[3]) && std::isfinite(m[7]) && std::isfinite(m[11]);
+    return SameBits(m, checked, {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15}) && std::isfinite(m[3]) &&
+           std::isfinite(m[7]) && std::isfinite(m[11]);
 }
 
 void ExpectRigid(MIRE_TransformMatrix const& m, const char* call)
