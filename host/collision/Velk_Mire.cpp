@@ -26,7 +26,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -388,24 +387,24 @@ Placement ToPlacement(MIRE_TransformMatrix const& m)
 }
 
 /// Whether the rotations of a and b are the same doubles bit for bit.
-bool SameBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b, std::initializer_list<std::size_t> elements)
+bool SameBits(double a, double b)
 {
-    bool same = true;
-    for (std::size_t i : elements)
-        same &= std::bit_cast<std::uint64_t>(a[i]) == std::bit_cast<std::uint64_t>(b[i]);
-    return same;
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 bool SameRotationBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
 {
-    return SameBits(a, b, {0, 1, 2, 4, 5, 6, 8, 9, 10});
+    return SameBits(a[0], b[0]) && SameBits(a[1], b[1]) && SameBits(a[2], b[2]) && SameBits(a[4], b[4]) &&
+           SameBits(a[5], b[5]) && SameBits(a[6], b[6]) && SameBits(a[8], b[8]) && SameBits(a[9], b[9]) &&
+           SameBits(a[10], b[10]);
 }
 
 /// Whether m has the rotation and last row of checked, a matrix that passed ExpectRigid, bit for bit,
 /// and a finite translation: then m is rigid too.
 bool RigidLike(MIRE_TransformMatrix const& m, MIRE_TransformMatrix const& checked)
 {
-    return SameBits(m, checked, {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15}) && std::isfinite(m[3]) &&
+    return SameRotationBits(m, checked) && SameBits(m[12], checked[12]) && SameBits(m[13], checked[13]) &&
+           SameBits(m[14], checked[14]) && SameBits(m[15], checked[15]) && std::isfinite(m[3]) &&
            std::isfinite(m[7]) && std::isfinite(m[11]);
 }
 
