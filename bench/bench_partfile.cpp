@@ -1,7 +1,7 @@
 // Part files against raw SQLite: 100,000 objects with an int, a double, a string and a reference,
 // saved and loaded, and the same rows inserted and selected with plain SQLite in the same run; then the
-// same at 100, 1,000 and 10,000 objects for the cost of one more object (beyond an empty part's). The inputs of the load and select runs
-// are made once and kept until the program ends, so --benchmark_repetitions can run them again, and
+// same at 100, 1,000 and 10,000 objects for the cost of one more object (beyond a part of one object). The inputs of the load
+// and select runs are made once and kept until the program ends, so --benchmark_repetitions can run them again, and
 // the ratios are taken from the median of every timed run.
 #include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_PersistentClass.hpp"
@@ -237,15 +237,26 @@ void BM_RawSelect(benchmark::State& state)
 }
 
 // The goal sizes, then the scaling sizes.
+// The large part nine times; the small ones, whose differences are a few hundred microseconds,
+// often enough for their medians to hold still.
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(kObjects)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000);
+    b->Arg(kObjects)->Iterations(9);
 }
 
-BENCHMARK(BM_PartSave)->Apply(Sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PartLoad)->Apply(Sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawInsert)->Apply(Sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawSelect)->Apply(Sizes)->Iterations(3)->Unit(benchmark::kMillisecond);
+void ScalingSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(61);
+}
+
+BENCHMARK(BM_PartSave)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartLoad)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInsert)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSelect)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartSave)->Apply(ScalingSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartLoad)->Apply(ScalingSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInsert)->Apply(ScalingSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSelect)->Apply(ScalingSizes)->Unit(benchmark::kMillisecond);
 
 double MedianSeconds(char const* name, long objects)
 {
@@ -258,11 +269,12 @@ double PerObject(char const* name, long objects)
     return MedianSeconds(name, objects) / static_cast<double>(objects);
 }
 
-// What one more object costs: the time beyond that of an empty part (opening the file, the schema,
-// the commit), per object.
+// What one more object costs: the time beyond that of a part of one object, per object. A part of one
+// object already pays what is paid once per file and once per stored class (opening the file, reading
+// the class's table and its schema, the commit), which an empty part, with no class table, does not.
 double MarginalPerObject(char const* name, long objects)
 {
-    return (MedianSeconds(name, objects) - MedianSeconds(name, 0)) / static_cast<double>(objects);
+    return (MedianSeconds(name, objects) - MedianSeconds(name, 1)) / static_cast<double>(objects - 1);
 }
 
 }  // namespace
@@ -282,7 +294,7 @@ int main(int argc, char** argv)
         std::vector<std::pair<long, double>> scaling;
         for (long objects : {100L, 1000L, 10000L})
             scaling.emplace_back(objects, MarginalPerObject(path, objects));
-        TarvicBench::ReportScaling(std::string("part ") + path + " beyond an empty part", scaling);
+        TarvicBench::ReportScaling(std::string("part ") + path + " beyond a part of one object", scaling);
     }
     return 0;
 }

@@ -2,8 +2,8 @@
 // of 10, 100 and 250 stations from its press model part (classified components, the default collision
 // models and their pairs), and building a press model part of as many stations. Each station is a slide
 // on a linear axis with an upper die, a bolster with a lower die and a die cushion, as in the sample
-// line. The program prints each time and the cost per station; the goals are a cost per station that
-// stays flat within 1.5 and a 250-station set-up in under 5 seconds. Then, on a set-up line of one
+// line. The program prints each time and the cost of a station beyond a line of one; the goals are a
+// cost per station that stays flat within 1.5 and a 250-station set-up in under 5 seconds. Then, on a set-up line of one
 // station: a curve file of 100, 1,000 and 10,000 rows imported by the motion curves builder (the cost
 // of a row beyond a file of the header alone), and as many bodies of the lower die mounted onto the upper die's mount point by one mount point builder, each
 // with its cost per row or body. TARVIC_BENCH_STATIONS, TARVIC_BENCH_ROWS and TARVIC_BENCH_BODIES (lists
@@ -201,22 +201,42 @@ std::vector<int> Sizes(char const* variable, std::vector<int> sizes)
 
 int main()
 {
+    // Each size is set up three times (a fresh press model part each time) and the medians are taken. A
+    // station's cost is taken beyond the set-up of a line of one station: reading the definitions, loading
+    // the press model part and making the line's own objects are paid once per line, and over ten stations
+    // they would weigh more than the stations themselves.
+    auto measure = [](int stations) {
+        std::vector<Result> runs;
+        std::vector<double> setupSeconds, buildSeconds;
+        for (int i = 0; i < 3; ++i) {
+            runs.push_back(Measure(stations));
+            setupSeconds.push_back(runs.back().setupSeconds);
+            buildSeconds.push_back(runs.back().buildSeconds);
+        }
+        Result median = runs.front();
+        median.setupSeconds = TarvicBench::Median(setupSeconds);
+        median.buildSeconds = TarvicBench::Median(buildSeconds);
+        return median;
+    };
+    Result const one = measure(1);
+    std::printf("%4d station: press model part built in %.3f s, line set up in %.3f s\n", one.stations,
+                one.buildSeconds, one.setupSeconds);
     std::vector<std::pair<long, double>> setup;
     std::vector<std::pair<long, double>> build;
     double largest = std::nan("");
     for (int stations : Sizes("TARVIC_BENCH_STATIONS", {10, 100, 250})) {
-        Result const r = Measure(stations);
+        Result const r = measure(stations);
         std::printf("%4d stations: press model part built in %.3f s, line set up in %.3f s (%zu line components, "
                     "%zu collision pairs)\n",
                     r.stations, r.buildSeconds, r.setupSeconds, r.components, r.pairs);
         std::fflush(stdout);
-        setup.emplace_back(stations, r.setupSeconds / stations);
-        build.emplace_back(stations, r.buildSeconds / stations);
+        setup.emplace_back(stations, (r.setupSeconds - one.setupSeconds) / (stations - 1));
+        build.emplace_back(stations, (r.buildSeconds - one.buildSeconds) / (stations - 1));
         if (stations == 250)
             largest = r.setupSeconds;
     }
-    TarvicBench::ReportScaling("press line set-up, 10 to 250 stations", setup);
-    TarvicBench::ReportScaling("press model part build, 10 to 250 stations", build);
+    TarvicBench::ReportScaling("press line set-up beyond one station, 10 to 250 stations", setup);
+    TarvicBench::ReportScaling("press model part build beyond one station, 10 to 250 stations", build);
     TarvicBench::ReportTimeGoal("press line set-up of 250 stations", largest, 5.0);
 
     // The cost of a row is taken beyond an import of the header alone (making the builder, reading the

@@ -387,21 +387,25 @@ Placement ToPlacement(MIRE_TransformMatrix const& m)
 }
 
 /// Whether the rotations of a and b are the same doubles bit for bit.
+bool SameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
 bool SameRotationBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
 {
-    double const* x = a.values.data();
-    double const* y = b.values.data();
-    return std::memcmp(x, y, 3 * sizeof(double)) == 0 && std::memcmp(x + 4, y + 4, 3 * sizeof(double)) == 0 &&
-           std::memcmp(x + 8, y + 8, 3 * sizeof(double)) == 0;
+    return SameBits(a[0], b[0]) && SameBits(a[1], b[1]) && SameBits(a[2], b[2]) && SameBits(a[4], b[4]) &&
+           SameBits(a[5], b[5]) && SameBits(a[6], b[6]) && SameBits(a[8], b[8]) && SameBits(a[9], b[9]) &&
+           SameBits(a[10], b[10]);
 }
 
 /// Whether m has the rotation and last row of checked, a matrix that passed ExpectRigid, bit for bit,
 /// and a finite translation: then m is rigid too.
 bool RigidLike(MIRE_TransformMatrix const& m, MIRE_TransformMatrix const& checked)
 {
-    return SameRotationBits(m, checked) &&
-           std::memcmp(m.values.data() + 12, checked.values.data() + 12, 4 * sizeof(double)) == 0 &&
-           std::isfinite(m[3]) && std::isfinite(m[7]) && std::isfinite(m[11]);
+    return SameRotationBits(m, checked) && SameBits(m[12], checked[12]) && SameBits(m[13], checked[13]) &&
+           SameBits(m[14], checked[14]) && SameBits(m[15], checked[15]) && std::isfinite(m[3]) &&
+           std::isfinite(m[7]) && std::isfinite(m[11]);
 }
 
 void ExpectRigid(MIRE_TransformMatrix const& m, const char* call)

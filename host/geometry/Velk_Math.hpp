@@ -136,15 +136,12 @@ inline TransformMatrix MultiplyMovingAlong(TransformMatrix const& a, TransformMa
     // is the term plus 0.0 (a -0.0 becomes +0.0), and zeros added to that change nothing.
     double const* x = a.data();
     double const* y = b.data();
-    TransformMatrix result;
-    for (std::size_t row = 0; row < 4; ++row) {
-        result[4 * row] = x[4 * row] + 0.0;
-        result[4 * row + 1] = x[4 * row + 1] + 0.0;
-        result[4 * row + 2] = x[4 * row + 2] + 0.0;
-        result[4 * row + 3] =
-            0.0 + x[4 * row] * y[3] + x[4 * row + 1] * y[7] + x[4 * row + 2] * y[11] + x[4 * row + 3] * y[15];
-    }
-    return result;
+    auto last = [&](std::size_t row) {
+        return 0.0 + x[4 * row] * y[3] + x[4 * row + 1] * y[7] + x[4 * row + 2] * y[11] + x[4 * row + 3] * y[15];
+    };
+    return TransformMatrix{{x[0] + 0.0, x[1] + 0.0, x[2] + 0.0, last(0), x[4] + 0.0, x[5] + 0.0, x[6] + 0.0, last(1),
+                            x[8] + 0.0, x[9] + 0.0, x[10] + 0.0, last(2), x[12] + 0.0, x[13] + 0.0, x[14] + 0.0,
+                            last(3)}};
 }
 
 /// The point or vector carried by a placement (the last row is taken to be 0 0 0 1).
