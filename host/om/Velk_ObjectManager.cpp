@@ -712,7 +712,7 @@ AttributeDef& Def(AttributeId attribute)
 AttributeDef& Def(Object const* object, AttributeId attribute)
 {
     AttributeDef& def = Def(attribute);
-    if (!Reg().IsSubclass(object->GetOMClassId(), def.classId))
+    if (object->GetOMClassId() != def.classId && !Reg().IsSubclass(object->GetOMClassId(), def.classId))
         ERROR_severe(__FILE__, __LINE__, OM_WRONG_CLASS, "%s is not an attribute of class %s", def.fullName.c_str(),
                      OM_ask_class_name(object->GetOMClassId()));
     return def;

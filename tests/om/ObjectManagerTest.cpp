@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -411,4 +412,43 @@ TEST_F(ObjectManager, ClassQueriesKeepThePartsOtherObjects)
     EXPECT_EQ(OM::ObjectsOfClass(part->GetTag(), GadgetClassId), (std::vector<OM::Object*>{first, second}));
     EXPECT_EQ(OM::ObjectsOfClass(0, GadgetClassId).size(), 10u);
     EXPECT_EQ(OM::ObjectsOfClass(other->GetTag(), GadgetClassId).size(), 8u);
+}
+
+// A lone object (it owns nothing, nothing refers to it) takes its references along when deleted, with and
+// without undo; rewritten references and link sets keep exactly one back reference per value.
+TEST_F(ObjectManager, ReferencesOfALoneObjectFollowRewritesDeletionAndUndo)
+{
+    Gadget* a = Gadget::Create(part->GetTag());
+    Gadget* b = Gadget::Create(part->GetTag());
+    Holder* holder = Holder::Create(a);
+    tag_t const holderTag = holder->GetTag();
+    OM::SetReferencedObject(holder, Holder::m_targetAttId, b);
+    OM::SetReferencedObject(holder, Holder::m_targetAttId, b);
+    EXPECT_TRUE(OM::AskReferencingObjects(a).empty());
+    EXPECT_EQ(OM::AskReferencingObjects(b), (std::vector<OM::Object*>{holder}));
+
+    a->AddFriend(b);
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("rewrite and delete");
+    OM_remove_all_links(a, Gadget::m_friendsAttId);
+    a->AddFriend(a);
+    OM_delete_object(holder);
+    EXPECT_EQ(OM::TagToPointer(holderTag), nullptr);
+    EXPECT_EQ(OM::AskReferencingObjects(b), std::vector<OM::Object*>{});
+    EXPECT_EQ(OM::AskReferencingObjects(a), (std::vector<OM::Object*>{a}));
+
+    UNDO_HM_undo_to_mark(mark, "rewrite and delete");
+    EXPECT_EQ(OM::TagToPointer(holderTag), holder);
+    EXPECT_EQ(holder->GetTarget(), b);
+    EXPECT_EQ(a->GetFriends(), (std::vector<Gadget*>{b}));
+    std::vector<OM::Object*> referencers = OM::AskReferencingObjects(b);
+    std::sort(referencers.begin(), referencers.end());
+    std::vector<OM::Object*> expected{a, holder};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(referencers, expected);
+    EXPECT_TRUE(OM::AskReferencingObjects(a).empty());
+
+    OM_delete_object(holder);
+    EXPECT_EQ(OM::TagToPointer(holderTag), nullptr);
+    EXPECT_EQ(OM::AskReferencingObjects(b), (std::vector<OM::Object*>{a}));
+    EXPECT_EQ(OM::LiveObjectCount(), 3u);
 }
