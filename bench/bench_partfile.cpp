@@ -65,9 +65,19 @@ using TarvicBench::SecondsSince;
 constexpr int kObjects = 100000;
 std::map<std::pair<std::string, long>, TarvicBench::Samples> g_samples;
 
+// The files go to memory (/dev/shm) where the machine has it, unless TMPDIR names a folder: a disk's
+// flush times vary by milliseconds, more than a hundred objects cost, and the same for both sides.
+std::filesystem::path Folder()
+{
+    std::error_code error;
+    if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm", error))
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 std::string Path(std::string const& name, long objects)
 {
-    return (std::filesystem::temp_directory_path() /
+    return (Folder() /
             (name + std::to_string(objects) + "_" + std::to_string(::getpid())))
         .string();
 }

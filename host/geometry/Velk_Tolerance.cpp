@@ -21,21 +21,17 @@ double UnitInLastPlace(double magnitude)
 
 }  // namespace
 
-namespace Velk::Math {
+namespace Velk::Math::Detail {
 
-double GetULPTolerance(double x, double y)
+double GetULPToleranceOfLarge(double x, double y)
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return 0.0;
     double const magnitude = std::max(std::fabs(x), std::fabs(y));
-    // Below 2^9 a unit in the last place is at most 2^-44, and that many of them stay under the floor.
-    static_assert(kULPToleranceCount * 0x1p-44 < kULPToleranceFloor);
-    if (magnitude < 0x1p9)
-        return kULPToleranceFloor;
     return std::fmax(kULPToleranceCount * UnitInLastPlace(magnitude), kULPToleranceFloor);
 }
 
-}  // namespace Velk::Math
+}  // namespace Velk::Math::Detail
 
 double EQ_ask_length_tolerance() { return g_lengthTolerance; }
 

@@ -2,6 +2,8 @@
 // length tolerance.
 #pragma once
 
+#include <cmath>
+
 namespace Velk::Math {
 
 /// How many units in the last place of the larger operand two values may differ by and still count
@@ -17,7 +19,22 @@ inline constexpr double kULPToleranceFloor = 1e-12;
 /// count as equal; one must exceed the other by more than it to count as greater. Symmetric in x and
 /// y. When either value is not finite the tolerance is 0, so such values never compare as equal to a
 /// finite one by the tolerance alone (and NaN compares equal to nothing).
-double GetULPTolerance(double x, double y);
+inline double GetULPTolerance(double x, double y);
+
+namespace Detail {
+/// GetULPTolerance of operands not both below 2^9 in magnitude (or not finite).
+double GetULPToleranceOfLarge(double x, double y);
+}  // namespace Detail
+
+inline double GetULPTolerance(double x, double y)
+{
+    // Below 2^9 a unit in the last place is at most 2^-44, and that many of them stay under the floor.
+    // NaN and infinities fail both comparisons.
+    static_assert(kULPToleranceCount * 0x1p-44 < kULPToleranceFloor);
+    if (std::fabs(x) < 0x1p9 && std::fabs(y) < 0x1p9)
+        return kULPToleranceFloor;
+    return Detail::GetULPToleranceOfLarge(x, y);
+}
 
 }  // namespace Velk::Math
 
