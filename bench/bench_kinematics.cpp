@@ -177,12 +177,19 @@ void BM_PlainLoop(benchmark::State& state)
     });
 }
 
-// The first traversal after the adapter cache was emptied, as after a structural change.
+// The first traversal after a structural change and an emptied adapter cache: the root's name written
+// again (the same text) moves the structure stamp, so the walk makes its order and frames again and
+// finds every adapter through the emptied cache.
 void BM_TraverseAfterReset(benchmark::State& state)
 {
     Scene& scene = TheScene(static_cast<int>(state.range(0)));
     Timing& timing = g_timings[{"after reset", scene.size}];
+    QV_KIM_component* root = static_cast<QVKimComponent*>(scene.model->GetRootComponent())->GetKimComponent();
     for (auto _ : state) {
+        std::uint64_t const stamp = QV_KIM_ask_structure_stamp();
+        root->SetName(root->GetName());
+        if (QV_KIM_ask_structure_stamp() == stamp)
+            state.SkipWithError("the structure stamp did not move");
         scene.model->ResetAdapterCache();
         auto const start = std::chrono::steady_clock::now();
         double sum = 0.0;
@@ -198,7 +205,7 @@ void BM_TraverseAfterReset(benchmark::State& state)
 #define TARVIC_KINEMATICS_SIZE(size)                                                              \
     BENCHMARK(BM_ModelStep)->Arg(size)->Unit(benchmark::kMicrosecond)->MinTime(0.5);             \
     BENCHMARK(BM_PlainLoop)->Arg(size)->Unit(benchmark::kMicrosecond)->MinTime(0.5);             \
-    BENCHMARK(BM_TraverseAfterReset)->Arg(size)->Iterations(2)->Unit(benchmark::kMillisecond)
+    BENCHMARK(BM_TraverseAfterReset)->Arg(size)->Iterations(9)->Unit(benchmark::kMillisecond)
 TARVIC_KINEMATICS_SIZE(kComponents);
 TARVIC_KINEMATICS_SIZE(100);
 TARVIC_KINEMATICS_SIZE(10000);
