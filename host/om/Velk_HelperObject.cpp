@@ -406,6 +406,17 @@ OM_object_map* OM_object_mapFactory::create(Object* owner)
 namespace {
 using ObjectMapEdit = MapEdit<OM_object_map, Object*>;
 using IntMapEdit = MapEdit<OM_int_object_map, int>;
+
+template <class Keys, class Values, class Entries>
+bool AreEntries(Keys const& keys, Values const& values, Entries const& entries)
+{
+    if (keys.size() != entries.size())
+        return false;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (keys[i] != entries[i].first || values[i] != entries[i].second)
+            return false;
+    return true;
+}
 }  // namespace
 
 int OM_object_map::IndexOf(Object const* key) const
@@ -484,6 +495,11 @@ std::vector<std::pair<Object*, Object*>> OM_object_map::ask_entries() const
     return entries;
 }
 
+bool OM_object_map::has_entries(std::vector<std::pair<Object*, Object*>> const& entries) const
+{
+    return AreEntries(m_keys, m_values, entries);
+}
+
 void OM_object_map::on_reference_deleted(OM::MethodicObject* referencing, AttributeId const& attribute,
                                          OM::MethodicObject* referenced, OM_deleted_ref_action_t* action)
 {
@@ -560,6 +576,11 @@ std::vector<std::pair<int, Object*>> OM_int_object_map::ask_entries() const
     for (std::size_t i = 0; i < m_keys.size(); ++i)
         entries.emplace_back(m_keys[i], m_values[i]);
     return entries;
+}
+
+bool OM_int_object_map::has_entries(std::vector<std::pair<int, Object*>> const& entries) const
+{
+    return AreEntries(m_keys, m_values, entries);
 }
 
 void OM_int_object_map::on_reference_deleted(OM::MethodicObject* referencing, AttributeId const& attribute,

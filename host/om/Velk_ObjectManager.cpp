@@ -1317,6 +1317,23 @@ bool OM_add_link(Object* object, AttributeId attribute, Object* target)
     return true;
 }
 
+int OM_add_links(Object* object, AttributeId attribute, std::vector<Object*> const& targets)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::LinkSet});
+    auto& members = Access::Members(*static_cast<LinkSet*>(def.record.member(object)));
+    int added = 0;
+    for (Object* target : targets) {
+        if (target == nullptr || IsLinked(members, object, def.id, target))
+            continue;
+        if (added++ == 0)
+            LogUnlessFlagged(object);
+        members.push_back(target);
+        Access::BackRefs(target).push_back({object, attribute});
+    }
+    return added;
+}
+
 bool OM_remove_link(Object* object, AttributeId attribute, Object* target)
 {
     AttributeDef const& def = Def(object, attribute);

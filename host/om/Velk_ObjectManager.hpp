@@ -170,6 +170,8 @@ void ResetSession();
 
 /// Link sets (type 0x12): true when the set changed.
 bool OM_add_link(Velk::OM::Object* object, Velk::OM::AttributeId attribute, Velk::OM::Object* target);
+/// OM_add_link of each target, in order: the number of members added.
+int OM_add_links(Velk::OM::Object* object, Velk::OM::AttributeId attribute, std::vector<Velk::OM::Object*> const& targets);
 bool OM_remove_link(Velk::OM::Object* object, Velk::OM::AttributeId attribute, Velk::OM::Object* target);
 void OM_remove_all_links(Velk::OM::Object* object, Velk::OM::AttributeId attribute);
 /// OM_remove_link of each target, in one pass over the set: the number of members removed.

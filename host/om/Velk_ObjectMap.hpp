@@ -75,6 +75,8 @@ public:
     int ask_count() const { return m_keys.GetLength(); }
     /// The entries in order (a copy).
     std::vector<std::pair<OM::Object*, OM::Object*>> ask_entries() const;
+    /// Whether the entries are these, in this order (ask_entries() == entries, without the copy).
+    bool has_entries(std::vector<std::pair<OM::Object*, OM::Object*>> const& entries) const;
     std::vector<OM::Object*> ask_values() const { return m_values.values(); }
 
     void on_reference_deleted(OM::MethodicObject* referencing, OM::AttributeId const& attribute,
@@ -117,6 +119,8 @@ public:
 
     int ask_count() const { return m_keys.GetLength(); }
     std::vector<std::pair<int, OM::Object*>> ask_entries() const;
+    /// As OM_object_map::has_entries.
+    bool has_entries(std::vector<std::pair<int, OM::Object*>> const& entries) const;
     std::vector<OM::Object*> ask_values() const { return m_values.values(); }
 
     void on_reference_deleted(OM::MethodicObject* referencing, OM::AttributeId const& attribute,

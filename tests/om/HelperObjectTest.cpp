@@ -89,6 +89,11 @@ TEST_F(HelperObject, ObjectMapSetsReplacesInsertsAndRemoves)
     EXPECT_TRUE(map->insert(c, a));
     map->set_value(nullptr, a);           // no key, no entry
     EXPECT_EQ(Entries(map), "a=c b=c c=a ");
+    using Pairs = std::vector<std::pair<OM::Object*, OM::Object*>>;
+    EXPECT_TRUE(map->has_entries(map->ask_entries()));
+    EXPECT_FALSE(map->has_entries(Pairs{{a, c}, {b, c}}));
+    EXPECT_FALSE(map->has_entries(Pairs{{a, c}, {c, a}, {b, c}}));
+    EXPECT_FALSE(map->has_entries(Pairs{{a, c}, {b, c}, {c, b}}));
     EXPECT_EQ(map->find_value(b), c);
     EXPECT_EQ(map->find_value(nullptr), nullptr);
 
@@ -132,11 +137,13 @@ TEST_F(HelperObject, MapEntriesOfDeletedObjectsDisappearAndUndoBringsThemBack)
     for (int i = 0; i < 4; ++i)
         numbers->set_value(10 + i, i % 2 ? b : d);
     std::string const before = Snapshot();
+    auto const numberEntries = numbers->ask_entries();
 
     UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Delete\"");
     OM_delete_object(b);  // the key of one entry, the value of two
     EXPECT_EQ(Entries(map), "c=d ");
     EXPECT_EQ(Entries(numbers), "10=d 12=d ");
+    EXPECT_FALSE(numbers->has_entries(numberEntries));
     OM_delete_object(d);
     EXPECT_EQ(map->ask_count(), 0);
     EXPECT_EQ(numbers->ask_count(), 0);
@@ -145,6 +152,7 @@ TEST_F(HelperObject, MapEntriesOfDeletedObjectsDisappearAndUndoBringsThemBack)
     UNDO_HM_delete_mark(mark, "\"Delete\"");
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(Entries(map), "a=b b=c c=d d=b ");
+    EXPECT_TRUE(numbers->has_entries(numberEntries));
 }
 
 // Look-ups stay right when entries move under the map: a removal shifts the later entries, and undo

@@ -199,6 +199,42 @@ TEST_F(ObjectManager, LinkSetsKeepOrderAndReportChanges)
     EXPECT_TRUE(OM::AskReferencingObjects(b).empty());
 }
 
+// Adding many links at once gives what one OM_add_link per target gives: the same members in the same
+// order, nulls and members already there (or twice in the list) skipped, one back reference each, and an
+// undo takes the additions back.
+TEST_F(ObjectManager, LinksAddedTogetherAreThoseAddedOneByOne)
+{
+    Gadget* together = Gadget::Create(part->GetTag());
+    Gadget* oneByOne = Gadget::Create(part->GetTag());
+    Gadget* a = Gadget::Create(part->GetTag());
+    Gadget* b = Gadget::Create(part->GetTag());
+    Gadget* c = Gadget::Create(part->GetTag());
+    for (Gadget* root : {together, oneByOne})
+        root->AddChild(b);
+    std::vector<OM::Object*> const targets{c, nullptr, b, a, c, together};
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("links");
+    EXPECT_EQ(OM_add_links(together, Gadget::m_childrenAttId, targets), 3);
+    int added = 0;
+    for (OM::Object* target : targets)
+        added += OM_add_link(oneByOne, Gadget::m_childrenAttId, target) ? 1 : 0;
+    EXPECT_EQ(added, 3);
+    EXPECT_EQ(together->GetChildren(), (std::vector<Gadget*>{b, c, a, together}));
+    EXPECT_EQ(oneByOne->GetChildren(), together->GetChildren());
+    EXPECT_EQ(OM::AskReferencingObjects(together), (std::vector<OM::Object*>{together, oneByOne}));
+    EXPECT_EQ(OM::AskReferencingObjects(c), (std::vector<OM::Object*>{together, oneByOne}));
+    EXPECT_EQ(OM_add_links(together, Gadget::m_childrenAttId, {a, nullptr}), 0);
+
+    UNDO_HM_undo_to_mark(mark, "links");
+    EXPECT_EQ(together->GetChildren(), (std::vector<Gadget*>{b}));
+    EXPECT_TRUE(OM::AskReferencingObjects(a).empty());
+    EXPECT_TRUE(OM::AskReferencingObjects(c).empty());
+    std::vector<OM::Object*> referencers = OM::AskReferencingObjects(b);
+    std::sort(referencers.begin(), referencers.end());
+    std::vector<OM::Object*> expected{together, oneByOne};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(referencers, expected);
+}
+
 TEST_F(ObjectManager, ArraysGrowByOneAndRaiseBeyond)
 {
     Gadget* gadget = Gadget::Create(part->GetTag());

@@ -444,10 +444,10 @@ bool CollisionEngine::ResolveHandleIDs()
     }
     // Live entries hold live objects (an entry goes with its key or value), so the same entries give the
     // same answers.
+    if (elements->has_entries(state.m_elementEntriesSeen) && trackers->has_entries(state.m_trackerEntriesSeen))
+        return true;
     auto elementEntries = elements->ask_entries();
     auto trackerEntries = trackers->ask_entries();
-    if (elementEntries == state.m_elementEntriesSeen && trackerEntries == state.m_trackerEntriesSeen)
-        return true;
     state.m_resolvedIds.clear();
     std::unordered_map<OM::Object const*, OM::Object*> elementOf;
     for (auto const& [tracker, element] : elementEntries)

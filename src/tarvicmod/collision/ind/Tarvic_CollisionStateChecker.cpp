@@ -158,11 +158,9 @@ void CollisionStateChecker::UpdateCrashes(KinematicModel const& model)
     ClearOldCollisionCrashes();
     std::vector<CollisionCrash*> const old = GetCollisionCrashes();
     OM_remove_all_links(this, m_collisionCrashesAttId);
-    for (CollisionCrash* crash : old)
-        OM_add_link(this, m_oldCollisionCrashesAttId, crash);
+    OM_add_links(this, m_oldCollisionCrashesAttId, {old.begin(), old.end()});
     std::vector<CollisionCrash*> const crashes = engine->ComputeCrashes(model);
-    for (CollisionCrash* crash : crashes)
-        OM_add_link(this, m_collisionCrashesAttId, crash);
+    OM_add_links(this, m_collisionCrashesAttId, {crashes.begin(), crashes.end()});
     // The flag is a step's state, not an edit: written without undo, like the crashes' matrices.
     m_collisionCrashesChanged = SortedPairTags(old) != SortedPairTags(crashes);
 
