@@ -34,6 +34,16 @@ VELK_OM_REGISTER(CollisionEngine, "Velk::Tarvic::CollisionEngine", 0x80000006, 0
 
 namespace {
 
+/// Whether two placements are the same bit for bit. The origin's words are compared first: a placement
+/// that moved differs there in most cases, without reading the rotation before it.
+bool SamePlacement(Math::TransformMatrix const& a, Math::TransformMatrix const& b)
+{
+    for (std::size_t const i : {3u, 7u, 11u})
+        if (std::memcmp(&a.values[i], &b.values[i], sizeof(double)) != 0)
+            return false;
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // The toolkit's move is process-wide and has no model argument: whatever leaves a step, the move is
 // closed again, or every later step of every engine would run inside a move left open.
 class MoveBracket {
@@ -397,7 +407,7 @@ std::vector<CollisionCrash*> CollisionEngine::ComputeCrashes(KinematicModel cons
         if (visit.trackers == nullptr)
             return;
         // Moving them again would write the same placement over the same one.
-        if (untouched && visit.placed && std::memcmp(&visit.placedAt, transform, sizeof visit.placedAt) == 0)
+        if (untouched && visit.placed && SamePlacement(visit.placedAt, *transform))
             return;
         visit.placed = false;
         for (TrackerRef const& ref : *visit.trackers)
