@@ -201,14 +201,15 @@ std::vector<int> Sizes(char const* variable, std::vector<int> sizes)
 
 int main()
 {
-    // Each size is set up three times (a fresh press model part each time) and the medians are taken. A
+    // Each size is set up three times, the small ones nine (a fresh press model part each time), and the
+    // medians are taken. A
     // station's cost is taken beyond the set-up of a line of one station: reading the definitions, loading
     // the press model part and making the line's own objects are paid once per line, and over ten stations
     // they would weigh more than the stations themselves.
     auto measure = [](int stations) {
         std::vector<Result> runs;
         std::vector<double> setupSeconds, buildSeconds;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0, runsOfSize = stations <= 10 ? 9 : 3; i < runsOfSize; ++i) {
             runs.push_back(Measure(stations));
             setupSeconds.push_back(runs.back().setupSeconds);
             buildSeconds.push_back(runs.back().buildSeconds);
@@ -260,8 +261,13 @@ int main()
     TarvicBench::ReportScaling("curve import, 100 to 10,000 rows", rows);
 
     std::vector<std::pair<long, double>> mounted;
+    // Up to 1,000 bodies a mount takes a few milliseconds, less than the spread of single runs: the
+    // median of five.
     for (int count : Sizes("TARVIC_BENCH_BODIES", {100, 1000, 10000})) {
-        double const seconds = MountSeconds(count);
+        std::vector<double> runs;
+        for (int i = 0, runsOfSize = count <= 1000 ? 5 : 1; i < runsOfSize; ++i)
+            runs.push_back(MountSeconds(count));
+        double const seconds = TarvicBench::Median(runs);
         std::printf("%6d bodies mounted in %.3f s\n", count, seconds);
         std::fflush(stdout);
         mounted.emplace_back(count, seconds / count);
