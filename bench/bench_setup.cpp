@@ -6,8 +6,10 @@
 // cost per station that stays flat within 1.5 and a 250-station set-up in under 5 seconds. Then, on a set-up line of one
 // station: a curve file of 100, 1,000 and 10,000 rows imported by the motion curves builder (the cost
 // of a row beyond a file of the header alone), and as many bodies of the lower die mounted onto the upper die's mount point by one mount point builder, each
-// with its cost per row or body. TARVIC_BENCH_STATIONS, TARVIC_BENCH_ROWS and TARVIC_BENCH_BODIES (lists
-// such as "10,100") replace the sizes.
+// with its cost per row or body. Last, press model parts of 100, 1,000 and 10,000 components under one
+// root, each with a linear axis and a box body, built through the press model builder, with the cost per
+// component. TARVIC_BENCH_STATIONS, TARVIC_BENCH_ROWS, TARVIC_BENCH_BODIES and TARVIC_BENCH_COMPONENTS
+// (lists such as "10,100") replace the sizes.
 #include "BenchReport.hpp"
 
 #include "../tools/PressModelBuilder.hpp"
@@ -186,6 +188,32 @@ double MountSeconds(int bodies)
     return seconds;
 }
 
+// A press model part of components components under one root, each with a linear axis and a box body.
+std::string ComponentsDescription(int components)
+{
+    std::string text = "kinematics BUILD\ncomponent ROOT -\n";
+    for (int i = 0; i < components; ++i) {
+        std::string const n = std::to_string(i);
+        std::string const x = std::to_string(300 * i);
+        text += "component C" + n + " ROOT\n";
+        text += "axis C" + n + " AX" + n + " linear origin " + x + " 0 500 x 0 0 -1 z 1 0 0\n";
+        text += "body C" + n + " CB" + n + " box " + std::to_string(300 * i - 50) + " -50 300 100 100 100\n";
+    }
+    return text;
+}
+
+// The build of that press model part into a new part of a fresh session.
+double ComponentsBuildSeconds(std::string const& description)
+{
+    OM::ResetSession();
+    PART_part* part = Part::CreatePart("components");
+    auto const start = std::chrono::steady_clock::now();
+    Tools::BuildPressModel(*part, description);
+    double const seconds = SecondsSince(start);
+    OM::ResetSession();
+    return seconds;
+}
+
 std::vector<int> Sizes(char const* variable, std::vector<int> sizes)
 {
     if (char const* list = std::getenv(variable); list && *list) {
@@ -273,5 +301,20 @@ int main()
         mounted.emplace_back(count, seconds / count);
     }
     TarvicBench::ReportScaling("mounting, 100 to 10,000 bodies on one component", mounted);
+
+    // Builds of up to 1,000 components take a few milliseconds, less than the spread of single runs:
+    // the median of nine, of three beyond.
+    std::vector<std::pair<long, double>> built;
+    for (int count : Sizes("TARVIC_BENCH_COMPONENTS", {100, 1000, 10000})) {
+        std::string const description = ComponentsDescription(count);
+        std::vector<double> runs;
+        for (int i = 0, runsOfSize = count <= 1000 ? 9 : 3; i < runsOfSize; ++i)
+            runs.push_back(ComponentsBuildSeconds(description));
+        double const seconds = TarvicBench::Median(runs);
+        std::printf("%6d components, each with an axis and a body, built in %.4f s\n", count, seconds);
+        std::fflush(stdout);
+        built.emplace_back(count, seconds / count);
+    }
+    TarvicBench::ReportScaling("press model part build, 100 to 10,000 components with an axis and a body", built);
     return 0;
 }
