@@ -214,6 +214,16 @@ double ComponentsBuildSeconds(std::string const& description)
     return seconds;
 }
 
+// The median time of runs calls of run (each returns its seconds).
+template <class Run>
+double MedianOfRuns(int runs, Run&& run)
+{
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i)
+        seconds.push_back(run());
+    return TarvicBench::Median(seconds);
+}
+
 std::vector<int> Sizes(char const* variable, std::vector<int> sizes)
 {
     if (char const* list = std::getenv(variable); list && *list) {
@@ -271,12 +281,7 @@ int main()
     // The cost of a row is taken beyond an import of the header alone (making the builder, reading the
     // file, committing the new axis are no cost per row), each from the median of nine imports: a
     // hundred rows cost less than the spread of single imports of the header alone.
-    auto importSeconds = [](int count) {
-        std::vector<double> seconds;
-        for (int i = 0; i < 9; ++i)
-            seconds.push_back(CurveImportSeconds(count));
-        return TarvicBench::Median(seconds);
-    };
+    auto importSeconds = [](int count) { return MedianOfRuns(9, [&] { return CurveImportSeconds(count); }); };
     double const headerOnly = importSeconds(0);
     std::printf("%6d curve rows imported in %.6f s\n", 0, headerOnly);
     std::vector<std::pair<long, double>> rows;
@@ -292,25 +297,20 @@ int main()
     // Up to 1,000 bodies a mount takes a few milliseconds, less than the spread of single runs: the
     // median of five.
     for (int count : Sizes("TARVIC_BENCH_BODIES", {100, 1000, 10000})) {
-        std::vector<double> runs;
-        for (int i = 0, runsOfSize = count <= 1000 ? 5 : 1; i < runsOfSize; ++i)
-            runs.push_back(MountSeconds(count));
-        double const seconds = TarvicBench::Median(runs);
+        double const seconds = MedianOfRuns(count <= 1000 ? 5 : 1, [&] { return MountSeconds(count); });
         std::printf("%6d bodies mounted in %.3f s\n", count, seconds);
         std::fflush(stdout);
         mounted.emplace_back(count, seconds / count);
     }
     TarvicBench::ReportScaling("mounting, 100 to 10,000 bodies on one component", mounted);
 
-    // Builds of up to 1,000 components take a few milliseconds, less than the spread of single runs:
-    // the median of nine, of three beyond.
+    // A build of 100 components takes about a tenth of a second, within the spread of single runs on a
+    // loaded machine: the median of nine builds up to 100 components, of five up to 1,000, one beyond.
     std::vector<std::pair<long, double>> built;
     for (int count : Sizes("TARVIC_BENCH_COMPONENTS", {100, 1000, 10000})) {
         std::string const description = ComponentsDescription(count);
-        std::vector<double> runs;
-        for (int i = 0, runsOfSize = count <= 1000 ? 9 : 3; i < runsOfSize; ++i)
-            runs.push_back(ComponentsBuildSeconds(description));
-        double const seconds = TarvicBench::Median(runs);
+        double const seconds = MedianOfRuns(count <= 100 ? 9 : count <= 1000 ? 5 : 1,
+                                            [&] { return ComponentsBuildSeconds(description); });
         std::printf("%6d components, each with an axis and a body, built in %.4f s\n", count, seconds);
         std::fflush(stdout);
         built.emplace_back(count, seconds / count);

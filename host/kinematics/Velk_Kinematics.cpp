@@ -13,7 +13,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1216,8 +1215,8 @@ std::uint64_t NumberAfter(std::string const& name, std::string const& head)
 // kinematics (invariant 3): the components of its part that belong to it or to no kinematics.
 class TakenNumbers {
 public:
-    TakenNumbers(QV_KIM const* kim, std::string head)
-        : m_part(kim->GetOMPartTag()), m_kim(kim->GetOMTag()), m_head(std::move(head))
+    TakenNumbers(QV_KIM const* kim, std::string const& head)
+        : m_part(kim->GetOMPartTag()), m_kim(kim->GetOMTag()), m_head(head)
     {
         for (OM::Object* object : OM::ObjectsOfClass(m_part, QV_KIM_componentClassId))
             Count(static_cast<QV_KIM_component const*>(object));
@@ -1279,43 +1278,12 @@ private:
 
 // The taken numbers of the heads asked for last, kept right by a watch on the components' existence,
 // part, name and kinematics, so that making many components is not a pass over all of them each.
-class DefaultNameNumbers {
-public:
-    static DefaultNameNumbers& Get()
-    {
-        static DefaultNameNumbers numbers;
-        return numbers;
-    }
-
-    std::uint64_t LowestFree(QV_KIM const* kim, QV_KIM_component const* except, std::string const& head)
-    {
-        if (!m_watch.Take(m_changed))
-            m_heads.clear();
-        for (TakenNumbers& numbers : m_heads)
-            for (tag_t tag : m_changed)
-                numbers.Refresh(tag);
-        m_changed.clear();
-        auto found = std::find_if(m_heads.begin(), m_heads.end(),
-                                  [&](TakenNumbers const& numbers) { return numbers.IsFor(kim, head); });
-        if (found == m_heads.end()) {
-            if (m_heads.size() == kHeadsKept)
-                m_heads.pop_back();
-            m_heads.emplace_front(kim, head);
-        } else if (found != m_heads.begin()) {
-            m_heads.splice(m_heads.begin(), m_heads, found);
-        }
-        return m_heads.front().LowestFree(except);
-    }
-
-private:
-    static constexpr std::size_t kHeadsKept = 8;
-
-    DefaultNameNumbers() : m_watch(QV_KIM_componentClassId, {QV_storable_entity::m_nameAttId, QV_KIM_component::m_kimAttId}) {}
-
-    OM::ChangeWatch m_watch;
-    std::list<TakenNumbers> m_heads;  // most recently asked first
-    std::vector<tag_t> m_changed;
-};
+std::uint64_t LowestFreeNumber(QV_KIM const* kim, QV_KIM_component const* except, std::string const& head)
+{
+    static OM::KeptTables<TakenNumbers> numbers(QV_KIM_componentClassId,
+                                                {QV_storable_entity::m_nameAttId, QV_KIM_component::m_kimAttId});
+    return numbers.Get(kim, head).LowestFree(except);
+}
 
 }  // namespace
 
@@ -1325,7 +1293,7 @@ int QV_KIM_create_default_comp_name(QV_KIM* kim, QV_KIM_component* component, US
         return OM::OM_INVALID_TAG;
     // The lowest n >= 1 for which prefix followed by n names no other component that counts.
     std::string const& head = prefix.utf8();
-    out = UString(head + std::to_string(DefaultNameNumbers::Get().LowestFree(kim, component, head)));
+    out = UString(head + std::to_string(LowestFreeNumber(kim, component, head)));
     return 0;
 }
 

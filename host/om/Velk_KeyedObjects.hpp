@@ -1,13 +1,16 @@
-// The live objects of a class grouped by a key read from them (a name, an index), for questions such
-// as "which objects are called this" that would otherwise look at every object of the class. The groups
-// follow creation, loading, deletion, undo and new sessions through a ChangeWatch on the attributes the
-// key is read from; each question first brings the changed objects' keys up to date.
+// Caches kept beside the object manager from the objects of one class, for questions that would
+// otherwise look at every object of the class: the live objects grouped by a key read from them (a name,
+// an index), and tables made for the few keys asked last (taken numbers, highest labels). Both follow
+// creation, loading, deletion, undo and new sessions through a ChangeWatch on the attributes they read;
+// each question first brings the changed objects up to date.
 #pragma once
 
 #include "om/Velk_ObjectManager.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <list>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -85,6 +88,42 @@ private:
     std::unordered_map<tag_t, Key> m_keys;  // the key each grouped object was entered under
     std::vector<tag_t> m_changed;
     std::vector<tag_t> const m_none;
+};
+
+/// Tables made from the objects of a class for the Kept keys asked last. A Table is made from the key's
+/// arguments (Table(args...)), says whether it is for them (IsFor(args...)), and counts one object again
+/// as it is now (Refresh(tag), for an object changed, gone or of another part). When the watch lost track
+/// every table is made again.
+template <class Table, std::size_t Kept = 8>
+class KeptTables {
+public:
+    KeptTables(int classId, std::vector<AttributeId> attributes) : m_watch(classId, std::move(attributes)) {}
+
+    /// The table for args, up to date.
+    template <class... Args>
+    Table& Get(Args const&... args)
+    {
+        if (!m_watch.Take(m_changed))
+            m_tables.clear();
+        for (Table& table : m_tables)
+            for (tag_t tag : m_changed)
+                table.Refresh(tag);
+        m_changed.clear();
+        auto found = std::find_if(m_tables.begin(), m_tables.end(), [&](Table const& table) { return table.IsFor(args...); });
+        if (found == m_tables.end()) {
+            if (m_tables.size() == Kept)
+                m_tables.pop_back();
+            m_tables.emplace_front(args...);
+        } else if (found != m_tables.begin()) {
+            m_tables.splice(m_tables.begin(), m_tables, found);
+        }
+        return m_tables.front();
+    }
+
+private:
+    ChangeWatch m_watch;
+    std::list<Table> m_tables;  // most recently asked first
+    std::vector<tag_t> m_changed;
 };
 
 }  // namespace Velk::OM

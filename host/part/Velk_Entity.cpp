@@ -1,11 +1,11 @@
 #include "part/Velk_Entity.hpp"
 
 #include "part/Velk_Assembly.hpp"
+#include "om/Velk_KeyedObjects.hpp"
 #include "om/Velk_OMInternal.hpp"
 
 #include <algorithm>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -92,7 +92,7 @@ public:
             Count(object);
     }
 
-    tag_t Part() const { return m_part; }
+    bool IsFor(tag_t part) const { return m_part == part; }
 
     /// Counts the entity again as it is now (gone from the session, moved, labelled anew).
     void Refresh(tag_t tag)
@@ -123,44 +123,14 @@ private:
     std::map<int, std::uint32_t> m_count;  // how many entities of the part carry a label
 };
 
-/// The labels of the parts asked for last, kept right by a watch on the entities' existence, part and
-/// label, so that making many entities is not a pass over all of them each.
-class EntityLabels {
-public:
-    static EntityLabels& Get()
-    {
-        static EntityLabels labels;
-        return labels;
-    }
-
-    int Highest(tag_t part)
-    {
-        if (!m_watch.Take(m_changed))
-            m_parts.clear();
-        for (PartLabels& labels : m_parts)
-            for (tag_t tag : m_changed)
-                labels.Refresh(tag);
-        m_changed.clear();
-        auto found = std::find_if(m_parts.begin(), m_parts.end(), [&](PartLabels const& labels) { return labels.Part() == part; });
-        if (found == m_parts.end()) {
-            if (m_parts.size() == kPartsKept)
-                m_parts.pop_back();
-            m_parts.emplace_front(part);
-        } else if (found != m_parts.begin()) {
-            m_parts.splice(m_parts.begin(), m_parts, found);
-        }
-        return m_parts.front().Highest();
-    }
-
-private:
-    static constexpr std::size_t kPartsKept = 8;
-
-    EntityLabels() : m_watch(RM_entityClassId, {RM_entity::m_entityLabelAttId}) {}
-
-    OM::ChangeWatch m_watch;
-    std::list<PartLabels> m_parts;  // most recently asked first
-    std::vector<tag_t> m_changed;
-};
+/// The highest label of the part's entities, from the labels of the parts asked for last, kept right by
+/// a watch on the entities' existence, part and label, so that making many entities is not a pass over
+/// all of them each.
+int HighestLabel(tag_t part)
+{
+    static OM::KeptTables<PartLabels> labels(RM_entityClassId, {RM_entity::m_entityLabelAttId});
+    return labels.Get(part).Highest();
+}
 
 }  // namespace
 
@@ -168,7 +138,7 @@ void RM_entity::InitEntity(OM::Object* owner)
 {
     init_object(owner);
     // One more than the highest label of the part's entities (this one's is still 0).
-    OM::Pattern::SetValue(this, m_entityLabelAttId, m_entityLabel, EntityLabels::Get().Highest(GetOMPartTag()) + 1);
+    OM::Pattern::SetValue(this, m_entityLabelAttId, m_entityLabel, HighestLabel(GetOMPartTag()) + 1);
 }
 
 void Part::BindToPartOf(OM::Object* object, OM::Object const* owner)
