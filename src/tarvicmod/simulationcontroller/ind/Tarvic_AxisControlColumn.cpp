@@ -46,7 +46,8 @@ double AxisControlColumn::GetPrecision() const
 
 double AxisControlColumn::GetValueAt(BaseCycleAngle<360> angle) const
 {
-    return ValueAt(GetValuesData(), GetValuesLength(), m_maxAngle, angle.GetValue());
+    double const* v = GetValuesData();
+    return ValueAt([v](int k) { return v[k]; }, GetValuesLength(), m_maxAngle, angle.GetValue());
 }
 
 char* AxisControlColumn::ask_journal_class_name() const

@@ -46,9 +46,10 @@ public:
     /// first entry for a negative angle and for an angle at or beyond the period (within the cycle-angle
     /// tolerance), so a period of 0 never divides.
     double GetValueAt(BaseCycleAngle<360> angle) const override;
-    /// GetValueAt over n entries v with the given period: the one evaluation of a column, for the
-    /// controller's step that keeps a column's entries and period at hand.
-    static double ValueAt(double const* v, int n, double period, double angle);
+    /// GetValueAt over n entries with the given period, entry k read as entry(k): the one evaluation of
+    /// a column, for the controller's step that keeps a column's entries and period at hand.
+    template <class Entry>
+    static double ValueAt(Entry&& entry, int n, double period, double angle);
     /// The entries in order (valid until the table changes).
     double const* GetValuesData() const { return m_values.values().data(); }
 
@@ -68,18 +69,19 @@ public:
     static AxisControlColumn* Create(OM::Object const* owner);
 };
 
-inline double AxisControlColumn::ValueAt(double const* v, int n, double period, double a)
+template <class Entry>
+double AxisControlColumn::ValueAt(Entry&& entry, int n, double period, double a)
 {
     if (n < 1)
         return 0.0;
     if (n == 1)
-        return v[0];
+        return entry(0);
     if (a < 0.0)
-        return v[0];
+        return entry(0);
     // At or beyond the period (within its tolerance) the curve is back at its start; this also keeps a
     // period of 0 from dividing.
     if (!(period - Math::GetULPTolerance(a, period) > a))
-        return v[0];
+        return entry(0);
     double const t = a / period;
     double const s = 1.0 / n;
     // The segment is the least k with t <= k * s + s (products as written), or n. Those bounds grow with k
@@ -94,8 +96,10 @@ inline double AxisControlColumn::ValueAt(double const* v, int n, double period, 
     // t < 1 here, so k ends below n; the bound only guards the table against a rounding surprise.
     if (k > n - 1)
         k = n - 1;
-    int const j = (k + 1) % n;
-    return v[k] + (v[j] - v[k]) * n * (t - k * s);
+    // The segment after the last entry runs back to the first.
+    int const j = k + 1 < n ? k + 1 : 0;
+    double const vk = entry(k);
+    return vk + (entry(j) - vk) * n * (t - k * s);
 }
 
 }  // namespace Velk::Tarvic

@@ -61,12 +61,31 @@ struct StepTable {
         bool hasEnabledAxis;    // only then is its control domain read
     };
     enum class Kind : unsigned char { Disabled, Column, Other };
+    // A column's entries near the angle of the last step, copied here: angles that advance read them in
+    // turn, and only every kWindow-th step goes to the column's own table.
+    static constexpr int kWindow = 8;
     struct Axis {
         double const* entries;  // a column's entries, count of them
         int count;
         double period;
         std::uint32_t unit;
         Kind kind;
+        mutable int windowFirst = -kWindow;  // entries windowFirst onwards (none yet)
+        mutable std::array<double, kWindow> window{};
+
+        double Entry(int k) const
+        {
+            auto const at = static_cast<unsigned>(k - windowFirst);
+            if (at < static_cast<unsigned>(kWindow))
+                return window[at];
+            // The first entry, where the last segment leads back, is read where it lies.
+            if (k == 0 && windowFirst != 0)
+                return entries[0];
+            windowFirst = k & ~(kWindow - 1);
+            int const copied = std::min(kWindow, count - windowFirst);
+            std::copy(entries + windowFirst, entries + windowFirst + copied, window.begin());
+            return window[static_cast<std::size_t>(k - windowFirst)];
+        }
     };
     ControllerTree const* tree = nullptr;
     std::vector<Unit> units;
@@ -144,7 +163,8 @@ bool TakeUnitAngles(StepTable const& table, BaseCycleAngle<360> angle, BaseCycle
     return true;
 }
 
-// A hint that the entries of step near its angle are read soon; changes nothing.
+// A hint that the entries of step near its angle are read soon, when its window does not hold them;
+// changes nothing.
 void PrefetchEntries(StepTable::Axis const& step, double angle)
 {
     if (step.kind != StepTable::Kind::Column || step.count < 1)
@@ -152,10 +172,14 @@ void PrefetchEntries(StepTable::Axis const& step, double angle)
     double at = angle / step.period * step.count;
     if (!(at >= 0.0))
         at = 0.0;
-    std::size_t const last = static_cast<std::size_t>(step.count) - 1;
-    std::size_t const k = at < static_cast<double>(last) ? static_cast<std::size_t>(at) : last;
-    __builtin_prefetch(step.entries + k);
-    __builtin_prefetch(step.entries + (k < last ? k + 1 : 0));
+    int const last = step.count - 1;
+    int const k = at < static_cast<double>(last) ? static_cast<int>(at) : last;
+    int const next = k < last ? k + 1 : 0;
+    if (static_cast<unsigned>(next - step.windowFirst) >= static_cast<unsigned>(StepTable::kWindow)) {
+        double const* const first = step.entries + (next & ~(StepTable::kWindow - 1));
+        __builtin_prefetch(first);
+        __builtin_prefetch(first + StepTable::kWindow - 1);
+    }
 }
 
 // Every axis of the table at its unit's angle, as the walk over the tree gives them. False (table left
@@ -180,7 +204,8 @@ bool FillFromStepTable(StepTable const& steps, BaseCycleAngle<360> angle, BaseCy
             StepTable::Axis const& step = steps.steps[i];
             double value = 0.0;
             if (step.kind == StepTable::Kind::Column)
-                value = AxisControlColumn::ValueAt(step.entries, step.count, step.period, axisAngles[step.unit]);
+                value = AxisControlColumn::ValueAt([&step](int k) { return step.Entry(k); }, step.count, step.period,
+                                                   axisAngles[step.unit]);
             else if (step.kind == StepTable::Kind::Other)
                 value = steps.axes[i]->GetValueAt(axisAngles[step.unit]);
             table.values[i] = value;
