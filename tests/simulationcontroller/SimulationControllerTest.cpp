@@ -2,6 +2,7 @@
 
 #include "fixtures/OMSnapshot.hpp"
 #include "fixtures/SignalTestClasses.hpp"
+#include "kinematics/Velk_Kinematics.hpp"
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
@@ -12,6 +13,7 @@
 #include "undo/Velk_Undo.hpp"
 #include "update/Velk_Update.hpp"
 
+#include <cstdint>
 #include <functional>
 
 #include <filesystem>
@@ -59,6 +61,24 @@ int CodeOf(auto&& call)
         return e.askCode();
     }
     return 0;
+}
+
+// The value table made the slow way from the objects as they are now: every unit's own axes, one by
+// one, at the unit's angle from the tree's angle map.
+SimulationController::AxisValueTable TableFromTheObjects(SimulationController const& controller)
+{
+    ControllerTree const* tree = controller.GetControllerTree();
+    ControllerTree::CycleAngles const angles =
+        tree->GetSynchronizedCycleAngle(controller.GetCurrentAngle(), controller.GetSimulationDomain());
+    SimulationController::AxisValueTable table;
+    tree->GetRootController()->Traverse([&](ControllerNode const* unit) {
+        for (AxisControlData* axis : unit->GetAxesInternal()) {
+            table.axes.push_back(axis);
+            table.values.push_back(unit->AxisValueAt(*axis, angles.at(const_cast<ControllerNode*>(unit))));
+        }
+        return true;
+    });
+    return table;
 }
 
 }  // namespace
@@ -203,21 +223,10 @@ TEST_F(ControllerFixture, ValueTableFollowsTheTreeAndItsUndo)
     ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "c", 1080, 1080), u3));
     controller->SetSimulationDomain(BaseCycleDomain<360>(2));
 
-    // The slow path: every unit's own axes, one by one, at the unit's angle from the tree's angle map.
     auto expectTableAt = [&](SimulationController::AxisValueTable const& table) {
-        ControllerTree::CycleAngles const angles =
-            tree->GetSynchronizedCycleAngle(controller->GetCurrentAngle(), controller->GetSimulationDomain());
-        std::vector<AxisControlData*> axes;
-        std::vector<double> values;
-        root->Traverse([&](ControllerNode* unit) {
-            for (AxisControlData* axis : unit->GetAxesInternal()) {
-                axes.push_back(axis);
-                values.push_back(unit->AxisValueAt(*axis, angles.at(unit)));
-            }
-            return true;
-        });
-        EXPECT_EQ(table.axes, axes);
-        EXPECT_EQ(table.values, values);
+        SimulationController::AxisValueTable const expected = TableFromTheObjects(*controller);
+        EXPECT_EQ(table.axes, expected.axes);
+        EXPECT_EQ(table.values, expected.values);
     };
 
     SimulationController::AxisValueTable table;
@@ -241,6 +250,87 @@ TEST_F(ControllerFixture, ValueTableFollowsTheTreeAndItsUndo)
     expectTableAt(table);
     EXPECT_EQ(table.axes, before.axes);
     EXPECT_EQ(table.values, before.values);
+}
+
+// What a step has read of the tree is never used after any of it changed: after each edit, and after
+// its undo, the table equals the one made from the objects at angles that go on, go back and jump, and
+// a second controller stepped in turn keeps its own.
+TEST_F(ControllerFixture, ValueTableFollowsEveryEditOfWhatTheStepReads)
+{
+    ControllerNode* u1 = MakeUnit(*controller, "U1", nullptr, 90, 30, 2);
+    ControllerNode* u2 = MakeUnit(*controller, "U2", u1, 10, 100);
+    AxisControlColumn* a = MakeRamp(part, "a", 360, 360);
+    AxisControlColumn* b = MakeRamp(part, "b", 12, 720);
+    AxisControlColumn* off = MakeRamp(part, "off", 360, 360);
+    off->SetEnable(false);
+    AxisControlColumn* c = MakeRamp(part, "c", 90, 360);
+    ConstantAxisData* k = ConstantAxisDataFactory::Create(part);
+    k->SetValue(4.0);
+    ASSERT_TRUE(tree->AddAxis(a, u1));
+    ASSERT_TRUE(tree->AddAxis(b, u2));
+    ASSERT_TRUE(tree->AddAxis(off, u2));
+    ASSERT_TRUE(tree->AddAxis(k, u2));
+    ASSERT_TRUE(tree->AddAxis(c, controller->GetDefaultControllerUnit()));
+    controller->SetSimulationDomain(BaseCycleDomain<360>(2));
+
+    PART_part* other = Part::CreatePart("other");
+    SimulationController* second = SimulationControllerFactory::Instance(other);
+    ASSERT_TRUE(second->GetControllerTree()->AddAxis(MakeRamp(other, "x", 36, 360), second->GetDefaultControllerUnit()));
+
+    SimulationController::AxisValueTable table;
+    auto expectAtEveryAngle = [&](std::string const& when) {
+        for (double angle : {650.0, 10.0, 11.0, 359.5, 0.0, 719.999, 100.0, 95.0, 400.0}) {
+            for (SimulationController* each : {controller, second}) {
+                each->SetCurrentAngle(angle);
+                each->FillCurrentAxesValues(table);
+                SimulationController::AxisValueTable const expected = TableFromTheObjects(*each);
+                EXPECT_EQ(table.axes, expected.axes) << when << " at " << angle;
+                EXPECT_EQ(table.values, expected.values) << when << " at " << angle;
+            }
+        }
+    };
+    std::vector<std::pair<char const*, std::function<void()>>> const edits{
+        {"an entry", [&] { a->SetValue(100, -55.5); }},
+        {"the entries and their number", [&] { a->ResetFromVector({1.0, 9.0, -3.0}, 360); }},
+        {"the period", [&] { b->SetMaxAngle(300); }},
+        {"a column disabled", [&] { b->SetEnable(false); }},
+        {"a column enabled", [&] { off->SetEnable(true); }},
+        {"a constant", [&] { k->SetValue(-8.0); }},
+        {"a column added", [&] { ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "d", 7, 360), u2)); }},
+        {"a column removed", [&] { ASSERT_TRUE(tree->RemoveAxis(a)); }},
+        {"a column deleted", [&] { OM_delete_object(c); }},
+        {"a column moved", [&] { ASSERT_TRUE(tree->MoveAxis(b, u1)); }},
+        {"a unit's synchronisation angle", [&] { u2->SetUnitSynchronizationAngle(200); }},
+        {"a unit's domain", [&] { u1->SetControlDomain(BaseCycleDomain<360>(3)); }},
+        {"a unit moved", [&] { ASSERT_TRUE(tree->MoveControllerNode(u2, nullptr)); }},
+        {"a unit removed", [&] { ASSERT_TRUE(tree->RemoveControllerNode(u1)); }},
+    };
+    expectAtEveryAngle("before");
+    for (auto const& [what, edit] : edits) {
+        UNDO_HM_mark_t const mark = UNDO_HM_set_mark(what);
+        edit();
+        expectAtEveryAngle(std::string(what) + " changed");
+        UNDO_HM_undo_to_mark(mark, what);
+        expectAtEveryAngle(std::string(what) + " undone");
+    }
+
+    // A loaded part, in a new session whose tags start again from 1.
+    controller->SetCurrentAngle(123);
+    SimulationController::AxisValueTable before;
+    controller->FillCurrentAxesValues(before);
+    std::filesystem::path const file = std::filesystem::temp_directory_path() / "tarvic_controller_step_table.vprt";
+    Part::SavePart(*part, file.string());
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(file.string());
+    std::filesystem::remove(file);
+    ASSERT_NE(loaded, nullptr);
+    BaseTypes::IteratorByClass const controllers(*loaded, SimulationControllerClassId);
+    ASSERT_EQ(controllers.size(), 1u);
+    auto* again = static_cast<SimulationController*>(controllers.First());
+    again->FillCurrentAxesValues(table);
+    EXPECT_EQ(table.values, before.values);
+    EXPECT_EQ(table.values, TableFromTheObjects(*again).values);
+    EXPECT_EQ(table.axes, TableFromTheObjects(*again).axes);
 }
 
 // Setting the angle the controller already has changes nothing an undo could see: each mark puts back
@@ -485,4 +575,124 @@ TEST_F(ControllerFixture, SaveAndLoadKeepsTheController)
     ASSERT_NE(holderAgain->GetSignal(), nullptr);
     EXPECT_EQ(holderAgain->GetSignal()->GetObservers(), (std::vector<OM::Object*>{holderAgain}));
     EXPECT_NE(holderAgain->GetMountPoint(), nullptr);
+}
+
+// Setting the angle the controller holds again must still see every change made since it was set: the
+// driver's angle moved elsewhere, a signal's angles, state or unit edited, an undo, a curve edited, a
+// load. Each case sets the angle, changes something, sets the same angle again and compares the result
+// with what a step from another angle gives.
+TEST_F(ControllerFixture, SettingTheHeldAngleAgainSeesEveryChangeSince)
+{
+    struct Case {
+        const char* name;
+        double angle;
+        std::function<void()> change;
+    };
+    ControllerNode* unit = nullptr;
+    SignalRecordImpl* signal = nullptr;
+    AxisControlColumn* column = nullptr;
+    std::filesystem::path const file = std::filesystem::temp_directory_path() / "tarvic_held_angle.vprt";
+    auto build = [&] {
+        SetUp();
+        unit = MakeUnit(*controller, "unit", nullptr, 0, 0);
+        column = MakeRamp(part, "ramp", 360, 360);
+        EXPECT_TRUE(tree->AddAxis(column, unit));
+        signal = SignalRecordImplFactory::Create(part, UString("s"));
+        signal->SetOnAngle(10);
+        signal->SetOffAngle(20);
+        EXPECT_TRUE(tree->AddSignal(signal, unit));
+    };
+    // Finds the objects again in the part loaded in place of the first.
+    auto reload = [&] {
+        controller->SetCurrentAngle(15);
+        Part::SavePart(*part, file.string());
+        controller->SetCurrentAngle(100);
+        OM::ResetSession();
+        part = Part::LoadPart(file.string());
+        std::filesystem::remove(file);
+        ASSERT_NE(part, nullptr);
+        controller = static_cast<SimulationController*>(BaseTypes::IteratorByClass(*part, SimulationControllerClassId).First());
+        tree = controller->GetControllerTree();
+        signal = static_cast<SignalRecordImpl*>(BaseTypes::IteratorByClass(*part, SignalRecordImplClassId).First());
+        column = static_cast<AxisControlColumn*>(BaseTypes::IteratorByClass(*part, AxisControlColumnClassId).First());
+    };
+    std::vector<Case> const cases = {
+        {"nothing changed", 15, [] {}},
+        {"the time set", 15, [&] { controller->SetCurrentTime(30.0); }},
+        {"the signal switched for another angle", 15, [&] { signal->Notify(BaseCycleAngle<360>(100)); }},
+        {"the signal's on angle", 15, [&] { signal->SetOnAngle(16); }},
+        {"the signal's off angle", 15, [&] { signal->SetOffAngle(12); }},
+        {"the unit's synchronisation", 15, [&] { unit->SetParentSynchronizationAngle(10); }},
+        {"the signal moved to a shifted unit", 15,
+         [&] { EXPECT_TRUE(tree->MoveSignal(signal, MakeUnit(*controller, "shifted", nullptr, 0, 10))); }},
+        {"an undo of the angle", 100,
+         [&] {
+             controller->SetCurrentAngle(15);
+             UNDO_HM_mark_t const mark = UNDO_HM_set_mark("angle");
+             controller->SetCurrentAngle(100);
+             UNDO_HM_undo_to_mark(mark, "angle");
+         }},
+        {"an undo of a signal edit", 15,
+         [&] {
+             UNDO_HM_mark_t const mark = UNDO_HM_set_mark("edit");
+             signal->SetOnAngle(16);
+             controller->SetCurrentAngle(15);
+             controller->SetCurrentAngle(17);
+             UNDO_HM_undo_to_mark(mark, "edit");
+         }},
+        {"an undo of a curve edit", 15,
+         [&] {
+             UNDO_HM_mark_t const mark = UNDO_HM_set_mark("curve");
+             column->SetValue(15, -1.0);
+             controller->SetCurrentAngle(15);
+             UNDO_HM_undo_to_mark(mark, "curve");
+         }},
+        {"a curve edited", 15, [&] { column->SetValue(15, 150.0); }},
+        {"a load", 100, [&] { reload(); }},
+    };
+    for (Case const& c : cases) {
+        // What the controller gives when the angle comes from another one.
+        build();
+        c.change();
+        controller->SetCurrentAngle(200);
+        controller->SetCurrentAngle(c.angle);
+        bool const expectedState = signal->GetState();
+        ISimulationController::AxesValues const expectedValues = controller->GetCurrentAxesValues();
+
+        build();
+        controller->SetCurrentAngle(c.angle);
+        c.change();
+        controller->SetCurrentAngle(c.angle);
+        EXPECT_EQ(controller->GetCurrentAngle().GetValue(), c.angle) << c.name;
+        EXPECT_EQ(signal->GetState(), expectedState) << c.name;
+        EXPECT_EQ(controller->GetCurrentAxesValues(), expectedValues) << c.name;
+        EXPECT_EQ(Update::PendingUpdateCount(), 0u) << c.name;
+    }
+}
+
+// The controller's changes move its own change stamp and leave the kinematics' structure stamp where it
+// is (the kinematics caches stay), and the reverse.
+TEST_F(ControllerFixture, ControllerChangesMoveOnlyTheControllerStamp)
+{
+    SignalRecordImpl* signal = SignalRecordImplFactory::Create(part, UString("s"));
+    signal->SetOnAngle(10);
+    signal->SetOffAngle(20);
+    ASSERT_TRUE(tree->AddSignal(signal, controller->GetDefaultControllerUnit()));
+    ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "ramp", 8, 360), controller->GetDefaultControllerUnit()));
+
+    std::uint64_t const structure = QV_KIM_ask_structure_stamp();
+    std::uint64_t stamp = AskControllerChangeStamp();
+    for (double angle : {15.0, 30.0, 15.0}) {
+        controller->SetCurrentAngle(angle);
+        EXPECT_GT(AskControllerChangeStamp(), stamp) << angle;
+        stamp = AskControllerChangeStamp();
+    }
+    controller->SetCurrentAngle(15.0);
+    EXPECT_EQ(AskControllerChangeStamp(), stamp);
+    EXPECT_EQ(QV_KIM_ask_structure_stamp(), structure);
+
+    QV_KIM_create(part->GetOMTag());
+    EXPECT_GT(QV_KIM_ask_structure_stamp(), structure);
+    EXPECT_EQ(AskControllerChangeStamp(), stamp);
+    EXPECT_EQ(CodeOf([] { OM::AskWatchedChangeStamp(OM::WatchGroupCount); }), OM::OM_INDEX_OUT_OF_RANGE);
 }
