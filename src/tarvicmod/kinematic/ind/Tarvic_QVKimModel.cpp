@@ -6,11 +6,13 @@
 
 #include "kinematics/Velk_Kinematics.hpp"
 #include "om/Velk_ObjectMap.hpp"
+#include "om/Velk_SessionHooks.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Velk::Tarvic {
@@ -38,6 +40,24 @@ QV_KIM_structure_cache<tag_t, AxisBinding>& Bindings()
     return bindings;
 }
 
+// The adapter of each model's root component last handed out, by the model's tag, for the session (tags
+// are reused after a new one): it serves while the model has that root and the adapter lives (its tag
+// still names it), so that a walk of the model after an adapter cache reset does not fill the cache for
+// its first component.
+struct RootAdapter {
+    QV_KIM_component const* root = nullptr;
+    QVKimComponent* adapter = nullptr;
+    tag_t tag = 0;
+};
+
+std::unordered_map<tag_t, RootAdapter>& RootAdapters()
+{
+    static std::unordered_map<tag_t, RootAdapter> adapters;
+    return adapters;
+}
+
+OM::Internal::SessionResetHook const s_forgetRootAdapters([] { RootAdapters().clear(); });
+
 }  // namespace
 
 VELK_OM_REGISTER(QVKimModel, "Velk::Tarvic::QVKimModel", 1000, 0x0, "Velk::Tarvic::KinematicModel",
@@ -54,9 +74,13 @@ QVKimComponent* QVKimModel::GetRootAdapter() const
     QV_KIM_component* root = GetKimRootComponent();
     if (root == nullptr)
         return nullptr;
+    RootAdapter& known = RootAdapters()[GetTag()];
+    if (known.root == root && known.adapter != nullptr && OM::TagToPointer(known.tag) == known.adapter)
+        return known.adapter;
     QVKimComponent* component = GetComponentAdapter(root);
     if (ERROR_NEVER(component == nullptr))
         return nullptr;
+    known = {root, component, component->GetTag()};
     return component;
 }
 
