@@ -157,6 +157,44 @@ TEST(Mire, RotationFollowsTheRowMajorPlacement)
             << "angle " << angle;
 }
 
+// A cube turned by 45 degrees about z reaches 141 up in y, the cube at the identity 100: the block
+// above at 130 is reached by the turned cube only. Turns and moves along the held rotation follow each
+// other, read or not in between.
+TEST(Mire, BoxesFollowTurnsAndMovesAlongTheHeldRotation)
+{
+    ToolkitScope toolkit;
+    Body cube = MakeBody(1, Cube100());
+    Body block = MakeBody(2, BoxMesh({0, 130, 0}, {100, 230, 100}));
+    Handle model = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(model.get(), cube.Component(), block.Component(), 0.0);
+    struct Case {
+        const char* what;
+        std::vector<MIRE_TransformMatrix> unread;  // moves in steps whose list is not read
+        MIRE_TransformMatrix placement;
+        std::size_t count;
+    };
+    Case const cases[] = {
+        {"at the identity, moved along", {}, Translation(50, 0, 0), 0},
+        {"turned, far", {}, RotationZ(kPi / 4, 500, 0, 0), 0},
+        {"moved along the turned rotation", {}, RotationZ(kPi / 4, 50, 0, 0), 1},
+        {"turned back", {}, Translation(50, 0, 0), 0},
+        {"turned and moved along unread", {RotationZ(kPi / 4, 900, 0, 0), RotationZ(kPi / 4, 800, 0, 0)},
+         RotationZ(kPi / 4, 40, 0, 0), 1},
+        {"turned back unread, moved along", {Translation(900, 0, 0)}, Translation(40, 0, 0), 0},
+        {"turned the other way", {}, RotationZ(-kPi / 4, 40, 0, 0), 0},
+        {"and along into the block", {}, RotationZ(-kPi / 4, -30, 70, 0), 1},
+    };
+    for (Case const& c : cases) {
+        for (MIRE_TransformMatrix const& unread : c.unread) {
+            MIRE_StartMove();
+            MIRE_MoveLinearAbs(cube.Component(), unread);
+            MIRE_Update();
+            MIRE_EndMove();
+        }
+        EXPECT_EQ(Step(model.get(), {{cube.Component(), c.placement}}).size(), c.count) << c.what;
+    }
+}
+
 // ---- Several pairs --------------------------------------------------------------------------------
 
 class MireSeveralPairs : public ::testing::Test {
