@@ -215,8 +215,18 @@ public:
     /// Bit value of the header flag word: the object was already logged, or created, in the current undo
     /// step, so OM__log can be skipped.
     static constexpr unsigned HeaderLogged = 4;
-    /// Bit value of the header flag word: the object's class is watched for changes (OM::WatchChanges).
+    /// Bit value of the header flag word: the object's class is watched for changes (OM::WatchChanges),
+    /// in group 0.
     static constexpr unsigned HeaderWatched = 0x20000000u;
+    /// The same for watch group 1.
+    static constexpr unsigned HeaderWatchedSecond = 0x10000000u;
+    /// The bits of every watch group.
+    static constexpr unsigned HeaderWatchedAny = HeaderWatched | HeaderWatchedSecond;
+    /// The bit of a watch group (0 or 1).
+    static constexpr unsigned HeaderWatchedOf(unsigned group) noexcept
+    {
+        return group == 0 ? HeaderWatched : HeaderWatchedSecond;
+    }
 
     explicit Object(int = 0, void* = nullptr) noexcept;
     virtual ~Object();

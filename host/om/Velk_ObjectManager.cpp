@@ -668,9 +668,9 @@ Object* Construct(ClassDef const& cls)
             ERROR_severe(__FILE__, __LINE__, OM_CANNOT_CREATE_CLASS, "The create callback of %s made no object",
                          cls.record.name.c_str());
         Access::ClassId(object) = cls.id;
-        if (cls.watched) {
-            Access::Flags(object) |= Object::HeaderWatched;
-            NoteWatchedChange();
+        if (cls.watched != 0) {
+            Access::Flags(object) |= cls.watched;
+            NoteWatchedChange(cls.watched);
         }
         return object;
     } catch (...) {
@@ -1262,7 +1262,13 @@ void ResetSession()
 }
 
 namespace {
-std::uint64_t g_watchedChangeStamp = 1;
+std::uint64_t g_watchedChangeStamps[WatchGroupCount] = {1, 1};
+
+void CheckWatchGroup(unsigned group)
+{
+    if (group >= WatchGroupCount)
+        ThrowIndexOutOfRange(static_cast<int>(group), 0, static_cast<int>(WatchGroupCount));
+}
 }  // namespace
 
 void Internal::CheckScalarWrite(Object* object, AttributeId attribute, double value)
@@ -1274,20 +1280,25 @@ void Internal::CheckScalarWrite(Object* object, AttributeId attribute, double va
         Session::Get().NoteChange(object, attribute);
 }
 
-void Internal::NoteWatchedChange() noexcept
+void Internal::NoteWatchedChange(unsigned flags) noexcept
 {
-    ++g_watchedChangeStamp;
+    if (flags & Object::HeaderWatched)
+        ++g_watchedChangeStamps[0];
+    if (flags & Object::HeaderWatchedSecond)
+        ++g_watchedChangeStamps[1];
 }
 
-std::uint64_t AskWatchedChangeStamp() noexcept
+std::uint64_t AskWatchedChangeStamp(unsigned group)
 {
-    return g_watchedChangeStamp;
+    CheckWatchGroup(group);
+    return g_watchedChangeStamps[group];
 }
 
-void WatchChanges(const char* className)
+void WatchChanges(const char* className, unsigned group)
 {
+    CheckWatchGroup(group);
     if (className != nullptr && *className != '\0')
-        Registry::Get().Watch(className);
+        Registry::Get().Watch(className, group);
 }
 
 }  // namespace Velk::OM

@@ -6,11 +6,14 @@
 
 #include "kinematics/Velk_Kinematics.hpp"
 #include "om/Velk_ObjectMap.hpp"
+#include "om/Velk_SessionHooks.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Velk::Tarvic {
@@ -38,6 +41,52 @@ QV_KIM_structure_cache<tag_t, AxisBinding>& Bindings()
     return bindings;
 }
 
+// The adapter of each model's root component last handed out, by the model's tag, for the session (tags
+// are reused after a new one): it serves while the model has that root and the adapter lives (its tag
+// still names it), so that a walk of the model after an adapter cache reset does not fill the cache for
+// its first component.
+struct RootAdapter {
+    QV_KIM_component const* root = nullptr;
+    QVKimComponent* adapter = nullptr;
+    tag_t tag = 0;
+};
+
+std::unordered_map<tag_t, RootAdapter>& RootAdapters()
+{
+    static std::unordered_map<tag_t, RootAdapter> adapters;
+    return adapters;
+}
+
+OM::Internal::SessionResetHook const s_forgetRootAdapters([] { RootAdapters().clear(); });
+
+// The binding the last map was handed by, with the model, its kinematics main and the structure stamp
+// it was found under: while all three are the same, so are the root and the binding's place in the
+// table (the table only drops its entries when the stamp moves).
+struct LastBinding {
+    QVKimModel const* model = nullptr;
+    OM::Object const* kinematicMain = nullptr;
+    std::uint64_t stamp = 0;
+    AxisBinding* binding = nullptr;
+};
+LastBinding g_lastBinding;
+
+// The values handed to the degrees of freedom of the binding, when the map has the binding's names in
+// its order; false (some perhaps handed) when it has not.
+bool SetBoundValues(AxisBinding const& binding, AxisValueMap const& values)
+{
+    if (binding.names.size() != values.size())
+        return false;
+    std::size_t i = 0;
+    for (auto const& entry : values) {
+        if (entry.first.utf8() != binding.names[i])
+            return false;
+        if (QV_KIM_degof* degof = binding.degofs[i])
+            degof->SetValue(entry.second);
+        ++i;
+    }
+    return true;
+}
+
 }  // namespace
 
 VELK_OM_REGISTER(QVKimModel, "Velk::Tarvic::QVKimModel", 1000, 0x0, "Velk::Tarvic::KinematicModel",
@@ -54,9 +103,13 @@ QVKimComponent* QVKimModel::GetRootAdapter() const
     QV_KIM_component* root = GetKimRootComponent();
     if (root == nullptr)
         return nullptr;
+    RootAdapter& known = RootAdapters()[GetTag()];
+    if (known.root == root && known.adapter != nullptr && OM::TagToPointer(known.tag) == known.adapter)
+        return known.adapter;
     QVKimComponent* component = GetComponentAdapter(root);
     if (ERROR_NEVER(component == nullptr))
         return nullptr;
+    known = {root, component, component->GetTag()};
     return component;
 }
 
@@ -101,25 +154,20 @@ void QVKimModel::DeleteValuators()
 
 void QVKimModel::SetAxesValues(AxisValueMap const& values)
 {
-    QV_KIM_component* root = GetKimRootComponent();
-    if (root == nullptr || values.empty())
-        return;
     // Each axis gets its own entry's value, in the map's order; a name no axis carries is skipped without
     // a message. A map with the names of the last one, in the same order, under the same structure (the
     // usual step) takes the degrees of freedom those names were bound to.
+    std::uint64_t const stamp = QV_KIM_ask_structure_stamp();
+    if (g_lastBinding.model == this && g_lastBinding.kinematicMain == m_kinematicMain &&
+        g_lastBinding.stamp == stamp && !values.empty() && SetBoundValues(*g_lastBinding.binding, values))
+        return;
+    QV_KIM_component* root = GetKimRootComponent();
+    if (root == nullptr || values.empty())
+        return;
     AxisBinding& binding = Bindings().At(GetTag());
-    if (binding.root == root && binding.names.size() == values.size()) {
-        std::size_t i = 0;
-        for (auto const& entry : values) {
-            if (entry.first.utf8() != binding.names[i])
-                break;
-            if (QV_KIM_degof* degof = binding.degofs[i])
-                degof->SetValue(entry.second);
-            ++i;
-        }
-        if (i == values.size())
-            return;
-    }
+    g_lastBinding = {this, m_kinematicMain, stamp, &binding};
+    if (binding.root == root && SetBoundValues(binding, values))
+        return;
     // One search finds the degrees of freedom of every name.
     std::vector<std::string_view> names;
     names.reserve(values.size());
