@@ -68,8 +68,9 @@ struct ClassDef {
     std::vector<AttributeId> referenceLike;
     std::vector<AttributeId> owned;
     std::vector<AttributeId> withDefaults;
-    /// The class or an ancestor was named to WatchChanges: its objects carry Object::HeaderWatched.
-    bool watched = false;
+    /// The watch groups' bits (Object::HeaderWatchedOf) of the groups in which the class or an ancestor
+    /// was named to WatchChanges: its objects carry them.
+    unsigned watched = 0;
     bool abstract() const { return (record.flags & ClassAbstract) != 0; }
     bool transient() const { return (record.flags & ClassTransient) != 0; }
 };
@@ -98,8 +99,8 @@ public:
     bool IsSubclass(int classId, int ancestorId);
     std::vector<std::string> const& Problems() { Resolve(); return m_problems; }
     std::vector<ClassDef>& Classes() { return m_classes; }
-    /// Marks the class of that name and its subclasses as watched (WatchChanges).
-    void Watch(std::string const& className);
+    /// Marks the class of that name and its subclasses as watched in the group (WatchChanges).
+    void Watch(std::string const& className, unsigned group);
 
 private:
     Registry();
@@ -109,7 +110,7 @@ private:
     std::unordered_map<std::string, int> m_byName;
     std::vector<AttributeDef> m_attributes;  // index = attribute id; 0 unused
     std::vector<std::string> m_problems;
-    std::vector<std::string> m_watched;
+    std::vector<std::pair<std::string, unsigned>> m_watched;  // class name, group
     bool m_dirty = true;
 };
 
@@ -277,15 +278,15 @@ void DropReferences(Object* object);
 /// The targets of a reference-like attribute value.
 void ForEachTarget(AttributeDef const& def, Value const& value, std::vector<Object*>& out);
 
-/// Moves the watched change stamp on when the object carries Object::HeaderWatched.
+/// Moves the watched change stamps of the object's watch groups on.
 inline void NoteChangeOf(Object const* object) noexcept
 {
-    if (object->GetHeaderFlags() & Object::HeaderWatched)
-        NoteWatchedChange();
+    if (unsigned const flags = object->GetHeaderFlags() & Object::HeaderWatchedAny)
+        NoteWatchedChange(flags);
 }
 
 /// Allocates and constructs an object of the class through its create callback; not yet in the session.
-/// An object of a watched class gets Object::HeaderWatched and moves the watched change stamp on.
+/// An object of a watched class gets its groups' bits and moves their watched change stamps on.
 Object* Construct(ClassDef const& cls);
 /// Destructs and frees an object that is no longer in the session.
 void Destruct(Object* object);

@@ -215,8 +215,13 @@ public:
     /// Bit value of the header flag word: the object was already logged, or created, in the current undo
     /// step, so OM__log can be skipped.
     static constexpr unsigned HeaderLogged = 4;
-    /// Bit value of the header flag word: the object's class is watched for changes (OM::WatchChanges).
+    /// Bit value of the header flag word: the object's class is watched for changes (OM::WatchChanges)
+    /// in watch group 0.
     static constexpr unsigned HeaderWatched = 0x20000000u;
+    /// The bit of a watch group (OM::WatchChanges): group 0 is HeaderWatched, group 1 the bit below it.
+    static constexpr unsigned HeaderWatchedOf(unsigned group) noexcept { return HeaderWatched >> group; }
+    /// Every watch group's bit.
+    static constexpr unsigned HeaderWatchedAny = HeaderWatched | (HeaderWatched >> 1);
 
     explicit Object(int = 0, void* = nullptr) noexcept;
     virtual ~Object();

@@ -668,9 +668,9 @@ Object* Construct(ClassDef const& cls)
             ERROR_severe(__FILE__, __LINE__, OM_CANNOT_CREATE_CLASS, "The create callback of %s made no object",
                          cls.record.name.c_str());
         Access::ClassId(object) = cls.id;
-        if (cls.watched) {
-            Access::Flags(object) |= Object::HeaderWatched;
-            NoteWatchedChange();
+        if (cls.watched != 0) {
+            Access::Flags(object) |= cls.watched;
+            NoteWatchedChange(cls.watched);
         }
         return object;
     } catch (...) {
@@ -1259,23 +1259,32 @@ void ResetSession()
 }
 
 namespace {
-std::uint64_t g_watchedChangeStamp = 1;
+static_assert(kWatchGroups == 2 && Object::HeaderWatchedAny == (Object::HeaderWatchedOf(0) | Object::HeaderWatchedOf(1)));
+std::uint64_t g_watchedChangeStamps[kWatchGroups] = {1, 1};
 }  // namespace
 
 void Internal::NoteWatchedChange() noexcept
 {
-    ++g_watchedChangeStamp;
+    for (std::uint64_t& stamp : g_watchedChangeStamps)
+        ++stamp;
 }
 
-std::uint64_t AskWatchedChangeStamp() noexcept
+void Internal::NoteWatchedChange(unsigned headerFlags) noexcept
 {
-    return g_watchedChangeStamp;
+    for (unsigned group = 0; group < kWatchGroups; ++group)
+        if (headerFlags & Object::HeaderWatchedOf(group))
+            ++g_watchedChangeStamps[group];
 }
 
-void WatchChanges(const char* className)
+std::uint64_t AskWatchedChangeStamp(unsigned group) noexcept
 {
-    if (className != nullptr && *className != '\0')
-        Registry::Get().Watch(className);
+    return group < kWatchGroups ? g_watchedChangeStamps[group] : 0;
+}
+
+void WatchChanges(const char* className, unsigned group)
+{
+    if (className != nullptr && *className != '\0' && group < kWatchGroups)
+        Registry::Get().Watch(className, group);
 }
 
 }  // namespace Velk::OM

@@ -62,11 +62,16 @@ Object* TagCastChecked(tag_t tag, int classId);
 /// deleted, or restored, brought back or taken out by an undo, and whenever a new session starts. It never
 /// goes back, so a cache that noted the stamp may trust what it read from such objects as long as the
 /// stamp is the same.
-void WatchChanges(const char* className);
-std::uint64_t AskWatchedChangeStamp() noexcept;
+/// There are two stamps, each with its own classes (group 0 and group 1): a cache that depends on the
+/// classes of one group is not dropped by every change of the other's.
+inline constexpr unsigned kWatchGroups = 2;
+void WatchChanges(const char* className, unsigned group = 0);
+std::uint64_t AskWatchedChangeStamp(unsigned group = 0) noexcept;
 namespace Internal {
-/// Moves the watched change stamp on: for the write primitives, on an object with Object::HeaderWatched.
+/// Moves every watched change stamp on.
 void NoteWatchedChange() noexcept;
+/// Moves on the stamp of each group whose bit (Object::HeaderWatchedOf) is in the header flags.
+void NoteWatchedChange(unsigned headerFlags) noexcept;
 }  // namespace Internal
 
 /// Undo log: keeps the object's pre-image (by value) in the current undo step. Skipped while no undo

@@ -194,8 +194,8 @@ T* CreateInitialized(Init&& init)
 inline void LogUnlessFlagged(Object* self)
 {
     unsigned const flags = self->GetHeaderFlags();
-    if (flags & Object::HeaderWatched)
-        Internal::NoteWatchedChange();
+    if (flags & Object::HeaderWatchedAny)
+        Internal::NoteWatchedChange(flags & Object::HeaderWatchedAny);
     if (!(flags & Object::HeaderLogged))
         OM__log(self);
 }

@@ -296,10 +296,12 @@ void Registry::Resolve()
     for (ClassDef& cls : m_classes) {
         if (cls.id == 0)
             continue;
-        cls.watched = false;
-        for (int id = cls.id, steps = 0; id != 0 && steps < 64 && !cls.watched; ++steps) {
+        cls.watched = 0;
+        for (int id = cls.id, steps = 0; id != 0 && steps < 64; ++steps) {
             ClassDef const& ancestor = m_classes[static_cast<std::size_t>(id)];
-            cls.watched = std::find(m_watched.begin(), m_watched.end(), ancestor.record.name) != m_watched.end();
+            for (auto const& [name, group] : m_watched)
+                if (name == ancestor.record.name)
+                    cls.watched |= Object::HeaderWatchedOf(group);
             id = ancestor.parentId;
         }
         std::set<int> seen;
@@ -343,11 +345,12 @@ AttributeDef* Registry::FindAttribute(AttributeId id)
     return &m_attributes[static_cast<std::size_t>(id)];
 }
 
-void Registry::Watch(std::string const& className)
+void Registry::Watch(std::string const& className, unsigned group)
 {
-    if (std::find(m_watched.begin(), m_watched.end(), className) != m_watched.end())
+    std::pair<std::string, unsigned> entry{className, group};
+    if (std::find(m_watched.begin(), m_watched.end(), entry) != m_watched.end())
         return;
-    m_watched.push_back(className);
+    m_watched.push_back(std::move(entry));
     m_dirty = true;
 }
 
