@@ -6,7 +6,10 @@
 // step, crash records, the changed flag); the baseline gives the same axis values, traverses the model
 // once for the placements and makes the same toolkit step on the same components and model. The
 // program prints the ratio of the two median times, the checker's cost per pair at about 100, 1,000
-// and 10,000 pairs, and the time of a reset at a new tolerance, measured in this run.
+// and 10,000 pairs, and the time of a reset at a new tolerance, measured in this run. Each scene is
+// warmed by one untimed cycle of each path first: the first cycle after a scene is made also does
+// the first step's work (the model's adapters, the traversal's walk, every pair computed once), which
+// is printed on its own.
 #include "../tools/PressModelBuilder.hpp"
 
 #include "collision/Velk_Mire.hpp"
@@ -129,13 +132,57 @@ struct Scene {
     int Pairs() const { return 2 * slides - 1; }
 };
 
-// One scene at a time (each starts a new session).
+// One cycle of the checker: the axis values of each step, then the checker's step.
+long CheckerCycle(Scene& scene)
+{
+    long collisions = 0;
+    for (int step = 0; step < scene.steps; ++step) {
+        scene.model->SetAxesValues(scene.values[static_cast<std::size_t>(step)]);
+        scene.checker->UpdateCrashes(*scene.model);
+        collisions += static_cast<long>(scene.checker->GetCollisionCrashesRange().size());
+    }
+    return collisions;
+}
+
+// The least a step does: the same axis values, one traversal of the kinematic model for the
+// placements, the moved components' placements sent, the toolkit step and its collision list read.
+long ToolkitCycle(Scene& scene)
+{
+    MIRE_Handle_t const model = scene.checker->GetCollisionEngine()->GetMireCollisionModelHandle();
+    long collisions = 0;
+    for (int step = 0; step < scene.steps; ++step) {
+        scene.model->SetAxesValues(scene.values[static_cast<std::size_t>(step)]);
+        MIRE_StartMove();
+        scene.model->Traverse([&](KinematicComponent* component, Math::TransformMatrix* placement) {
+            if (auto const found = scene.moved.find(component); found != scene.moved.end())
+                MIRE_MoveLinearAbs(found->second, *placement);
+        });
+        MIRE_Update();
+        int const count = MIRE_GetCollisionCount(model);
+        for (int i = 1; i <= count; ++i) {
+            int a = 0, b = 0;
+            benchmark::DoNotOptimize(MIRE_GetCollision(model, i, &a, &b));
+        }
+        collisions += count;
+        MIRE_EndMove();
+    }
+    return collisions;
+}
+
+// The untimed first cycle of each scene, by its number of pairs.
+std::map<int, double> g_firstCycle;
+
+// One scene at a time (each starts a new session), warmed by one cycle of each path.
 Scene& TheScene(int slides)
 {
     static std::unique_ptr<Scene> scene;
     if (!scene || scene->slides != slides) {
         scene.reset();
         scene = std::make_unique<Scene>(slides, slides == kSlides ? kSteps : 36);
+        auto const start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(CheckerCycle(*scene));
+        g_firstCycle[scene->Pairs()] = SecondsSince(start);
+        benchmark::DoNotOptimize(ToolkitCycle(*scene));
     }
     return *scene;
 }
@@ -156,47 +203,15 @@ void Measure(benchmark::State& state, char const* path, Scene const& scene, F&& 
 void BM_CheckerStep(benchmark::State& state)
 {
     Scene& scene = TheScene(static_cast<int>(state.range(0)));
-    Measure(state, "checker", scene, [&] {
-        long collisions = 0;
-        for (int step = 0; step < scene.steps; ++step) {
-            scene.model->SetAxesValues(scene.values[static_cast<std::size_t>(step)]);
-            scene.checker->UpdateCrashes(*scene.model);
-            collisions += static_cast<long>(scene.checker->GetCollisionCrashesRange().size());
-        }
-        return collisions;
-    });
+    Measure(state, "checker", scene, [&] { return CheckerCycle(scene); });
 }
 
-// The least a step does: the same axis values, one traversal of the kinematic model for the
-// placements, the moved components' placements sent, the toolkit step and its collision list read.
 void BM_ToolkitStep(benchmark::State& state)
 {
     Scene& scene = TheScene(static_cast<int>(state.range(0)));
-    MIRE_Handle_t const model = scene.checker->GetCollisionEngine()->GetMireCollisionModelHandle();
-    Measure(state, "toolkit", scene, [&] {
-        long collisions = 0;
-        for (int step = 0; step < scene.steps; ++step) {
-            scene.model->SetAxesValues(scene.values[static_cast<std::size_t>(step)]);
-            MIRE_StartMove();
-            scene.model->Traverse([&](KinematicComponent* component, Math::TransformMatrix* placement) {
-                if (auto const found = scene.moved.find(component); found != scene.moved.end())
-                    MIRE_MoveLinearAbs(found->second, *placement);
-            });
-            MIRE_Update();
-            int const count = MIRE_GetCollisionCount(model);
-            for (int i = 1; i <= count; ++i) {
-                int a = 0, b = 0;
-                benchmark::DoNotOptimize(MIRE_GetCollision(model, i, &a, &b));
-            }
-            collisions += count;
-            MIRE_EndMove();
-        }
-        return collisions;
-    });
+    Measure(state, "toolkit", scene, [&] { return ToolkitCycle(scene); });
 }
 
-// The goal's size (30 slides, 59 pairs), then about 100, 1,000 and 10,000 pairs, each size's two paths
-// together so that each scene is built once.
 #define TARVIC_ENGINE_SIZE(slides, seconds)                                                        \
     BENCHMARK(BM_CheckerStep)->Arg(slides)->Unit(benchmark::kMillisecond)->MinTime(seconds);      \
     BENCHMARK(BM_ToolkitStep)->Arg(slides)->Unit(benchmark::kMillisecond)->MinTime(seconds)
@@ -227,6 +242,9 @@ int main(int argc, char** argv)
                              found == g_timings.end() ? std::nan("") : found->second.perCycle.Median() / (2 * slides - 1));
     }
     TarvicBench::ReportScaling("checker step, 99 to 9,999 pairs", scaling);
+    for (auto const& [pairCount, seconds] : g_firstCycle)
+        std::printf("The first checker cycle after the scene of %d pairs is made (untimed): %.3f ms\n", pairCount,
+                    1e3 * seconds);
 
     // A reset at another tolerance faces every element of the pair again.
     CollisionEngine* engine = TheScene(kSlides).checker->GetCollisionEngine();

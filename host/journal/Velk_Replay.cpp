@@ -708,7 +708,9 @@ private:
         auto [at, inserted] = m_handles.try_emplace(handle, live);
         if (inserted || at->second == live)
             return true;
-        Mismatch(expected, what() + " is " + handle + ", the replay gave another object");
+        bool const gone = live.form == Identity::Form::Null && ObjectOf<void>(at->second) == nullptr;
+        Mismatch(expected, what() + " is " + handle +
+                               (gone ? ", an object deleted or closed before this call" : ", the replay gave another object"));
         return true;
     }
 

@@ -171,8 +171,10 @@ TEST(ClosePart, AJournalThatClosesAPartAndOpensItsFileAgainReplays)
                     R"("code":68,"status":"ok"})");
     std::ostringstream staleOut, staleErr;
     EXPECT_EQ(Replay::RunReplayProgram({"--check", write("stale.jnl", stale)}, staleOut, staleErr), 1);
-    for (const char* record : {"seq 6 (line 7, VornOpen.Session.SavePart): argument \"part\" is @1",
-                               "seq 7 (line 8, VornOpen.Session.ClosePart): argument \"part\" is @1"})
+    for (const char* record : {"seq 6 (line 7, VornOpen.Session.SavePart): argument \"part\" is @1, an object deleted or closed "
+                               "before this call",
+                               "seq 7 (line 8, VornOpen.Session.ClosePart): argument \"part\" is @1, an object deleted or closed "
+                               "before this call"})
         EXPECT_NE(staleErr.str().find(record), std::string::npos) << staleErr.str();
     EXPECT_EQ(staleErr.str().find("code expected"), std::string::npos) << staleErr.str();
     OM::ResetSession();
