@@ -6,8 +6,10 @@
 // cost per station that stays flat within 1.5 and a 250-station set-up in under 5 seconds. Then, on a set-up line of one
 // station: a curve file of 100, 1,000 and 10,000 rows imported by the motion curves builder (the cost
 // of a row beyond a file of the header alone), and as many bodies of the lower die mounted onto the upper die's mount point by one mount point builder, each
-// with its cost per row or body. TARVIC_BENCH_STATIONS, TARVIC_BENCH_ROWS and TARVIC_BENCH_BODIES (lists
-// such as "10,100") replace the sizes.
+// with its cost per row or body. Last, press model parts of 100, 1,000 and 10,000 components under one
+// root, each with a linear axis and a box body, built through the press model builder, with the cost per
+// component. TARVIC_BENCH_STATIONS, TARVIC_BENCH_ROWS, TARVIC_BENCH_BODIES and TARVIC_BENCH_COMPONENTS
+// (lists such as "10,100") replace the sizes.
 #include "BenchReport.hpp"
 
 #include "../tools/PressModelBuilder.hpp"
@@ -186,6 +188,42 @@ double MountSeconds(int bodies)
     return seconds;
 }
 
+// A press model part of components components under one root, each with a linear axis and a box body.
+std::string ComponentsDescription(int components)
+{
+    std::string text = "kinematics BUILD\ncomponent ROOT -\n";
+    for (int i = 0; i < components; ++i) {
+        std::string const n = std::to_string(i);
+        std::string const x = std::to_string(300 * i);
+        text += "component C" + n + " ROOT\n";
+        text += "axis C" + n + " AX" + n + " linear origin " + x + " 0 500 x 0 0 -1 z 1 0 0\n";
+        text += "body C" + n + " CB" + n + " box " + std::to_string(300 * i - 50) + " -50 300 100 100 100\n";
+    }
+    return text;
+}
+
+// The build of that press model part into a new part of a fresh session.
+double ComponentsBuildSeconds(std::string const& description)
+{
+    OM::ResetSession();
+    PART_part* part = Part::CreatePart("components");
+    auto const start = std::chrono::steady_clock::now();
+    Tools::BuildPressModel(*part, description);
+    double const seconds = SecondsSince(start);
+    OM::ResetSession();
+    return seconds;
+}
+
+// The median time of runs calls of run (each returns its seconds).
+template <class Run>
+double MedianOfRuns(int runs, Run&& run)
+{
+    std::vector<double> seconds;
+    for (int i = 0; i < runs; ++i)
+        seconds.push_back(run());
+    return TarvicBench::Median(seconds);
+}
+
 std::vector<int> Sizes(char const* variable, std::vector<int> sizes)
 {
     if (char const* list = std::getenv(variable); list && *list) {
@@ -243,12 +281,7 @@ int main()
     // The cost of a row is taken beyond an import of the header alone (making the builder, reading the
     // file, committing the new axis are no cost per row), each from the median of nine imports: a
     // hundred rows cost less than the spread of single imports of the header alone.
-    auto importSeconds = [](int count) {
-        std::vector<double> seconds;
-        for (int i = 0; i < 9; ++i)
-            seconds.push_back(CurveImportSeconds(count));
-        return TarvicBench::Median(seconds);
-    };
+    auto importSeconds = [](int count) { return MedianOfRuns(9, [&] { return CurveImportSeconds(count); }); };
     double const headerOnly = importSeconds(0);
     std::printf("%6d curve rows imported in %.6f s\n", 0, headerOnly);
     std::vector<std::pair<long, double>> rows;
@@ -264,14 +297,24 @@ int main()
     // Up to 1,000 bodies a mount takes a few milliseconds, less than the spread of single runs: the
     // median of five.
     for (int count : Sizes("TARVIC_BENCH_BODIES", {100, 1000, 10000})) {
-        std::vector<double> runs;
-        for (int i = 0, runsOfSize = count <= 1000 ? 5 : 1; i < runsOfSize; ++i)
-            runs.push_back(MountSeconds(count));
-        double const seconds = TarvicBench::Median(runs);
+        double const seconds = MedianOfRuns(count <= 1000 ? 5 : 1, [&] { return MountSeconds(count); });
         std::printf("%6d bodies mounted in %.3f s\n", count, seconds);
         std::fflush(stdout);
         mounted.emplace_back(count, seconds / count);
     }
     TarvicBench::ReportScaling("mounting, 100 to 10,000 bodies on one component", mounted);
+
+    // A build of 100 components takes about a tenth of a second, within the spread of single runs on a
+    // loaded machine: the median of nine builds up to 100 components, of five up to 1,000, one beyond.
+    std::vector<std::pair<long, double>> built;
+    for (int count : Sizes("TARVIC_BENCH_COMPONENTS", {100, 1000, 10000})) {
+        std::string const description = ComponentsDescription(count);
+        double const seconds = MedianOfRuns(count <= 100 ? 9 : count <= 1000 ? 5 : 1,
+                                            [&] { return ComponentsBuildSeconds(description); });
+        std::printf("%6d components, each with an axis and a body, built in %.4f s\n", count, seconds);
+        std::fflush(stdout);
+        built.emplace_back(count, seconds / count);
+    }
+    TarvicBench::ReportScaling("press model part build, 100 to 10,000 components with an axis and a body", built);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "kinematics/Velk_Kinematics.hpp"
 
+#include "om/Velk_KeyedObjects.hpp"
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_Assembly.hpp"
 #include "part/Velk_Entity.hpp"
@@ -12,10 +13,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <list>
 #include <map>
 #include <memory>
-#include <set>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -950,11 +950,19 @@ bool QV_KIM::AdoptComponent(QV_KIM_component* component)
 
 bool QV_KIM::IsDegofIndexTaken(int index) const
 {
-    for (OM::Object* object : m_components) {
-        QV_KIM_component const* component = As<QV_KIM_component>(object);
-        QV_KIM_degof const* degof = component ? component->GetDegof() : nullptr;
-        if (degof != nullptr && degof->GetIndex() == index)
-            return true;
+    // Every degree of freedom of the session by index; then whether one of the index is the degree of
+    // freedom of a component of this kinematics.
+    static OM::KeyedObjects<int> byIndex(QV_KIM_degofClassId, {QV_KIM_degof::m_indexAttId},
+                                         [](OM::Object const* object) -> std::optional<int> {
+                                             return static_cast<QV_KIM_degof const*>(object)->GetIndex();
+                                         });
+    for (tag_t tag : byIndex.Find(index)) {
+        auto* degof = static_cast<QV_KIM_degof*>(OM::TagToPointer(tag));
+        for (OM::Object* referencer : OM::AskReferencingObjects(degof))
+            if (QV_KIM_component const* component = As<QV_KIM_component>(referencer);
+                component != nullptr && component->GetDegof() == degof &&
+                OM_has_link(this, m_componentsAttId, referencer))
+                return true;
     }
     return false;
 }
@@ -1183,21 +1191,6 @@ int QV_KIM_name_validate(UString const& name)
     return 0;
 }
 
-namespace {
-
-// Names of the components that count for uniqueness (invariant 3).
-UString FirstFreeName(std::set<std::string> const& taken, UString const& prefix, bool bareFirst, const char* separator)
-{
-    if (bareFirst && !taken.count(prefix.utf8()))
-        return prefix;
-    for (unsigned long n = 1;; ++n) {
-        std::string candidate = prefix.utf8() + separator + std::to_string(n);
-        if (!taken.count(candidate))
-            return UString(std::move(candidate));
-    }
-}
-
-}  // namespace
 
 namespace {
 
@@ -1222,8 +1215,8 @@ std::uint64_t NumberAfter(std::string const& name, std::string const& head)
 // kinematics (invariant 3): the components of its part that belong to it or to no kinematics.
 class TakenNumbers {
 public:
-    TakenNumbers(QV_KIM const* kim, std::string head)
-        : m_part(kim->GetOMPartTag()), m_kim(kim->GetOMTag()), m_head(std::move(head))
+    TakenNumbers(QV_KIM const* kim, std::string const& head)
+        : m_part(kim->GetOMPartTag()), m_kim(kim->GetOMTag()), m_head(head)
     {
         for (OM::Object* object : OM::ObjectsOfClass(m_part, QV_KIM_componentClassId))
             Count(static_cast<QV_KIM_component const*>(object));
@@ -1285,43 +1278,12 @@ private:
 
 // The taken numbers of the heads asked for last, kept right by a watch on the components' existence,
 // part, name and kinematics, so that making many components is not a pass over all of them each.
-class DefaultNameNumbers {
-public:
-    static DefaultNameNumbers& Get()
-    {
-        static DefaultNameNumbers numbers;
-        return numbers;
-    }
-
-    std::uint64_t LowestFree(QV_KIM const* kim, QV_KIM_component const* except, std::string const& head)
-    {
-        if (!m_watch.Take(m_changed))
-            m_heads.clear();
-        for (TakenNumbers& numbers : m_heads)
-            for (tag_t tag : m_changed)
-                numbers.Refresh(tag);
-        m_changed.clear();
-        auto found = std::find_if(m_heads.begin(), m_heads.end(),
-                                  [&](TakenNumbers const& numbers) { return numbers.IsFor(kim, head); });
-        if (found == m_heads.end()) {
-            if (m_heads.size() == kHeadsKept)
-                m_heads.pop_back();
-            m_heads.emplace_front(kim, head);
-        } else if (found != m_heads.begin()) {
-            m_heads.splice(m_heads.begin(), m_heads, found);
-        }
-        return m_heads.front().LowestFree(except);
-    }
-
-private:
-    static constexpr std::size_t kHeadsKept = 8;
-
-    DefaultNameNumbers() : m_watch(QV_KIM_componentClassId, {QV_storable_entity::m_nameAttId, QV_KIM_component::m_kimAttId}) {}
-
-    OM::ChangeWatch m_watch;
-    std::list<TakenNumbers> m_heads;  // most recently asked first
-    std::vector<tag_t> m_changed;
-};
+std::uint64_t LowestFreeNumber(QV_KIM const* kim, QV_KIM_component const* except, std::string const& head)
+{
+    static OM::KeptTables<TakenNumbers> numbers(QV_KIM_componentClassId,
+                                                {QV_storable_entity::m_nameAttId, QV_KIM_component::m_kimAttId});
+    return numbers.Get(kim, head).LowestFree(except);
+}
 
 }  // namespace
 
@@ -1331,7 +1293,7 @@ int QV_KIM_create_default_comp_name(QV_KIM* kim, QV_KIM_component* component, US
         return OM::OM_INVALID_TAG;
     // The lowest n >= 1 for which prefix followed by n names no other component that counts.
     std::string const& head = prefix.utf8();
-    out = UString(head + std::to_string(DefaultNameNumbers::Get().LowestFree(kim, component, head)));
+    out = UString(head + std::to_string(LowestFreeNumber(kim, component, head)));
     return 0;
 }
 
@@ -1339,12 +1301,30 @@ int QV_KIM_create_default_junction_name(QV_KIM* kim, QV_KIM_junction* junction, 
 {
     if (kim == nullptr || junction == nullptr)
         return OM::OM_INVALID_TAG;
-    std::set<std::string> taken;
-    for (QV_KIM_component const* component : kim->GetComponents())
-        for (int i = 0; i < component->AskJunctionCount(); ++i)
-            if (QV_KIM_junction const* other = component->AskJunction(i); other != nullptr && other != junction)
-                taken.insert(other->GetName().utf8());
-    UString const name = FirstFreeName(taken, base, true, "_");
+    // The base itself, else base_1, base_2, ...: the first that names no other junction of a component of
+    // the kinematics. Every junction of the session by name; then whether one of the name is a junction
+    // of a component of the kinematics.
+    static OM::KeyedObjects<std::string> byName(QV_KIM_junctionClassId, {QV_storable_entity::m_nameAttId},
+                                                [](OM::Object const* object) -> std::optional<std::string> {
+                                                    return static_cast<QV_KIM_junction const*>(object)->GetNameUtf8();
+                                                });
+    auto taken = [&](std::string const& candidate) {
+        for (tag_t tag : byName.Find(candidate)) {
+            OM::Object* other = OM::TagToPointer(tag);
+            if (other == junction)
+                continue;
+            for (OM::Object* referencer : OM::AskReferencingObjects(other))
+                if (As<QV_KIM_component>(referencer) != nullptr &&
+                    OM_has_link(referencer, QV_KIM_component::m_junctionsAttId, other) &&
+                    OM_has_link(kim, QV_KIM::m_componentsAttId, referencer))
+                    return true;
+        }
+        return false;
+    };
+    std::string text = base.utf8();
+    for (unsigned long n = 1; taken(text); ++n)
+        text = base.utf8() + "_" + std::to_string(n);
+    UString const name(std::move(text));
     junction->SetName(name);
     if (out != nullptr)
         *out = name;

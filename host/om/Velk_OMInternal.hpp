@@ -50,6 +50,7 @@ struct AttributeDef {
     bool undoable = true;
     bool persistent = true;      // saved in part files
     bool hasDefault = false, hasLimit = false;
+    bool watchedScalar = false;  // an int or double attribute some ChangeWatch was made for
     double limit = 0.0;
     int targetClassId = 0;       // 0: any object (unknown names are interfaces or later host classes)
     std::string fullName;

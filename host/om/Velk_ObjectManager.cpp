@@ -1226,11 +1226,14 @@ ChangeWatch::ChangeWatch(int classId, std::vector<AttributeId> attributes)
     Registry& registry = Reg();
     for (AttributeId a : m_attributes) {
         AttributeDef* def = registry.FindAttribute(a);
+        bool const scalar = def != nullptr && (def->kind == Kind::Int || def->kind == Kind::Double);
         bool const written = def != nullptr && !def->optional &&
-                             (def->kind == Kind::Utf8 || def->kind == Kind::ByteString || def->kind == Kind::Reference);
+                             (def->kind == Kind::Utf8 || def->kind == Kind::ByteString || def->kind == Kind::Reference || scalar);
         if (!written)
-            ERROR_raise(__FILE__, __LINE__, OM_WRONG_CLASS, "Attribute %u cannot be watched: not a string or reference",
-                        static_cast<unsigned>(a));
+            ERROR_raise(__FILE__, __LINE__, OM_WRONG_CLASS,
+                        "Attribute %u cannot be watched: not a string, reference, int or double", static_cast<unsigned>(a));
+        if (scalar)
+            def->watchedScalar = true;
     }
     Session::Get().AddWatch(this);
 }
@@ -1262,6 +1265,15 @@ namespace {
 static_assert(kWatchGroups == 2 && Object::HeaderWatchedAny == (Object::HeaderWatchedOf(0) | Object::HeaderWatchedOf(1)));
 std::uint64_t g_watchedChangeStamps[kWatchGroups] = {1, 1};
 }  // namespace
+
+void Internal::CheckScalarWrite(Object* object, AttributeId attribute, double value)
+{
+    AttributeDef const& def = Def(object, attribute);
+    if (def.hasLimit && !(value >= def.limit))  // NaN compares false
+        object->ThrowAttributeOutOfRange(attribute, value);
+    if (def.watchedScalar && Access::State(object) == Live)
+        Session::Get().NoteChange(object, attribute);
+}
 
 void Internal::NoteWatchedChange() noexcept
 {

@@ -72,6 +72,10 @@ namespace Internal {
 void NoteWatchedChange() noexcept;
 /// Moves on the stamp of each group whose bit (Object::HeaderWatchedOf) is in the header flags.
 void NoteWatchedChange(unsigned headerFlags) noexcept;
+/// The value setters' check of an int or double member about to take value: raises
+/// OM_ATTRIBUTE_OUT_OF_RANGE below the attribute's limit, and notes the write in the change watches
+/// (ChangeWatch) of the attribute.
+void CheckScalarWrite(Object* object, AttributeId attribute, double value);
 }  // namespace Internal
 
 /// Undo log: keeps the object's pre-image (by value) in the current undo step. Skipped while no undo
@@ -144,11 +148,13 @@ class Session;
 /// object manager depends on: the tags of objects that entered the session (created, loaded, brought
 /// back by undo), left it (deleted, their creation undone), moved to another part, or had one of the
 /// watched attributes written (by a primitive, by an undo, or by a deletion that clears a reference).
-/// Only string and reference attributes can be watched: every write of those goes through the object
-/// manager's own code. The watch records from its construction until its destruction.
+/// String, reference, int and double attributes can be watched: every write of those goes through the
+/// object manager's own code (ints and doubles through the value setter's check). The watch records from
+/// its construction until its destruction.
 class ChangeWatch {
 public:
-    /// @throws OM_WRONG_CLASS for an attribute that is not a string or reference attribute.
+    /// @throws OM_WRONG_CLASS for an attribute that is not a string, reference, int or double attribute,
+    /// or is optional.
     ChangeWatch(int classId, std::vector<AttributeId> attributes);
     ~ChangeWatch();
     ChangeWatch(ChangeWatch const&) = delete;

@@ -232,10 +232,8 @@ void SetValue(Object* self, AttributeId attribute, T& member, V value)
     } else if constexpr (std::is_same_v<T, tag_t>) {
         SetTagValue(self, attribute, value);
     } else {
-        if constexpr (std::is_same_v<T, double> || std::is_same_v<T, int>) {
-            if (!self->CheckAttributeValue(attribute, value))
-                self->ThrowAttributeOutOfRange(attribute, static_cast<double>(value));
-        }
+        if constexpr (std::is_same_v<T, double> || std::is_same_v<T, int>)
+            Internal::CheckScalarWrite(self, attribute, static_cast<double>(value));
         LogUnlessFlagged(self);
         member = static_cast<T>(value);
     }

@@ -1,11 +1,14 @@
 #include "part/Velk_Entity.hpp"
 
 #include "part/Velk_Assembly.hpp"
+#include "om/Velk_KeyedObjects.hpp"
 #include "om/Velk_OMInternal.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Velk {
@@ -80,15 +83,62 @@ OM::Object* TypedObject(tag_t tag)
     return object;
 }
 
+/// The labels of the entities of one part (part 0: of every part, as the class query takes it), counted.
+class PartLabels {
+public:
+    explicit PartLabels(tag_t part) : m_part(part)
+    {
+        for (OM::Object* object : OM::ObjectsOfClass(part, RM_entityClassId))
+            Count(object);
+    }
+
+    bool IsFor(tag_t part) const { return m_part == part; }
+
+    /// Counts the entity again as it is now (gone from the session, moved, labelled anew).
+    void Refresh(tag_t tag)
+    {
+        if (auto const found = m_labelOf.find(tag); found != m_labelOf.end()) {
+            auto const count = m_count.find(found->second);
+            if (--count->second == 0)
+                m_count.erase(count);
+            m_labelOf.erase(found);
+        }
+        if (OM::Object* object = OM::TagToTypedPointer(tag, RM_entityClassId); object && (m_part == 0 || object->GetOMPartTag() == m_part))
+            Count(object);
+    }
+
+    /// The highest label of an entity of the part (0 when none).
+    int Highest() const { return m_count.empty() ? 0 : m_count.rbegin()->first; }
+
+private:
+    void Count(OM::Object* object)
+    {
+        int const label = static_cast<RM_entity*>(object)->GetEntityLabel();
+        m_labelOf[object->GetOMTag()] = label;
+        ++m_count[label];
+    }
+
+    tag_t m_part;
+    std::unordered_map<tag_t, int> m_labelOf;
+    std::map<int, std::uint32_t> m_count;  // how many entities of the part carry a label
+};
+
+/// The highest label of the part's entities, from the labels of the parts asked for last, kept right by
+/// a watch on the entities' existence, part and label, so that making many entities is not a pass over
+/// all of them each.
+int HighestLabel(tag_t part)
+{
+    static OM::KeptTables<PartLabels> labels(RM_entityClassId, {RM_entity::m_entityLabelAttId});
+    return labels.Get(part).Highest();
+}
+
 }  // namespace
 
 void RM_entity::InitEntity(OM::Object* owner)
 {
     init_object(owner);
-    int label = 0;
-    for (OM::Object* other : OM::ObjectsOfClass(GetOMPartTag(), RM_entityClassId))
-        label = std::max(label, static_cast<RM_entity*>(other)->m_entityLabel);
-    OM::Pattern::SetValue(this, m_entityLabelAttId, m_entityLabel, label + 1);
+    // One more than the highest label of the part's entities (this one's is still 0).
+    OM::Pattern::SetValue(this, m_entityLabelAttId, m_entityLabel, HighestLabel(GetOMPartTag()) + 1);
 }
 
 void Part::BindToPartOf(OM::Object* object, OM::Object const* owner)

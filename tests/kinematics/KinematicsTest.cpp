@@ -422,6 +422,133 @@ TEST(Kinematics, DefaultNamesFollowEveryChangeOfTheComponents)
     ExpectDefaultNamesAsFromEveryComponent(kim, {nullptr, components.front()}, "after undoing those deletions");
 }
 
+// The default junction name as the rule gives it, from every junction of every component of the
+// kinematics: the base, else the first of base_1, base_2, ... that no junction but except carries.
+std::string JunctionNameFromEveryComponent(QV_KIM* kim, QV_KIM_junction const* except, std::string const& base)
+{
+    std::set<std::string> taken;
+    for (QV_KIM_component const* component : kim->GetComponents())
+        for (int i = 0; i < component->AskJunctionCount(); ++i)
+            if (QV_KIM_junction const* other = component->AskJunction(i); other != nullptr && other != except)
+                taken.insert(other->GetNameUtf8());
+    std::string name = base;
+    for (int n = 1; taken.count(name); ++n)
+        name = base + "_" + std::to_string(n);
+    return name;
+}
+
+// Default junction names (each junction of excepts given one, then its own name put back) and every
+// degree-of-freedom index up to a few beyond the highest, against the rule over every component.
+void ExpectJunctionNamesAndIndicesAsFromEveryComponent(QV_KIM* kim, std::vector<QV_KIM_junction*> const& excepts,
+                                                       std::string const& when)
+{
+    for (QV_KIM_junction* except : excepts)
+        for (std::string const base : {"J", "J_1", "AX_JUNC"}) {
+            std::string const expected = JunctionNameFromEveryComponent(kim, except, base);
+            UString const before = except->GetName();
+            UString name;
+            ASSERT_EQ(QV_KIM_create_default_junction_name(kim, except, UString(base), &name), 0);
+            EXPECT_EQ(name.utf8(), expected) << when << ", base " << base << ", for " << before.utf8();
+            EXPECT_EQ(except->GetName(), name);
+            except->SetName(before);
+        }
+    std::set<int> taken;
+    for (QV_KIM_component const* component : kim->GetComponents())
+        if (QV_KIM_degof const* degof = component->GetDegof())
+            taken.insert(degof->GetIndex());
+    for (int index = -1; index <= (taken.empty() ? 0 : *taken.rbegin()) + 2; ++index)
+        EXPECT_EQ(kim->IsDegofIndexTaken(index), taken.count(index) == 1) << when << ", index " << index;
+}
+
+// Junction names and free axis indices given while components, junctions and degrees of freedom come
+// and go, are renamed, re-indexed, moved between kinematics, undone, saved and loaded are the rule's
+// over every component as it is at that moment.
+TEST(Kinematics, JunctionNamesAndAxisIndicesFollowEveryChange)
+{
+    TempDirectory directory;
+    std::string const path = (directory.Path() / "junctions.vprt").string();
+    Machine m = MakeMachine();
+    SIM_KIM* other = SIM_KIMFactory::object(m.part->GetTag(), false);
+    // Components with an axis each, named and indexed as a model builder does.
+    auto addAxis = [&](QV_KIM* kim, std::string const& name) {
+        QV_KIM_component* component = QV_KIM_componentFactory::object(kim->GetTag(), false);
+        component->SetName(name);
+        QV_KIM_degof* degof = AddAxis(*component, name + "_AXIS", QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_X, {0, 0, 0},
+                                      Math::Matrix3::Identity());
+        QV_KIM_create_default_junction_name(kim, degof->GetJunction(), "J");
+        int index = 1;
+        while (kim->IsDegofIndexTaken(index))
+            ++index;
+        degof->SetIndex(index);
+        return component;
+    };
+    std::vector<QV_KIM_component*> made;
+    for (int i = 0; i < 6; ++i)
+        made.push_back(addAxis(m.kim, "M" + std::to_string(i)));
+    EXPECT_EQ(made[5]->AskJunction(0)->GetNameUtf8(), "J_5");
+    EXPECT_EQ(made[5]->GetDegof()->GetIndex(), 6);  // C and G carry index 0
+    auto junction = [&](std::size_t i) { return made[i]->AskJunction(0); };
+    ExpectJunctionNamesAndIndicesAsFromEveryComponent(m.kim, {junction(0), junction(3), m.c->AskJunction(0)},
+                                                      "after the first axes");
+
+    // The other kinematics' and a loose component's names and indices count only for their own.
+    QV_KIM_component* foreign = addAxis(other, "O");
+    QV_KIM_component* loose = QV_KIM_componentFactory::object(m.part->GetTag(), false);
+    QV_KIM_degof* looseAxis = AddAxis(*loose, "L_AXIS", QV_KIM_DEGOF_ROTARY, QV_KIM_DIRECTION_Z, {0, 0, 0},
+                                      Math::Matrix3::Identity());
+    looseAxis->GetJunction()->SetName("AX_JUNC");
+    looseAxis->SetIndex(9);
+    junction(1)->SetName("X");
+    junction(4)->SetName("J_9");
+    made[2]->GetDegof()->SetIndex(12);  // nothing else changes before the next question
+    ExpectJunctionNamesAndIndicesAsFromEveryComponent(m.kim, {junction(0), junction(4)}, "after renames");
+    ExpectJunctionNamesAndIndicesAsFromEveryComponent(other, {foreign->AskJunction(0)}, "the other kinematics");
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Axes\"");
+    auto changes = [&] {
+        m.kim->AdoptComponent(loose);                   // its junction and index count now
+        made[3]->RemoveJunction(junction(3));           // J_3 is no junction of the kinematics any more
+        made[0]->AddJunction(foreign->AskJunction(0));  // the other kinematics' junction, now also here
+        OM_delete_object(junction(2));
+        OM_delete_object(made[4]);
+        made[1]->SetDegof(looseAxis);
+        made[0]->GetDegof()->SetIndex(2);
+    };
+    changes();
+    ExpectJunctionNamesAndIndicesAsFromEveryComponent(m.kim, {junction(0), junction(5)}, "after the changes");
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Axes\""), 0);
+    ExpectJunctionNamesAndIndicesAsFromEveryComponent(m.kim, {junction(0), junction(3), junction(4)}, "after the undo");
+    // Done again after the undo, then more renames between two questions than any list of changes keeps.
+    changes();
+    for (int i = 0; i < 5000; ++i) {
+        junction(5)->SetName(UString("J_" + std::to_string(i % 7 + 1)));
+        made[5]->GetDegof()->SetIndex(i % 7 + 1);
+    }
+    ExpectJunctionNamesAndIndicesAsFromEveryComponent(m.kim, {junction(0), junction(5)}, "after it was done again");
+    UNDO_HM_delete_mark(mark, "\"Axes\"");
+
+    Part::SavePart(*m.part, path);
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(path);
+    SIM_KIM* kim = SIM_KIM_ask_main_of_part(loaded->GetTag())->GetKim();
+    std::vector<QV_KIM_junction*> junctions;
+    for (QV_KIM_component* component : kim->GetComponents())
+        if (component->AskJunctionCount() > 0)
+            junctions.push_back(component->AskJunction(0));
+    ASSERT_GE(junctions.size(), 4u);
+    std::size_t const components = kim->GetComponents().size();
+    ExpectJunctionNamesAndIndicesAsFromEveryComponent(kim, junctions, "after the load");
+    UNDO_HM_mark_t const afterLoad = UNDO_HM_set_mark("\"Loaded\"");
+    for (QV_KIM_component* component : kim->GetComponents())
+        if (QV_KIM_degof* degof = component->GetDegof(); degof != nullptr && degof->GetIndex() % 2 == 1)
+            OM_delete_object(component);
+    ExpectJunctionNamesAndIndicesAsFromEveryComponent(kim, {junctions.front()}, "after deleting loaded components");
+    ASSERT_EQ(UNDO_HM_undo_to_mark(afterLoad, "\"Loaded\""), 0);
+    UNDO_HM_delete_mark(afterLoad, "\"Loaded\"");
+    EXPECT_EQ(kim->GetComponents().size(), components);
+    ExpectJunctionNamesAndIndicesAsFromEveryComponent(kim, junctions, "after undoing those deletions");
+}
+
 // Mounting and unmounting a list at once leaves the mounted geometry as one tag after another would,
 // with the same count: repeats, 0, tags not mounted (stopping there or not), a tag mounted twice.
 TEST(Kinematics, GeometryListsMountAsOneTagAfterAnother)

@@ -1,13 +1,19 @@
 #include "fixtures/OMTestClasses.hpp"
 #include "fixtures/Tarvic_PartFixture.hpp"
+#include "fixtures/TempDirectory.hpp"
 
 #include "om/Velk_OMInternal.hpp"
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_Entity.hpp"
 #include "part/Velk_Part.hpp"
+#include "part/Velk_PartFile.hpp"
 #include "undo/Velk_Undo.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace Velk;
 using namespace Velk::Test;
@@ -141,5 +147,67 @@ TEST(Part, FirstEntityOfASubtypeFollowsDeletionsUndoMovesAndNewSessions)
     EXPECT_EQ(first(again, RM_lightweight_sheet_subtype), fresh);
     tag_t const solid = AddLightweightBody(*again, RM_lightweight_solid_subtype, "solid");
     EXPECT_EQ(first(again, RM_lightweight_solid_subtype), solid);
+    OM::ResetSession();
+}
+
+// A new entity's label is one more than the highest label among the part's entities at that moment,
+// through deletions of the highest, undo, moves between parts, a fresh session and a load.
+TEST(Part, NewEntityLabelsFollowTheHighestLabelOfThePart)
+{
+    TempDirectory directory;
+    std::string const path = (directory.Path() / "labels.vprt").string();
+    auto highest = [](PART_part* part) {
+        int label = 0;
+        for (OM::Object* object : OM::ObjectsOfClass(part->GetTag(), RM_entityClassId))
+            label = std::max(label, static_cast<RM_entity*>(object)->GetEntityLabel());
+        return label;
+    };
+    auto labelOf = [](tag_t entity) { return static_cast<RM_entity*>(OM::TagToPointer(entity))->GetEntityLabel(); };
+    int made = 0;
+    auto make = [&](PART_part* part) {
+        int const expected = highest(part) + 1;
+        std::string const name = "e" + std::to_string(made++);
+        tag_t const entity = made % 2 == 0 ? AddBox(*part, {double(made), 0, 0}, 1.0, name)
+                                           : AddLightweightBody(*part, RM_lightweight_sheet_subtype, name);
+        EXPECT_EQ(labelOf(entity), expected) << name;
+        return entity;
+    };
+    PART_part* part = FreshPartSession("labels");
+    PART_part* other = Part::CreatePart("other");
+    std::vector<tag_t> mine, theirs;
+    for (int i = 0; i < 6; ++i) {
+        mine.push_back(make(part));
+        if (i % 2 == 0)
+            theirs.push_back(make(other));
+    }
+    EXPECT_EQ(labelOf(mine.back()), 6);
+    EXPECT_EQ(labelOf(theirs.back()), 3);
+
+    OM_delete_object(OM::TagToPointer(mine[5]));  // the highest: its label is given again
+    EXPECT_EQ(labelOf(make(part)), 6);
+    OM_delete_object(OM::TagToPointer(mine[2]));  // one below: not
+    EXPECT_EQ(labelOf(make(part)), 7);
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Labels\"");
+    for (OM::Object* object : OM::ObjectsOfClass(part->GetTag(), RM_entityClassId))
+        if (static_cast<RM_entity*>(object)->GetEntityLabel() >= 6)
+            OM_delete_object(object);
+    make(part);
+    make(other);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Labels\""), 0);
+    UNDO_HM_delete_mark(mark, "\"Labels\"");
+    EXPECT_EQ(labelOf(make(part)), 8);
+
+    Part::BindToPartOf(OM::TagToPointer(theirs.back()), part);  // label 3 leaves the other part
+    make(other);
+    Part::BindToPartOf(OM::TagToPointer(mine[4]), other);  // label 5 comes
+    make(other);
+    make(part);
+
+    Part::SavePart(*part, path);
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(path);
+    make(loaded);
+    make(Part::CreatePart("empty"));
     OM::ResetSession();
 }

@@ -61,6 +61,24 @@ int CodeOf(auto&& call)
     return 0;
 }
 
+// The value table made the slow way from the objects as they are now: every unit's own axes, one by
+// one, at the unit's angle from the tree's angle map.
+SimulationController::AxisValueTable TableFromTheObjects(SimulationController const& controller)
+{
+    ControllerTree const* tree = controller.GetControllerTree();
+    ControllerTree::CycleAngles const angles =
+        tree->GetSynchronizedCycleAngle(controller.GetCurrentAngle(), controller.GetSimulationDomain());
+    SimulationController::AxisValueTable table;
+    tree->GetRootController()->Traverse([&](ControllerNode const* unit) {
+        for (AxisControlData* axis : unit->GetAxesInternal()) {
+            table.axes.push_back(axis);
+            table.values.push_back(unit->AxisValueAt(*axis, angles.at(const_cast<ControllerNode*>(unit))));
+        }
+        return true;
+    });
+    return table;
+}
+
 }  // namespace
 
 TEST_F(ControllerFixture, NewControllerState)
@@ -203,21 +221,10 @@ TEST_F(ControllerFixture, ValueTableFollowsTheTreeAndItsUndo)
     ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "c", 1080, 1080), u3));
     controller->SetSimulationDomain(BaseCycleDomain<360>(2));
 
-    // The slow path: every unit's own axes, one by one, at the unit's angle from the tree's angle map.
     auto expectTableAt = [&](SimulationController::AxisValueTable const& table) {
-        ControllerTree::CycleAngles const angles =
-            tree->GetSynchronizedCycleAngle(controller->GetCurrentAngle(), controller->GetSimulationDomain());
-        std::vector<AxisControlData*> axes;
-        std::vector<double> values;
-        root->Traverse([&](ControllerNode* unit) {
-            for (AxisControlData* axis : unit->GetAxesInternal()) {
-                axes.push_back(axis);
-                values.push_back(unit->AxisValueAt(*axis, angles.at(unit)));
-            }
-            return true;
-        });
-        EXPECT_EQ(table.axes, axes);
-        EXPECT_EQ(table.values, values);
+        SimulationController::AxisValueTable const expected = TableFromTheObjects(*controller);
+        EXPECT_EQ(table.axes, expected.axes);
+        EXPECT_EQ(table.values, expected.values);
     };
 
     SimulationController::AxisValueTable table;
@@ -241,6 +248,87 @@ TEST_F(ControllerFixture, ValueTableFollowsTheTreeAndItsUndo)
     expectTableAt(table);
     EXPECT_EQ(table.axes, before.axes);
     EXPECT_EQ(table.values, before.values);
+}
+
+// What a step has read of the tree is never used after any of it changed: after each edit, and after
+// its undo, the table equals the one made from the objects at angles that go on, go back and jump, and
+// a second controller stepped in turn keeps its own.
+TEST_F(ControllerFixture, ValueTableFollowsEveryEditOfWhatTheStepReads)
+{
+    ControllerNode* u1 = MakeUnit(*controller, "U1", nullptr, 90, 30, 2);
+    ControllerNode* u2 = MakeUnit(*controller, "U2", u1, 10, 100);
+    AxisControlColumn* a = MakeRamp(part, "a", 360, 360);
+    AxisControlColumn* b = MakeRamp(part, "b", 12, 720);
+    AxisControlColumn* off = MakeRamp(part, "off", 360, 360);
+    off->SetEnable(false);
+    AxisControlColumn* c = MakeRamp(part, "c", 90, 360);
+    ConstantAxisData* k = ConstantAxisDataFactory::Create(part);
+    k->SetValue(4.0);
+    ASSERT_TRUE(tree->AddAxis(a, u1));
+    ASSERT_TRUE(tree->AddAxis(b, u2));
+    ASSERT_TRUE(tree->AddAxis(off, u2));
+    ASSERT_TRUE(tree->AddAxis(k, u2));
+    ASSERT_TRUE(tree->AddAxis(c, controller->GetDefaultControllerUnit()));
+    controller->SetSimulationDomain(BaseCycleDomain<360>(2));
+
+    PART_part* other = Part::CreatePart("other");
+    SimulationController* second = SimulationControllerFactory::Instance(other);
+    ASSERT_TRUE(second->GetControllerTree()->AddAxis(MakeRamp(other, "x", 36, 360), second->GetDefaultControllerUnit()));
+
+    SimulationController::AxisValueTable table;
+    auto expectAtEveryAngle = [&](std::string const& when) {
+        for (double angle : {650.0, 10.0, 11.0, 359.5, 0.0, 719.999, 100.0, 95.0, 400.0}) {
+            for (SimulationController* each : {controller, second}) {
+                each->SetCurrentAngle(angle);
+                each->FillCurrentAxesValues(table);
+                SimulationController::AxisValueTable const expected = TableFromTheObjects(*each);
+                EXPECT_EQ(table.axes, expected.axes) << when << " at " << angle;
+                EXPECT_EQ(table.values, expected.values) << when << " at " << angle;
+            }
+        }
+    };
+    std::vector<std::pair<char const*, std::function<void()>>> const edits{
+        {"an entry", [&] { a->SetValue(100, -55.5); }},
+        {"the entries and their number", [&] { a->ResetFromVector({1.0, 9.0, -3.0}, 360); }},
+        {"the period", [&] { b->SetMaxAngle(300); }},
+        {"a column disabled", [&] { b->SetEnable(false); }},
+        {"a column enabled", [&] { off->SetEnable(true); }},
+        {"a constant", [&] { k->SetValue(-8.0); }},
+        {"a column added", [&] { ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "d", 7, 360), u2)); }},
+        {"a column removed", [&] { ASSERT_TRUE(tree->RemoveAxis(a)); }},
+        {"a column deleted", [&] { OM_delete_object(c); }},
+        {"a column moved", [&] { ASSERT_TRUE(tree->MoveAxis(b, u1)); }},
+        {"a unit's synchronisation angle", [&] { u2->SetUnitSynchronizationAngle(200); }},
+        {"a unit's domain", [&] { u1->SetControlDomain(BaseCycleDomain<360>(3)); }},
+        {"a unit moved", [&] { ASSERT_TRUE(tree->MoveControllerNode(u2, nullptr)); }},
+        {"a unit removed", [&] { ASSERT_TRUE(tree->RemoveControllerNode(u1)); }},
+    };
+    expectAtEveryAngle("before");
+    for (auto const& [what, edit] : edits) {
+        UNDO_HM_mark_t const mark = UNDO_HM_set_mark(what);
+        edit();
+        expectAtEveryAngle(std::string(what) + " changed");
+        UNDO_HM_undo_to_mark(mark, what);
+        expectAtEveryAngle(std::string(what) + " undone");
+    }
+
+    // A loaded part, in a new session whose tags start again from 1.
+    controller->SetCurrentAngle(123);
+    SimulationController::AxisValueTable before;
+    controller->FillCurrentAxesValues(before);
+    std::filesystem::path const file = std::filesystem::temp_directory_path() / "tarvic_controller_step_table.vprt";
+    Part::SavePart(*part, file.string());
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(file.string());
+    std::filesystem::remove(file);
+    ASSERT_NE(loaded, nullptr);
+    BaseTypes::IteratorByClass const controllers(*loaded, SimulationControllerClassId);
+    ASSERT_EQ(controllers.size(), 1u);
+    auto* again = static_cast<SimulationController*>(controllers.First());
+    again->FillCurrentAxesValues(table);
+    EXPECT_EQ(table.values, before.values);
+    EXPECT_EQ(table.values, TableFromTheObjects(*again).values);
+    EXPECT_EQ(table.axes, TableFromTheObjects(*again).axes);
 }
 
 // Setting the angle the controller already has changes nothing an undo could see: each mark puts back

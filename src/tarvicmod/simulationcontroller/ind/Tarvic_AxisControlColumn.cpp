@@ -1,10 +1,8 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 
-#include "geometry/Velk_Tolerance.hpp"
 #include "system/Velk_Memory.hpp"
 #include "tarvicmod/signal/ind/Tarvic_ManagedObjects.hpp"
 
-#include <algorithm>
 
 namespace Velk::Tarvic {
 
@@ -48,36 +46,8 @@ double AxisControlColumn::GetPrecision() const
 
 double AxisControlColumn::GetValueAt(BaseCycleAngle<360> angle) const
 {
-    std::vector<double> const& v = m_values.values();
-    int const n = static_cast<int>(v.size());
-    if (n < 1)
-        return 0.0;
-    if (n == 1)
-        return v[0];
-    double const a = angle.GetValue();
-    if (a < 0.0)
-        return v[0];
-    double const period = m_maxAngle;
-    // At or beyond the period (within its tolerance) the curve is back at its start; this also keeps a
-    // period of 0 from dividing.
-    if (!(period - Math::GetULPTolerance(a, period) > a))
-        return v[0];
-    double const t = a / period;
-    double const s = 1.0 / n;
-    // The segment is the least k with t <= k * s + s (products as written), or n. Those bounds grow with k
-    // (rounding is monotone), so the search may start at the segment t * n points at and step from there
-    // to the same k that counting up from 0 reaches, without walking the whole table.
-    auto beyond = [&](int segment) { return t > segment * s + s; };
-    int k = std::clamp(static_cast<int>(t * n), 0, n);
-    while (k > 0 && !beyond(k - 1))
-        --k;
-    while (k < n && beyond(k))
-        ++k;
-    // t < 1 here, so k ends below n; the bound only guards the table against a rounding surprise.
-    if (k > n - 1)
-        k = n - 1;
-    int const j = (k + 1) % n;
-    return v[k] + (v[j] - v[k]) * n * (t - k * s);
+    double const* v = GetValuesData();
+    return ValueAt([v](int k) { return v[k]; }, GetValuesLength(), m_maxAngle, angle.GetValue());
 }
 
 char* AxisControlColumn::ask_journal_class_name() const

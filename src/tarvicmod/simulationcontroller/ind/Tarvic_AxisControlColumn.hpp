@@ -5,6 +5,9 @@
 
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlData.hpp"
 
+#include "geometry/Velk_Tolerance.hpp"
+
+#include <algorithm>
 #include <vector>
 
 namespace Velk::Tarvic {
@@ -43,6 +46,12 @@ public:
     /// first entry for a negative angle and for an angle at or beyond the period (within the cycle-angle
     /// tolerance), so a period of 0 never divides.
     double GetValueAt(BaseCycleAngle<360> angle) const override;
+    /// GetValueAt over n entries with the given period, entry k read as entry(k): the one evaluation of
+    /// a column, for the controller's step that keeps a column's entries and period at hand.
+    template <class Entry>
+    static double ValueAt(Entry&& entry, int n, double period, double angle);
+    /// The entries in order (valid until the table changes).
+    double const* GetValuesData() const { return m_values.values().data(); }
 
     char* ask_journal_class_name() const override;
 
@@ -59,5 +68,38 @@ public:
     /// A new empty column in the part of owner (period 0, evaluates to 0.0).
     static AxisControlColumn* Create(OM::Object const* owner);
 };
+
+template <class Entry>
+double AxisControlColumn::ValueAt(Entry&& entry, int n, double period, double a)
+{
+    if (n < 1)
+        return 0.0;
+    if (n == 1)
+        return entry(0);
+    if (a < 0.0)
+        return entry(0);
+    // At or beyond the period (within its tolerance) the curve is back at its start; this also keeps a
+    // period of 0 from dividing.
+    if (!(period - Math::GetULPTolerance(a, period) > a))
+        return entry(0);
+    double const t = a / period;
+    double const s = 1.0 / n;
+    // The segment is the least k with t <= k * s + s (products as written), or n. Those bounds grow with k
+    // (rounding is monotone), so the search may start at the segment t * n points at and step from there
+    // to the same k that counting up from 0 reaches, without walking the whole table.
+    auto beyond = [&](int segment) { return t > segment * s + s; };
+    int k = std::clamp(static_cast<int>(t * n), 0, n);
+    while (k > 0 && !beyond(k - 1))
+        --k;
+    while (k < n && beyond(k))
+        ++k;
+    // t < 1 here, so k ends below n; the bound only guards the table against a rounding surprise.
+    if (k > n - 1)
+        k = n - 1;
+    // The segment after the last entry runs back to the first.
+    int const j = k + 1 < n ? k + 1 : 0;
+    double const vk = entry(k);
+    return vk + (entry(j) - vk) * n * (t - k * s);
+}
 
 }  // namespace Velk::Tarvic

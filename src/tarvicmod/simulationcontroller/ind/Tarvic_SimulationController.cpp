@@ -1,8 +1,13 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 
+#include "om/Velk_ObjectManager.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_UnitControllerImpl.hpp"
 
+#include <array>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Velk::Tarvic {
@@ -29,6 +34,192 @@ VELK_OM_REGISTER(QVKimController, "Velk::Tarvic::QVKimController", 1000, 0x0, "V
                  "Velk::Tarvic::QVKimController", 2, VELK_OM_SIZE(QVKimController), 1037980815u,
                  VELK_OM_OPTIONAL_ATT(QVKimController, m_kimRootComponent, 1001, 0x5c0c000, 0x4, 0x10000,
                                       "Velk::QV_KIM_component", nullptr));
+
+namespace {
+
+// What a step reads of a controller tree, laid out in step order, for as long as none of the objects it
+// was read from changes: the units in pre-order with their offsets, and every axis with its unit and, for
+// a column, its entries and period. The tree's classes are watched, so the object manager's watched
+// change stamp moves with every write to them, their creation, deletion, undo and load; a table is kept
+// only for the stamp it was read under.
+//
+// At 10,000 axes the axis objects and their tables are spread over far more memory than stays in cache
+// from one step to the next; a step over this table reads it in order and touches of each column only
+// the entries near its angle, asked for a few axes ahead.
+bool const g_treeWatched = [] {
+    for (const char* name : {"Velk::Tarvic::ControllerTree", "Velk::Tarvic::ControllerNode",
+                             "Velk::Tarvic::ControllerSynchronization", "Velk::Tarvic::AxisControlData"})
+        OM::WatchChanges(name);
+    return true;
+}();
+
+struct StepTable {
+    struct Unit {
+        ControllerNode const* unit;
+        std::size_t parent;     // index in units; the root is its own parent
+        double offsetToParent;  // GetOffsetToParent, read for every unit but the root
+        bool hasEnabledAxis;    // only then is its control domain read
+    };
+    enum class Kind : unsigned char { Disabled, Column, Other };
+    // A column's entries near the angle of the last step, copied here: angles that advance read them in
+    // turn, and only every kWindow-th step goes to the column's own table.
+    static constexpr int kWindow = 8;
+    struct Axis {
+        double const* entries;  // a column's entries, count of them
+        int count;
+        double period;
+        std::uint32_t unit;
+        Kind kind;
+        mutable int windowFirst = -kWindow;  // entries windowFirst onwards (none yet)
+        mutable std::array<double, kWindow> window{};
+
+        double Entry(int k) const
+        {
+            auto const at = static_cast<unsigned>(k - windowFirst);
+            if (at < static_cast<unsigned>(kWindow))
+                return window[at];
+            // The first entry, where the last segment leads back, is read where it lies.
+            if (k == 0 && windowFirst != 0)
+                return entries[0];
+            windowFirst = k & ~(kWindow - 1);
+            int const copied = std::min(kWindow, count - windowFirst);
+            std::copy(entries + windowFirst, entries + windowFirst + copied, window.begin());
+            return window[static_cast<std::size_t>(k - windowFirst)];
+        }
+    };
+    ControllerTree const* tree = nullptr;
+    std::vector<Unit> units;
+    std::vector<Axis> steps;
+    std::vector<AxisControlData*> axes;  // aligned with steps
+};
+
+std::shared_ptr<StepTable const> MakeStepTable(ControllerTree const& tree, ControllerNode const& root)
+{
+    auto table = std::make_shared<StepTable>();
+    table->tree = &tree;
+    auto walk = [&](auto&& self, ControllerNode const* unit, std::size_t parent) -> void {
+        std::size_t const index = table->units.size();
+        double const offset = index == 0 ? 0.0 : unit->GetOffsetToParent().GetValue();
+        table->units.push_back({unit, index == 0 ? 0 : parent, offset, false});
+        for (AxisControlData* axis : unit->GetAxesRange()) {
+            StepTable::Axis step{nullptr, 0, 0.0, static_cast<std::uint32_t>(index), StepTable::Kind::Disabled};
+            if (axis->IsEnabled()) {
+                table->units[index].hasEnabledAxis = true;
+                step.kind = StepTable::Kind::Other;
+                if (axis->GetOMClassId() == AxisControlColumn::ThisClassId) {
+                    auto const* column = static_cast<AxisControlColumn const*>(axis);
+                    step = {column->GetValuesData(), column->GetValuesLength(), column->GetMaxAngle().GetValue(),
+                            step.unit, StepTable::Kind::Column};
+                }
+            }
+            table->steps.push_back(step);
+            table->axes.push_back(axis);
+        }
+        for (ControllerNode* child : unit->GetChildrenRange())
+            self(self, child, index);
+    };
+    walk(walk, &root, 0);
+    return table;
+}
+
+// The tables by tree, all dropped when the stamp moves. A step holds its table by pointer, so that a
+// table made again meanwhile never changes one in use.
+std::shared_ptr<StepTable const> StepTableOf(ControllerTree const& tree)
+{
+    static std::uint64_t stamp = 0;
+    static std::unordered_map<tag_t, std::shared_ptr<StepTable const>> tables;
+    std::uint64_t const now = OM::AskWatchedChangeStamp();
+    if (stamp != now) {
+        tables.clear();
+        stamp = now;
+    }
+    std::shared_ptr<StepTable const>& kept = tables[tree.GetOMTag()];
+    if (kept == nullptr || kept->tree != &tree) {
+        ControllerNode const* root = tree.GetRootController();
+        if (root == nullptr)
+            return nullptr;
+        kept = MakeStepTable(tree, *root);
+    }
+    return kept;
+}
+
+// The unit angles in a step: the angle in the simulation domain, and in the unit's own control domain
+// for a unit with an enabled axis. False (nothing filled) when one of them cannot be taken: the walk over
+// the tree then raises what it raises, where it raises it.
+template <class Angles>
+bool TakeUnitAngles(StepTable const& table, BaseCycleAngle<360> angle, BaseCycleDomain<360> const& domain,
+                    Angles& unwrapped, Angles& axisAngles)
+{
+    try {
+        for (std::size_t u = 0; u < table.units.size(); ++u) {
+            StepTable::Unit const& unit = table.units[u];
+            unwrapped[u] = u == 0 ? angle.GetValue() : unwrapped[unit.parent] + unit.offsetToParent;
+            BaseCycleAngle<360> const unitAngle = WrapCycleAngle(BaseCycleAngle<360>(unwrapped[u]), domain);
+            axisAngles[u] = unit.hasEnabledAxis ? unit.unit->GetAxisAngle(unitAngle).GetValue() : 0.0;
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// A hint that the entries of step near its angle are read soon, when its window does not hold them;
+// changes nothing.
+void PrefetchEntries(StepTable::Axis const& step, double angle)
+{
+    if (step.kind != StepTable::Kind::Column || step.count < 1)
+        return;
+    double at = angle / step.period * step.count;
+    if (!(at >= 0.0))
+        at = 0.0;
+    int const last = step.count - 1;
+    int const k = at < static_cast<double>(last) ? static_cast<int>(at) : last;
+    int const next = k < last ? k + 1 : 0;
+    if (static_cast<unsigned>(next - step.windowFirst) >= static_cast<unsigned>(StepTable::kWindow)) {
+        double const* const first = step.entries + (next & ~(StepTable::kWindow - 1));
+        __builtin_prefetch(first);
+        __builtin_prefetch(first + StepTable::kWindow - 1);
+    }
+}
+
+// Every axis of the table at its unit's angle, as the walk over the tree gives them. False (table left
+// empty) when a unit angle cannot be taken.
+template <class Angles>
+bool FillFromStepTable(StepTable const& steps, BaseCycleAngle<360> angle, BaseCycleDomain<360> const& domain,
+                       Angles& unwrapped, Angles& axisAngles, SimulationController::AxisValueTable& table)
+{
+    if (!TakeUnitAngles(steps, angle, domain, unwrapped, axisAngles))
+        return false;
+    constexpr std::size_t kAhead = 8;
+    std::size_t const count = steps.steps.size();
+    table.axes.assign(steps.axes.begin(), steps.axes.end());
+    table.values.resize(count);
+    std::size_t i = 0;
+    try {
+        for (; i < count; ++i) {
+            if (i + kAhead < count) {
+                StepTable::Axis const& ahead = steps.steps[i + kAhead];
+                PrefetchEntries(ahead, axisAngles[ahead.unit]);
+            }
+            StepTable::Axis const& step = steps.steps[i];
+            double value = 0.0;
+            if (step.kind == StepTable::Kind::Column)
+                value = AxisControlColumn::ValueAt([&step](int k) { return step.Entry(k); }, step.count, step.period,
+                                                   axisAngles[step.unit]);
+            else if (step.kind == StepTable::Kind::Other)
+                value = steps.axes[i]->GetValueAt(axisAngles[step.unit]);
+            table.values[i] = value;
+        }
+    } catch (...) {
+        // As the walk leaves it: the axes before the one that raised.
+        table.axes.resize(i);
+        table.values.resize(i);
+        throw;
+    }
+    return true;
+}
+
+}  // namespace
 
 SimulationController* SimulationControllerFactory::Instance(OM::Object const* owner)
 {
@@ -180,11 +371,25 @@ void SimulationController::FillCurrentAxesValues(AxisValueTable& table) const
     SimulationControllerDriver const* driver = GetSimulationControllerDriver();
     if (tree == nullptr || driver == nullptr)
         return;
-    tree->ForEachSynchronizedValue(driver->GetCurrentSimulationAngle(), driver->GetSimulationDomain(),
-                                   [&](ControllerNode const*, AxisControlData* axis, double value) {
-                                       table.axes.push_back(axis);
-                                       table.values.push_back(value);
-                                   });
+    BaseCycleAngle<360> const angle = driver->GetCurrentSimulationAngle();
+    BaseCycleDomain<360> const domain = driver->GetSimulationDomain();
+    if (std::shared_ptr<StepTable const> const steps = StepTableOf(*tree)) {
+        constexpr std::size_t kFewUnits = 32;
+        std::size_t const units = steps->units.size();
+        if (units <= kFewUnits) {
+            std::array<double, kFewUnits> unwrapped, axisAngles;
+            if (FillFromStepTable(*steps, angle, domain, unwrapped, axisAngles, table))
+                return;
+        } else {
+            std::vector<double> unwrapped(units), axisAngles(units);
+            if (FillFromStepTable(*steps, angle, domain, unwrapped, axisAngles, table))
+                return;
+        }
+    }
+    tree->ForEachSynchronizedValue(angle, domain, [&](ControllerNode const*, AxisControlData* axis, double value) {
+        table.axes.push_back(axis);
+        table.values.push_back(value);
+    });
 }
 
 template <class Keep>
