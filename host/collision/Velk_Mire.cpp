@@ -1,16 +1,26 @@
 // The collision toolkit over FCL.
 //
+// Layout. A handle is a record in the handle table: records live in chunks that are never freed
+// while the library is loaded, so a handle check reads one record after finding its chunk by
+// address, and a released or foreign pointer is never dereferenced as an object. A component is an
+// index into the component table, whose entries hold what a step reads and writes (stamp, placed box,
+// placement) in the first cache lines and the component's lists behind them; pairs name their
+// components by index, so that a model's evaluation walks two dense arrays.
+//
 // Invariants:
-//  1. Every live object is in g_objects; a handle that is not there is refused, so a released or
-//     foreign pointer is never dereferenced.
-//  2. For every pair (a, b) of a model m, a->models and b->models each hold m once for that pair
+//  1. Every live object has a live record in g_handles; a handle that is not a live record is
+//     refused. A released record is handed out again only after kReleasedKept others were released.
+//  2. For every pair (a, b) of a model m, the models of a and of b each hold m once for that pair
 //     (twice for a pair of a component with itself). Releasing a model or a component keeps this.
 //  3. A component's stamp changes whenever something that can change one of its pairs' results
 //     changes: its placement at an update, its list of geometries, the shape of one of them. Stamps
 //     are never reused, so a pair whose cached stamps equal its components' stamps is up to date.
-//  4. A model is dirty whenever its collision list may be out of date: one of its components got a
-//     new stamp or id, or its pairs or mode changed. Reading the list of a dirty model recomputes it.
-//  5. A component with a pending placement is in g_moved exactly once.
+//     Every new stamp is drawn from g_nextStamp, which therefore moves whenever any component changed.
+//  4. A model's collision list may be out of date only when the model is dirty (its pairs or mode
+//     changed) or g_nextStamp moved since the list was made. Reading such a list walks the pairs again,
+//     computing those whose stamps are stale.
+//  5. A component with a pending placement has exactly one entry in g_moved, at its pendingAt; the
+//     entry of a component released before the update names no component.
 #include "collision/Velk_Mire.hpp"
 
 #include "system/Velk_Error.hpp"
@@ -26,7 +36,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -48,7 +60,7 @@ struct RegisterMessages {
     }
 } const g_registerMessages;
 
-enum class Kind { Model, Component, Geometry };
+enum class Kind : std::uint8_t { Model, Component, Geometry };
 
 const char* KindName(Kind kind)
 {
@@ -79,11 +91,12 @@ struct Box {
         lo = lo.cwiseMin(other.lo);
         hi = hi.cwiseMax(other.hi);
     }
-    /// The tight box of this box placed by X: the rotated box's extent along each axis is |R| h.
-    Box Placed(Placement const& X) const
+    /// The half extent of this box turned by X's rotation R along each axis: |R| h.
+    Vector3 PlacedHalf(Placement const& X) const { return X.linear().cwiseAbs() * (0.5 * (hi - lo)); }
+    /// The tight box of this box placed by X, given its PlacedHalf at X.
+    Box Placed(Placement const& X, Vector3 const& half) const
     {
         Vector3 const center = X * (0.5 * (lo + hi));
-        Vector3 const half = X.linear().cwiseAbs() * (0.5 * (hi - lo));
         Box result;
         result.lo = center - half;
         result.hi = center + half;
@@ -123,23 +136,23 @@ struct Shape {
 
 }  // namespace
 
+/// A handle: one record of the handle table.
 struct MIRE_Object_s {
-    explicit MIRE_Object_s(Kind k) : kind(k) {}
-    virtual ~MIRE_Object_s() = default;
-    Kind const kind;
+    Kind kind = Kind::Model;
+    bool live = false;
+    std::uint32_t index = 0;  // a component's entry in the component table
+    void* object = nullptr;   // a model or a geometry
 };
+static_assert(sizeof(MIRE_Object_s) == 16, "a record's offset in its chunk is a shift of its index");
 
 namespace {
 
 struct Model;
-struct Component;
 
-struct Geometry final : MIRE_Object_s {
-    static constexpr Kind kKind = Kind::Geometry;
-    Geometry() : MIRE_Object_s(kKind) {}
+struct Geometry {
     std::shared_ptr<Shape const> shape;
     int type = MIRE_GEOM_TYPE_UNKNOWN;
-    std::vector<Component*> components;
+    std::vector<std::uint32_t> components;
 
     bool HasTriangles() const { return shape && shape->bvh; }
     bool HasInside() const
@@ -150,36 +163,37 @@ struct Geometry final : MIRE_Object_s {
     }
 };
 
-struct Component final : MIRE_Object_s {
-    static constexpr Kind kKind = Kind::Component;
-    Component();
-    int id = 0;
-    std::vector<Geometry*> geometries;
-    MIRE_TransformMatrix matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    Placement placement = Placement::Identity();
-    MIRE_TransformMatrix pendingMatrix{};
-    bool hasPending = false;
+/// One geometry of a component: its mesh and box in part coordinates (read from its shape while the
+/// component's shapesKnown holds) and its box placed at the component's placement.
+struct GeometryBox {
+    Geometry const* geometry = nullptr;
+    Mesh const* bvh = nullptr;  // null when no triangle survived
+    Box local;
+    Box placed;
+    Vector3 half;  // local.PlacedHalf at the component's rotation when its halvesTurn was taken
+};
+
+/// A component: the first line is what every evaluation of one of its pairs reads, the next two the
+/// placement its queries read, the next two the placement as it was given; its lists come behind.
+struct alignas(64) ComponentEntry {
     std::uint64_t stamp = 0;
-    std::vector<Model*> models;
-
-    // Each geometry's box in part coordinates (copied from its shape while shapesKnown) and placed, and
-    // the box of the whole component, placed boxes valid for boxStamp: one array to read per component.
-    struct GeometryBox {
-        bool triangles = false;
-        Box local;
-        Box placed;
-    };
-    std::uint64_t boxStamp = 0;
-    bool shapesKnown = false;
+    std::uint64_t boxStamp = 0;  // the placed boxes are those of this stamp
+    Box box;                     // the box of every placed geometry
+    Placement placement = Placement::Identity();
+    MIRE_TransformMatrix matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::vector<GeometryBox> geometryBoxes;
-    Box box;
-
-    void RefreshBoxes();
+    std::int32_t pendingAt = -1;  // its entry in g_moved, or -1
+    int id = 0;
+    bool shapesKnown = false;
+    std::uint64_t turn = 0;        // moves on when the rotation of the placement changes
+    std::uint64_t halvesTurn = 0;  // the turn of the geometries' placed half extents
+    std::vector<Geometry*> geometries;
+    std::vector<Model*> models;
 };
 
 struct Pair {
-    Component* a;
-    Component* b;
+    std::uint32_t a;
+    std::uint32_t b;
     double clearance;
     // The result at the stamps it was computed for; stamp 0 never occurs, so a new pair is stale.
     std::uint64_t stampA = 0;
@@ -188,151 +202,190 @@ struct Pair {
     double distance = 0.0;
 };
 
-struct Model final : MIRE_Object_s {
-    static constexpr Kind kKind = Kind::Model;
-    Model() : MIRE_Object_s(kKind) {}
+struct Model {
     int mode = MIRE_COLL_MODE_ALL_PAIRS;
     std::vector<Pair> pairs;
     bool dirty = true;
-    std::vector<std::size_t> collisions;  // indices into pairs, valid while not dirty
+    std::uint64_t listStamp = 0;          // g_nextStamp when the list was made
+    std::vector<std::size_t> collisions;  // indices into pairs, see invariant 4
 };
 
-/// The live objects: an open-addressing set of addresses (linear probing, released slots marked), which a
-/// handle check reads in one or two cache lines, where a node-based set chases a bucket and a node.
-class ObjectSet {
+/// A pending placement, taken at the next update.
+struct Move {
+    std::uint32_t component;  // kNoComponent when it was released before the update
+    MIRE_TransformMatrix matrix;
+};
+constexpr std::uint32_t kNoComponent = std::numeric_limits<std::uint32_t>::max();
+
+/// The handle records. Chunks double in size, so there are few of them; a handle is found by the
+/// chunk whose address range holds it (the newest, largest chunk first) and its offset there, and is
+/// live when its record says so.
+class HandleTable {
 public:
-    bool Contains(MIRE_Object_s const* object) const
+    MIRE_Object_s* Find(MIRE_Handle_t handle) const
     {
-        if (m_slots.empty())
-            return false;
-        for (std::size_t at = Home(object);; at = (at + 1) & Mask()) {
-            std::uintptr_t const slot = m_slots[at];
-            if (slot == Key(object))
-                return true;
-            if (slot == kEmpty)
-                return false;
-        }
-    }
-    void Insert(MIRE_Object_s* object)
-    {
-        if (Contains(object))
-            return;
-        if (2 * (m_filled + 1) > m_slots.size())
-            Grow();
-        std::size_t at = Home(object);
-        while (m_slots[at] != kEmpty && m_slots[at] != kReleased)
-            at = (at + 1) & Mask();
-        m_filled += m_slots[at] == kEmpty;
-        m_slots[at] = Key(object);
-        ++m_size;
-    }
-    void Erase(MIRE_Object_s const* object)
-    {
-        if (m_slots.empty())
-            return;
-        for (std::size_t at = Home(object);; at = (at + 1) & Mask()) {
-            if (m_slots[at] == Key(object)) {
-                m_slots[at] = kReleased;
-                --m_size;
-                return;
+        std::uintptr_t const key = reinterpret_cast<std::uintptr_t>(handle);
+        for (auto chunk = m_chunks.rbegin(); chunk != m_chunks.rend(); ++chunk) {
+            std::uintptr_t const offset = key - chunk->begin;  // wraps around for a key below the chunk
+            if (offset < chunk->bytes) {
+                if (offset % sizeof(MIRE_Object_s) != 0)
+                    return nullptr;
+                MIRE_Object_s* record = chunk->records.get() + offset / sizeof(MIRE_Object_s);
+                return record->live ? record : nullptr;
             }
-            if (m_slots[at] == kEmpty)
-                return;
         }
+        return nullptr;
+    }
+    MIRE_Object_s* Acquire(Kind kind, void* object, std::uint32_t index)
+    {
+        MIRE_Object_s* record = nullptr;
+        if (m_released.size() > kReleasedKept) {
+            record = m_released.front();
+            m_released.pop_front();
+        } else {
+            if (m_fresh == m_freshEnd)
+                AddChunk();
+            record = m_fresh++;
+        }
+        *record = MIRE_Object_s{kind, true, index, object};
+        ++m_size;
+        return record;
+    }
+    void Release(MIRE_Object_s* record)
+    {
+        record->live = false;
+        m_released.push_back(record);
+        --m_size;
     }
     std::size_t Size() const { return m_size; }
 
 private:
-    // Objects are allocated with at least 8-byte alignment, so neither marker is an object's address.
-    static constexpr std::uintptr_t kEmpty = 0;
-    static constexpr std::uintptr_t kReleased = 1;
+    // Released records wait behind this many others before they are handed out again, so that a
+    // handle kept after its release is refused for a while rather than naming the next new object.
+    static constexpr std::size_t kReleasedKept = 1024;
 
-    static std::uintptr_t Key(MIRE_Object_s const* object) { return reinterpret_cast<std::uintptr_t>(object); }
-    std::size_t Mask() const { return m_slots.size() - 1; }
-    std::size_t Home(MIRE_Object_s const* object) const
+    struct Chunk {
+        std::uintptr_t begin;
+        std::size_t bytes;
+        std::unique_ptr<MIRE_Object_s[]> records;
+    };
+    void AddChunk()
     {
-        std::uint64_t const mixed = (Key(object) >> 3) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(mixed ^ (mixed >> 32)) & Mask();
-    }
-    /// Twice the slots (at least 64), the released ones dropped.
-    void Grow()
-    {
-        std::vector<std::uintptr_t> old(std::bit_ceil(std::max<std::size_t>(64, 4 * (m_size + 1))), kEmpty);
-        old.swap(m_slots);
-        m_filled = m_size = 0;
-        for (std::uintptr_t slot : old)
-            if (slot != kEmpty && slot != kReleased)
-                Insert(reinterpret_cast<MIRE_Object_s*>(slot));
+        std::size_t const count = m_chunks.empty() ? 256 : 2 * m_chunks.back().bytes / sizeof(MIRE_Object_s);
+        Chunk chunk{0, count * sizeof(MIRE_Object_s), std::make_unique<MIRE_Object_s[]>(count)};
+        chunk.begin = reinterpret_cast<std::uintptr_t>(chunk.records.get());
+        m_fresh = chunk.records.get();
+        m_freshEnd = m_fresh + count;
+        m_chunks.push_back(std::move(chunk));
     }
 
-    std::vector<std::uintptr_t> m_slots;  // a power of two long, at most half filled (live and released)
+    std::vector<Chunk> m_chunks;  // oldest first
+    MIRE_Object_s* m_fresh = nullptr;  // the records of the newest chunk not yet handed out
+    MIRE_Object_s* m_freshEnd = nullptr;
+    std::deque<MIRE_Object_s*> m_released;  // oldest first
     std::size_t m_size = 0;
-    std::size_t m_filled = 0;  // live and released slots
 };
 
-ObjectSet g_objects;
+HandleTable g_handles;
+std::vector<ComponentEntry> g_components;
+std::vector<std::uint32_t> g_freeComponents;  // entries of released components
 std::unordered_set<MIRE_Facet_s const*> g_facetLists;
 // Shapes already built from a facet list. An entry goes when its list is released: a new list may
 // come back at the same address.
 std::unordered_map<MIRE_Facet_s const*, std::weak_ptr<Shape const>> g_shapes;
-std::vector<Component*> g_moved;
+std::vector<Move> g_moved;
 int g_initCount = 0;
 bool g_moveOpen = false;
 std::uint64_t g_nextStamp = 1;
 MIRE_Statistics_s g_statistics;
 
-Component::Component() : MIRE_Object_s(kKind), stamp(g_nextStamp++) {}
-
-void Component::RefreshBoxes()
+Placement ToPlacement(MIRE_TransformMatrix const& m)
 {
-    if (boxStamp == stamp)
-        return;
-    if (!shapesKnown) {
-        geometryBoxes.clear();
-        for (Geometry const* geometry : geometries) {
-            GeometryBox& entry = geometryBoxes.emplace_back();
-            entry.triangles = geometry->HasTriangles();
-            if (entry.triangles)
-                entry.local = geometry->shape->box;
-        }
-        shapesKnown = true;
+    Placement X = Placement::Identity();
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            X.linear()(row, column) = m[4 * row + column];
+        X.translation()(row) = m[4 * row + 3];
     }
-    box = Box{};
-    for (GeometryBox& entry : geometryBoxes) {
-        entry.placed = entry.triangles ? entry.local.Placed(placement) : Box{};
-        if (!entry.placed.Empty())
-            box.Add(entry.placed);
-    }
-    boxStamp = stamp;
+    return X;
 }
 
-void Touch(Component* component)
+void RefreshBoxes(ComponentEntry& component)
 {
-    component->stamp = g_nextStamp++;
-    for (Model* model : component->models)
-        model->dirty = true;
+    if (component.boxStamp == component.stamp)
+        return;
+    if (!component.shapesKnown) {
+        component.geometryBoxes.clear();
+        for (Geometry const* geometry : component.geometries) {
+            GeometryBox& entry = component.geometryBoxes.emplace_back();
+            entry.geometry = geometry;
+            if (geometry->HasTriangles()) {
+                entry.bvh = geometry->shape->bvh.get();
+                entry.local = geometry->shape->box;
+            }
+        }
+        component.shapesKnown = true;
+        component.halvesTurn = component.turn - 1;
+    }
+    // While the component moves along, the rotation and so the placed half extents stay the same.
+    bool const turned = component.halvesTurn != component.turn;
+    component.box = Box{};
+    for (GeometryBox& entry : component.geometryBoxes) {
+        if (!entry.bvh) {
+            entry.placed = Box{};
+            continue;
+        }
+        if (turned)
+            entry.half = entry.local.PlacedHalf(component.placement);
+        entry.placed = entry.local.Placed(component.placement, entry.half);
+        if (!entry.placed.Empty())
+            component.box.Add(entry.placed);
+    }
+    component.halvesTurn = component.turn;
+    component.boxStamp = component.stamp;
+}
+
+void Touch(ComponentEntry& component)
+{
+    component.stamp = g_nextStamp++;
 }
 
 /// Touch for a change of the component's geometries or of one's shape: their boxes are read again.
-void ShapesChanged(Component* component)
+void ShapesChanged(ComponentEntry& component)
 {
-    component->shapesKnown = false;
+    component.shapesKnown = false;
     Touch(component);
 }
 
-template <class T>
-T* Expect(MIRE_Handle_t handle, const char* call, const char* role)
+MIRE_Object_s* ExpectRecord(MIRE_Handle_t handle, Kind kind, const char* call, const char* role)
 {
     if (handle == nullptr)
         ERROR_raise(__FILE__, __LINE__, kBadArgument, "%s: the %s handle is null.", call, role);
-    if (!g_objects.Contains(handle))
+    MIRE_Object_s* const record = g_handles.Find(handle);
+    if (record == nullptr)
         ERROR_raise(__FILE__, __LINE__, kBadArgument,
                     "%s: the %s handle %p is not a live collision toolkit object (released already?).", call,
                     role, static_cast<void*>(handle));
-    if (handle->kind != T::kKind)
+    if (record->kind != kind)
         ERROR_raise(__FILE__, __LINE__, kBadArgument, "%s: the %s handle %p is a %s, not a %s.", call, role,
-                    static_cast<void*>(handle), KindName(handle->kind), KindName(T::kKind));
-    return static_cast<T*>(handle);
+                    static_cast<void*>(handle), KindName(record->kind), KindName(kind));
+    return record;
+}
+
+Model* ExpectModel(MIRE_Handle_t handle, const char* call)
+{
+    return static_cast<Model*>(ExpectRecord(handle, Kind::Model, call, "model")->object);
+}
+
+Geometry* ExpectGeometry(MIRE_Handle_t handle, const char* call)
+{
+    return static_cast<Geometry*>(ExpectRecord(handle, Kind::Geometry, call, "geometry")->object);
+}
+
+/// The component's entry in the component table.
+std::uint32_t ExpectComponent(MIRE_Handle_t handle, const char* call, const char* role = "component")
+{
+    return ExpectRecord(handle, Kind::Component, call, role)->index;
 }
 
 void ExpectInitialised(const char* call)
@@ -346,13 +399,6 @@ void ExpectMoveOpen(const char* call)
 {
     if (!g_moveOpen)
         ERROR_raise(__FILE__, __LINE__, kOutOfOrder, "%s: no move is open (MIRE_StartMove).", call);
-}
-
-template <class T>
-MIRE_Handle_t Register(T* object)
-{
-    g_objects.Insert(object);
-    return object;
 }
 
 template <class Container, class Value>
@@ -373,17 +419,6 @@ std::string MatrixText(MIRE_TransformMatrix const& m)
         text += i + 1 < m.values.size() ? (i % 4 == 3 ? "; " : " ") : ")";
     }
     return text;
-}
-
-Placement ToPlacement(MIRE_TransformMatrix const& m)
-{
-    Placement X = Placement::Identity();
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column)
-            X.linear()(row, column) = m[4 * row + column];
-        X.translation()(row) = m[4 * row + 3];
-    }
-    return X;
 }
 
 /// Whether the rotations of a and b are the same doubles bit for bit.
@@ -595,20 +630,24 @@ bool PointInside(Shape const& shape, Vector3 const& point)
 
 [[noreturn]] void RaiseQueryFailure(const char* query, Pair const& pair, std::exception const& caught)
 {
+    ComponentEntry const& a = g_components[pair.a];
+    ComponentEntry const& b = g_components[pair.b];
     ERROR_raise(__FILE__, __LINE__, kQueryFailed,
                 "The %s query of the pair of components %d and %d failed at the placements %s and %s: %s", query,
-                pair.a->id, pair.b->id, MatrixText(pair.a->matrix).c_str(), MatrixText(pair.b->matrix).c_str(),
-                caught.what());
+                a.id, b.id, MatrixText(a.matrix).c_str(), MatrixText(b.matrix).c_str(), caught.what());
 }
 
-bool SurfacesMeet(Pair const& pair, Geometry const& ga, Geometry const& gb)
+bool SurfacesMeet(Pair const& pair, Mesh const* ma, Mesh const* mb)
 {
     ++g_statistics.collideQueries;
     // One contact is enough and its details are not wanted: FCL then stops at the first one.
-    fcl::CollisionRequestd const request(1, false);
-    fcl::CollisionResultd result;
+    static fcl::CollisionRequestd const request(1, false);
+    // A result holds its contacts and cost sources only: cleared, it is a new one, and its contact list
+    // keeps its storage from query to query (one thread, and no query calls back here).
+    static fcl::CollisionResultd result;
+    result.clear();
     try {
-        fcl::collide(ga.shape->bvh.get(), pair.a->placement, gb.shape->bvh.get(), pair.b->placement, request, result);
+        fcl::collide(ma, g_components[pair.a].placement, mb, g_components[pair.b].placement, request, result);
     } catch (std::exception const& caught) {
         RaiseQueryFailure("intersection", pair, caught);
     }
@@ -631,13 +670,13 @@ bool ShellInside(Geometry const& outer, Placement const& X_WO, Geometry const& i
     return false;
 }
 
-double Separation(Pair const& pair, Geometry const& ga, Geometry const& gb)
+double Separation(Pair const& pair, Mesh const* ma, Mesh const* mb)
 {
     ++g_statistics.distanceQueries;
     fcl::DistanceRequestd const request;
     fcl::DistanceResultd result;
     try {
-        fcl::distance(ga.shape->bvh.get(), pair.a->placement, gb.shape->bvh.get(), pair.b->placement, request, result);
+        fcl::distance(ma, g_components[pair.a].placement, mb, g_components[pair.b].placement, request, result);
     } catch (std::exception const& caught) {
         RaiseQueryFailure("distance", pair, caught);
     }
@@ -649,45 +688,44 @@ void Compute(Pair& pair)
 {
     pair.colliding = false;
     pair.distance = 0.0;
-    Component& a = *pair.a;
-    Component& b = *pair.b;
-    if (&a == &b)
+    if (pair.a == pair.b)
         return;
-    a.RefreshBoxes();
-    b.RefreshBoxes();
+    ComponentEntry& a = g_components[pair.a];
+    ComponentEntry& b = g_components[pair.b];
+    RefreshBoxes(a);
+    RefreshBoxes(b);
     if (a.box.Empty() || b.box.Empty() || !WithinReach(a.box.Gap(b.box), pair.clearance))
         return;
 
     struct Candidate {
-        Geometry const* ga;
-        Geometry const* gb;
+        GeometryBox const* ga;
+        GeometryBox const* gb;
         double gap;
     };
     // Kept from pair to pair (one thread, and no query calls back here): no allocation per pair.
     static std::vector<Candidate> candidates;
     candidates.clear();
-    for (std::size_t i = 0; i < a.geometries.size(); ++i) {
-        if (a.geometryBoxes[i].placed.Empty())
+    for (GeometryBox const& ga : a.geometryBoxes) {
+        if (ga.placed.Empty())
             continue;
-        for (std::size_t j = 0; j < b.geometries.size(); ++j) {
-            if (b.geometryBoxes[j].placed.Empty())
+        for (GeometryBox const& gb : b.geometryBoxes) {
+            if (gb.placed.Empty())
                 continue;
-            double const gap = a.geometryBoxes[i].placed.Gap(b.geometryBoxes[j].placed);
+            double const gap = ga.placed.Gap(gb.placed);
             if (WithinReach(gap, pair.clearance))
-                candidates.push_back({a.geometries[i], b.geometries[j], gap});
+                candidates.push_back({&ga, &gb, gap});
         }
     }
-
     for (Candidate const& c : candidates) {
-        if (c.gap <= 0.0 && SurfacesMeet(pair, *c.ga, *c.gb)) {
+        if (c.gap <= 0.0 && SurfacesMeet(pair, c.ga->bvh, c.gb->bvh)) {
             pair.colliding = true;
             return;
         }
     }
     // FCL sees surfaces only: a body wholly inside another touches none of its triangles.
     for (Candidate const& c : candidates) {
-        if (c.gap <= 0.0 && (ShellInside(*c.gb, b.placement, *c.ga, a.placement) ||
-                             ShellInside(*c.ga, a.placement, *c.gb, b.placement))) {
+        if (c.gap <= 0.0 && (ShellInside(*c.gb->geometry, b.placement, *c.ga->geometry, a.placement) ||
+                             ShellInside(*c.ga->geometry, a.placement, *c.gb->geometry, b.placement))) {
             pair.colliding = true;
             return;
         }
@@ -696,7 +734,7 @@ void Compute(Pair& pair)
         double nearest = std::numeric_limits<double>::infinity();
         for (Candidate const& c : candidates) {
             if (c.gap < std::min(nearest, pair.clearance))
-                nearest = std::min(nearest, Separation(pair, *c.ga, *c.gb));
+                nearest = std::min(nearest, Separation(pair, c.ga->bvh, c.gb->bvh));
         }
         if (nearest < pair.clearance) {
             pair.colliding = true;
@@ -707,18 +745,20 @@ void Compute(Pair& pair)
 
 void Evaluate(Model& model)
 {
-    if (!model.dirty)
+    if (!model.dirty && model.listStamp == g_nextStamp)
         return;
     model.collisions.clear();
     try {
         for (std::size_t i = 0; i < model.pairs.size(); ++i) {
             Pair& pair = model.pairs[i];
-            if (pair.stampA != pair.a->stamp || pair.stampB != pair.b->stamp) {
+            std::uint64_t const stampA = g_components[pair.a].stamp;
+            std::uint64_t const stampB = g_components[pair.b].stamp;
+            if (pair.stampA != stampA || pair.stampB != stampB) {
                 ++g_statistics.pairEvaluations;
                 pair.stampA = pair.stampB = 0;
                 Compute(pair);
-                pair.stampA = pair.a->stamp;
-                pair.stampB = pair.b->stamp;
+                pair.stampA = stampA;
+                pair.stampB = stampB;
             }
             if (pair.colliding) {
                 model.collisions.push_back(i);
@@ -731,6 +771,7 @@ void Evaluate(Model& model)
         throw;
     }
     model.dirty = false;
+    model.listStamp = g_nextStamp;
 }
 
 // ---- Releasing ---------------------------------------------------------------------------------------
@@ -738,28 +779,29 @@ void Evaluate(Model& model)
 void Release(Model* model)
 {
     for (Pair const& pair : model->pairs) {
-        EraseOne(pair.a->models, model);
-        EraseOne(pair.b->models, model);
+        EraseOne(g_components[pair.a].models, model);
+        EraseOne(g_components[pair.b].models, model);
     }
     delete model;
 }
 
-void Release(Component* component)
+void Release(std::uint32_t index)
 {
-    if (component->hasPending)
-        EraseOne(g_moved, component);
-    for (Geometry* geometry : component->geometries)
-        EraseOne(geometry->components, component);
-    std::vector<Model*> models = component->models;
+    ComponentEntry& component = g_components[index];
+    if (component.pendingAt >= 0)
+        g_moved[static_cast<std::size_t>(component.pendingAt)].component = kNoComponent;
+    for (Geometry* geometry : component.geometries)
+        EraseOne(geometry->components, index);
+    std::vector<Model*> models = component.models;
     std::sort(models.begin(), models.end());
     models.erase(std::unique(models.begin(), models.end()), models.end());
     for (Model* model : models) {
         auto& pairs = model->pairs;
         for (auto it = pairs.begin(); it != pairs.end();) {
-            if (it->a == component || it->b == component) {
-                Component* other = it->a == component ? it->b : it->a;
-                if (other != component)
-                    EraseOne(other->models, model);
+            if (it->a == index || it->b == index) {
+                std::uint32_t const other = it->a == index ? it->b : it->a;
+                if (other != index)
+                    EraseOne(g_components[other].models, model);
                 it = pairs.erase(it);
             } else {
                 ++it;
@@ -767,13 +809,15 @@ void Release(Component* component)
         }
         model->dirty = true;
     }
-    delete component;
+    component = ComponentEntry{};
+    g_freeComponents.push_back(index);
 }
 
 void Release(Geometry* geometry)
 {
-    for (Component* component : geometry->components) {
-        EraseOne(component->geometries, geometry);
+    for (std::uint32_t index : geometry->components) {
+        ComponentEntry& component = g_components[index];
+        EraseOne(component.geometries, geometry);
         ShapesChanged(component);
     }
     delete geometry;
@@ -798,12 +842,15 @@ void MIRE_CloseLib() noexcept
 MIRE_Handle_t MIRE_CreateCollModel()
 {
     ExpectInitialised("MIRE_CreateCollModel");
-    return Register(new Model);
+    auto model = std::make_unique<Model>();
+    MIRE_Handle_t const handle = g_handles.Acquire(Kind::Model, model.get(), 0);
+    model.release();
+    return handle;
 }
 
 void MIRE_SetCollisionMode(MIRE_Handle_t handle, int mode)
 {
-    Model* model = Expect<Model>(handle, "MIRE_SetCollisionMode", "model");
+    Model* model = ExpectModel(handle, "MIRE_SetCollisionMode");
     if (mode != MIRE_COLL_MODE_ALL_PAIRS && mode != MIRE_COLL_MODE_FIRST_HIT)
         ERROR_raise(__FILE__, __LINE__, kBadArgument, "MIRE_SetCollisionMode: unknown collision mode %d.", mode);
     model->mode = mode;
@@ -813,24 +860,35 @@ void MIRE_SetCollisionMode(MIRE_Handle_t handle, int mode)
 MIRE_Handle_t MIRE_CreateComp()
 {
     ExpectInitialised("MIRE_CreateComp");
-    return Register(new Component);
+    std::uint32_t index = 0;
+    if (!g_freeComponents.empty()) {
+        index = g_freeComponents.back();
+        g_freeComponents.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(g_components.size());
+        g_components.emplace_back();
+    }
+    g_components[index].stamp = g_nextStamp++;
+    return g_handles.Acquire(Kind::Component, nullptr, index);
 }
 
 void MIRE_SetCompID(MIRE_Handle_t handle, int id)
 {
-    Component* component = Expect<Component>(handle, "MIRE_SetCompID", "component");
-    component->id = id;
+    g_components[ExpectComponent(handle, "MIRE_SetCompID")].id = id;
 }
 
 MIRE_Handle_t MIRE_CreateGeom()
 {
     ExpectInitialised("MIRE_CreateGeom");
-    return Register(new Geometry);
+    auto geometry = std::make_unique<Geometry>();
+    MIRE_Handle_t const handle = g_handles.Acquire(Kind::Geometry, geometry.get(), 0);
+    geometry.release();
+    return handle;
 }
 
 void MIRE_SetFacets(MIRE_Handle_t handle, MIRE_Facet_s const* facets)
 {
-    Geometry* geometry = Expect<Geometry>(handle, "MIRE_SetFacets", "geometry");
+    Geometry* geometry = ExpectGeometry(handle, "MIRE_SetFacets");
     if (facets == nullptr)
         ERROR_raise(__FILE__, __LINE__, kBadArgument, "MIRE_SetFacets: the facet list is null.");
     if (g_facetLists.count(facets) == 0)
@@ -843,59 +901,60 @@ void MIRE_SetFacets(MIRE_Handle_t handle, MIRE_Facet_s const* facets)
         g_shapes[facets] = shape;
     }
     geometry->shape = std::move(shape);
-    for (Component* component : geometry->components)
-        ShapesChanged(component);
+    for (std::uint32_t index : geometry->components)
+        ShapesChanged(g_components[index]);
 }
 
 void MIRE_SetGeomType(MIRE_Handle_t handle, int type)
 {
-    Geometry* geometry = Expect<Geometry>(handle, "MIRE_SetGeomType", "geometry");
+    Geometry* geometry = ExpectGeometry(handle, "MIRE_SetGeomType");
     geometry->type = type;
-    for (Component* component : geometry->components)
-        Touch(component);
+    for (std::uint32_t index : geometry->components)
+        Touch(g_components[index]);
 }
 
 void MIRE_AddCompGeom(MIRE_Handle_t componentHandle, MIRE_Handle_t geometryHandle)
 {
-    Component* component = Expect<Component>(componentHandle, "MIRE_AddCompGeom", "component");
-    Geometry* geometry = Expect<Geometry>(geometryHandle, "MIRE_AddCompGeom", "geometry");
-    if (std::find(component->geometries.begin(), component->geometries.end(), geometry) != component->geometries.end())
+    std::uint32_t const index = ExpectComponent(componentHandle, "MIRE_AddCompGeom");
+    Geometry* geometry = ExpectGeometry(geometryHandle, "MIRE_AddCompGeom");
+    ComponentEntry& component = g_components[index];
+    if (std::find(component.geometries.begin(), component.geometries.end(), geometry) != component.geometries.end())
         ERROR_raise(__FILE__, __LINE__, kBadArgument,
                     "MIRE_AddCompGeom: the geometry %p is already part of the component %d.",
-                    static_cast<void*>(geometry), component->id);
-    component->geometries.push_back(geometry);
-    geometry->components.push_back(component);
+                    static_cast<void*>(geometryHandle), component.id);
+    component.geometries.push_back(geometry);
+    geometry->components.push_back(index);
     ShapesChanged(component);
 }
 
 void MIRE_AddCollisionPair(MIRE_Handle_t modelHandle, MIRE_Handle_t handleA, MIRE_Handle_t handleB, double clearance)
 {
-    Model* model = Expect<Model>(modelHandle, "MIRE_AddCollisionPair", "model");
-    Component* a = Expect<Component>(handleA, "MIRE_AddCollisionPair", "first component");
-    Component* b = Expect<Component>(handleB, "MIRE_AddCollisionPair", "second component");
+    Model* model = ExpectModel(modelHandle, "MIRE_AddCollisionPair");
+    std::uint32_t const a = ExpectComponent(handleA, "MIRE_AddCollisionPair", "first component");
+    std::uint32_t const b = ExpectComponent(handleB, "MIRE_AddCollisionPair", "second component");
     if (!std::isfinite(clearance) || clearance < 0.0)
         ERROR_raise(__FILE__, __LINE__, kBadArgument,
                     "MIRE_AddCollisionPair: the clearance %.17g of the pair of components %d and %d is not a "
                     "finite length of 0 or more.",
-                    clearance, a->id, b->id);
+                    clearance, g_components[a].id, g_components[b].id);
     model->pairs.push_back(Pair{a, b, clearance});
-    a->models.push_back(model);
-    b->models.push_back(model);
+    g_components[a].models.push_back(model);
+    g_components[b].models.push_back(model);
     model->dirty = true;
 }
 
 void MIRE_RemoveCollisionPair(MIRE_Handle_t modelHandle, MIRE_Handle_t handleA, MIRE_Handle_t handleB)
 {
-    Model* model = Expect<Model>(modelHandle, "MIRE_RemoveCollisionPair", "model");
-    Component* a = Expect<Component>(handleA, "MIRE_RemoveCollisionPair", "first component");
-    Component* b = Expect<Component>(handleB, "MIRE_RemoveCollisionPair", "second component");
+    Model* model = ExpectModel(modelHandle, "MIRE_RemoveCollisionPair");
+    std::uint32_t const a = ExpectComponent(handleA, "MIRE_RemoveCollisionPair", "first component");
+    std::uint32_t const b = ExpectComponent(handleB, "MIRE_RemoveCollisionPair", "second component");
     auto found = std::find_if(model->pairs.begin(), model->pairs.end(),
                               [&](Pair const& pair) { return pair.a == a && pair.b == b; });
     if (found == model->pairs.end())
         return;
     model->pairs.erase(found);
-    EraseOne(a->models, model);
-    EraseOne(b->models, model);
+    EraseOne(g_components[a].models, model);
+    EraseOne(g_components[b].models, model);
     model->dirty = true;
 }
 
@@ -906,34 +965,41 @@ void MIRE_StartMove()
 
 void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix)
 {
-    Component* component = Expect<Component>(handle, "MIRE_MoveLinearAbs", "component");
+    std::uint32_t const index = ExpectComponent(handle, "MIRE_MoveLinearAbs");
     ExpectMoveOpen("MIRE_MoveLinearAbs");
+    ComponentEntry& component = g_components[index];
+    Move* const pending = component.pendingAt >= 0 ? &g_moved[static_cast<std::size_t>(component.pendingAt)] : nullptr;
     // A component mostly moves along or about an axis it has moved along before: a matrix with the
     // rotation of the placement it holds (or of the one pending) needs only its translation checked.
-    if (!RigidLike(matrix, component->matrix) && !(component->hasPending && RigidLike(matrix, component->pendingMatrix)))
+    if (!RigidLike(matrix, component.matrix) && !(pending && RigidLike(matrix, pending->matrix)))
         ExpectRigid(matrix, "MIRE_MoveLinearAbs");
-    component->pendingMatrix = matrix;
-    if (!component->hasPending) {
-        component->hasPending = true;
-        g_moved.push_back(component);
+    if (pending) {
+        pending->matrix = matrix;
+    } else {
+        component.pendingAt = static_cast<std::int32_t>(g_moved.size());
+        g_moved.push_back(Move{index, matrix});
     }
 }
 
 void MIRE_Update()
 {
     ExpectMoveOpen("MIRE_Update");
-    for (Component* component : g_moved) {
-        component->hasPending = false;
+    for (Move const& move : g_moved) {
+        if (move.component == kNoComponent)
+            continue;
+        ComponentEntry& component = g_components[move.component];
+        component.pendingAt = -1;
         // A component placed where it already was keeps its stamp, and its pairs their results.
-        if (component->pendingMatrix == component->matrix)
+        if (move.matrix == component.matrix)
             continue;
         // A move along an axis changes the translation only: the rotation is copied when it changed.
-        bool const turned = !SameRotationBits(component->pendingMatrix, component->matrix);
-        component->matrix = component->pendingMatrix;
-        if (turned)
-            component->placement = ToPlacement(component->matrix);
-        else
-            component->placement.translation() = Vector3(component->matrix[3], component->matrix[7], component->matrix[11]);
+        bool const turned = !SameRotationBits(move.matrix, component.matrix);
+        component.matrix = move.matrix;
+        if (turned) {
+            component.placement = ToPlacement(component.matrix);
+            ++component.turn;
+        } else
+            component.placement.translation() = Vector3(component.matrix[3], component.matrix[7], component.matrix[11]);
         Touch(component);
     }
     g_moved.clear();
@@ -947,14 +1013,14 @@ void MIRE_EndMove()
 
 int MIRE_GetCollisionCount(MIRE_Handle_t handle)
 {
-    Model* model = Expect<Model>(handle, "MIRE_GetCollisionCount", "model");
+    Model* model = ExpectModel(handle, "MIRE_GetCollisionCount");
     Evaluate(*model);
     return static_cast<int>(model->collisions.size());
 }
 
 double MIRE_GetCollision(MIRE_Handle_t handle, int index, int* idA, int* idB)
 {
-    Model* model = Expect<Model>(handle, "MIRE_GetCollision", "model");
+    Model* model = ExpectModel(handle, "MIRE_GetCollision");
     if (idA == nullptr || idB == nullptr)
         ERROR_raise(__FILE__, __LINE__, kBadArgument, "MIRE_GetCollision: an id output is null.");
     Evaluate(*model);
@@ -964,8 +1030,8 @@ double MIRE_GetCollision(MIRE_Handle_t handle, int index, int* idA, int* idB)
                     "MIRE_GetCollision: index %d is out of range; the model has %d collisions (1 to %d).", index,
                     count, count);
     Pair const& pair = model->pairs[model->collisions[static_cast<std::size_t>(index - 1)]];
-    *idA = pair.a->id;
-    *idB = pair.b->id;
+    *idA = g_components[pair.a].id;
+    *idB = g_components[pair.b].id;
     return pair.distance;
 }
 
@@ -973,13 +1039,15 @@ void MIRE_DeleteObject(MIRE_Handle_t handle) noexcept
 {
     if (handle == nullptr)
         return;
-    if (ERROR_NEVER(!g_objects.Contains(handle)))
+    MIRE_Object_s* const record = g_handles.Find(handle);
+    if (ERROR_NEVER(record == nullptr))
         return;
-    g_objects.Erase(handle);
-    switch (handle->kind) {
-    case Kind::Model: Release(static_cast<Model*>(handle)); break;
-    case Kind::Component: Release(static_cast<Component*>(handle)); break;
-    case Kind::Geometry: Release(static_cast<Geometry*>(handle)); break;
+    MIRE_Object_s const released = *record;
+    g_handles.Release(record);
+    switch (released.kind) {
+    case Kind::Model: Release(static_cast<Model*>(released.object)); break;
+    case Kind::Component: Release(released.index); break;
+    case Kind::Geometry: Release(static_cast<Geometry*>(released.object)); break;
     }
 }
 
@@ -1039,7 +1107,7 @@ void MIRE_FreeFacets(MIRE_Facet_s* facets) noexcept
 MIRE_Statistics_s MIRE_AskStatistics()
 {
     MIRE_Statistics_s statistics = g_statistics;
-    statistics.liveObjects = static_cast<long>(g_objects.Size());
+    statistics.liveObjects = static_cast<long>(g_handles.Size());
     statistics.liveFacetLists = static_cast<long>(g_facetLists.size());
     statistics.initCount = g_initCount;
     return statistics;

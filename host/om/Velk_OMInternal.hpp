@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -69,8 +70,8 @@ struct ClassDef {
     std::vector<AttributeId> referenceLike;
     std::vector<AttributeId> owned;
     std::vector<AttributeId> withDefaults;
-    /// The watch groups' bits (Object::HeaderWatchedOf) of the groups in which the class or an ancestor
-    /// was named to WatchChanges: its objects carry them.
+    /// The header bits of the watch groups the class or an ancestor was named to (WatchChanges): its
+    /// objects carry them.
     unsigned watched = 0;
     bool abstract() const { return (record.flags & ClassAbstract) != 0; }
     bool transient() const { return (record.flags & ClassTransient) != 0; }
@@ -111,7 +112,7 @@ private:
     std::unordered_map<std::string, int> m_byName;
     std::vector<AttributeDef> m_attributes;  // index = attribute id; 0 unused
     std::vector<std::string> m_problems;
-    std::vector<std::pair<std::string, unsigned>> m_watched;  // class name, group
+    std::vector<std::pair<std::string, unsigned>> m_watched;  // class name, watch group
     bool m_dirty = true;
 };
 
@@ -279,15 +280,15 @@ void DropReferences(Object* object);
 /// The targets of a reference-like attribute value.
 void ForEachTarget(AttributeDef const& def, Value const& value, std::vector<Object*>& out);
 
-/// Moves the watched change stamps of the object's watch groups on.
+/// Moves the change stamps of the object's watch groups on (Object::HeaderWatchedAny).
 inline void NoteChangeOf(Object const* object) noexcept
 {
-    if (unsigned const flags = object->GetHeaderFlags() & Object::HeaderWatchedAny)
+    if (unsigned const flags = object->GetHeaderFlags(); flags & Object::HeaderWatchedAny)
         NoteWatchedChange(flags);
 }
 
 /// Allocates and constructs an object of the class through its create callback; not yet in the session.
-/// An object of a watched class gets its groups' bits and moves their watched change stamps on.
+/// An object of a watched class gets the header bits of its watch groups and moves their stamps on.
 Object* Construct(ClassDef const& cls);
 /// Destructs and frees an object that is no longer in the session.
 void Destruct(Object* object);

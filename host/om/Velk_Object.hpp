@@ -215,13 +215,20 @@ public:
     /// Bit value of the header flag word: the object was already logged, or created, in the current undo
     /// step, so OM__log can be skipped.
     static constexpr unsigned HeaderLogged = 4;
-    /// Bit value of the header flag word: the object's class is watched for changes (OM::WatchChanges)
-    /// in watch group 0.
+    /// Bit value of the header flag word: the object's class is watched for changes (OM::WatchChanges),
+    /// in group 0.
     static constexpr unsigned HeaderWatched = 0x20000000u;
-    /// The bit of a watch group (OM::WatchChanges): group 0 is HeaderWatched, group 1 the bit below it.
-    static constexpr unsigned HeaderWatchedOf(unsigned group) noexcept { return HeaderWatched >> group; }
-    /// Every watch group's bit.
-    static constexpr unsigned HeaderWatchedAny = HeaderWatched | (HeaderWatched >> 1);
+    /// The same for watch group 1.
+    static constexpr unsigned HeaderWatchedSecond = 0x10000000u;
+    /// The same for watch group 2.
+    static constexpr unsigned HeaderWatchedThird = 0x08000000u;
+    /// The bits of every watch group.
+    static constexpr unsigned HeaderWatchedAny = HeaderWatched | HeaderWatchedSecond | HeaderWatchedThird;
+    /// The bit of a watch group (0, 1 or 2).
+    static constexpr unsigned HeaderWatchedOf(unsigned group) noexcept
+    {
+        return group == 0 ? HeaderWatched : group == 1 ? HeaderWatchedSecond : HeaderWatchedThird;
+    }
 
     explicit Object(int = 0, void* = nullptr) noexcept;
     virtual ~Object();

@@ -1262,8 +1262,13 @@ void ResetSession()
 }
 
 namespace {
-static_assert(kWatchGroups == 2 && Object::HeaderWatchedAny == (Object::HeaderWatchedOf(0) | Object::HeaderWatchedOf(1)));
-std::uint64_t g_watchedChangeStamps[kWatchGroups] = {1, 1};
+std::uint64_t g_watchedChangeStamps[WatchGroupCount] = {1, 1, 1};
+
+void CheckWatchGroup(unsigned group)
+{
+    if (group >= WatchGroupCount)
+        ThrowIndexOutOfRange(static_cast<int>(group), 0, static_cast<int>(WatchGroupCount));
+}
 }  // namespace
 
 void Internal::CheckScalarWrite(Object* object, AttributeId attribute, double value)
@@ -1275,27 +1280,26 @@ void Internal::CheckScalarWrite(Object* object, AttributeId attribute, double va
         Session::Get().NoteChange(object, attribute);
 }
 
-void Internal::NoteWatchedChange() noexcept
+void Internal::NoteWatchedChange(unsigned flags) noexcept
 {
-    for (std::uint64_t& stamp : g_watchedChangeStamps)
-        ++stamp;
+    if (flags & Object::HeaderWatched)
+        ++g_watchedChangeStamps[0];
+    if (flags & Object::HeaderWatchedSecond)
+        ++g_watchedChangeStamps[1];
+    if (flags & Object::HeaderWatchedThird)
+        ++g_watchedChangeStamps[2];
 }
 
-void Internal::NoteWatchedChange(unsigned headerFlags) noexcept
+std::uint64_t AskWatchedChangeStamp(unsigned group)
 {
-    for (unsigned group = 0; group < kWatchGroups; ++group)
-        if (headerFlags & Object::HeaderWatchedOf(group))
-            ++g_watchedChangeStamps[group];
-}
-
-std::uint64_t AskWatchedChangeStamp(unsigned group) noexcept
-{
-    return group < kWatchGroups ? g_watchedChangeStamps[group] : 0;
+    CheckWatchGroup(group);
+    return g_watchedChangeStamps[group];
 }
 
 void WatchChanges(const char* className, unsigned group)
 {
-    if (className != nullptr && *className != '\0' && group < kWatchGroups)
+    CheckWatchGroup(group);
+    if (className != nullptr && *className != '\0')
         Registry::Get().Watch(className, group);
 }
 

@@ -62,16 +62,17 @@ Object* TagCastChecked(tag_t tag, int classId);
 /// deleted, or restored, brought back or taken out by an undo, and whenever a new session starts. It never
 /// goes back, so a cache that noted the stamp may trust what it read from such objects as long as the
 /// stamp is the same.
-/// There are two stamps, each with its own classes (group 0 and group 1): a cache that depends on the
-/// classes of one group is not dropped by every change of the other's.
-inline constexpr unsigned kWatchGroups = 2;
+/// There are WatchGroupCount stamps, each with the classes marked for its group (group 0 unless told):
+/// the changes of one group's objects leave the other groups' stamps where they are, so that a cache of
+/// what is derived from one group is not dropped by the frequent changes of another. A class may be in
+/// several groups. A group outside [0, WatchGroupCount) raises OM_INDEX_OUT_OF_RANGE.
+inline constexpr unsigned WatchGroupCount = 3;
 void WatchChanges(const char* className, unsigned group = 0);
-std::uint64_t AskWatchedChangeStamp(unsigned group = 0) noexcept;
+std::uint64_t AskWatchedChangeStamp(unsigned group = 0);
 namespace Internal {
-/// Moves every watched change stamp on.
-void NoteWatchedChange() noexcept;
-/// Moves on the stamp of each group whose bit (Object::HeaderWatchedOf) is in the header flags.
-void NoteWatchedChange(unsigned headerFlags) noexcept;
+/// Moves the change stamps of the watch groups whose header bits are in flags on (every group's unless
+/// told): for the write primitives, on an object with one of Object::HeaderWatchedAny.
+void NoteWatchedChange(unsigned flags = Object::HeaderWatchedAny) noexcept;
 /// The value setters' check of an int or double member about to take value: raises
 /// OM_ATTRIBUTE_OUT_OF_RANGE below the attribute's limit, and notes the write in the change watches
 /// (ChangeWatch) of the attribute.

@@ -195,7 +195,7 @@ inline void LogUnlessFlagged(Object* self)
 {
     unsigned const flags = self->GetHeaderFlags();
     if (flags & Object::HeaderWatchedAny)
-        Internal::NoteWatchedChange(flags & Object::HeaderWatchedAny);
+        Internal::NoteWatchedChange(flags);
     if (!(flags & Object::HeaderLogged))
         OM__log(self);
 }

@@ -96,11 +96,11 @@ void UPDATE_log_object_to_delete(Object* object)
         State().deletions.Log(object->GetOMTag());
 }
 
-int UPDATE_do_update()
+namespace {
+
+// Out of line: UPDATE_do_update with nothing to do is then a test and a return.
+[[gnu::noinline]] void RunUpdates(UpdateState& state)
 {
-    UpdateState& state = State();
-    if (state.running)
-        return 0;
     state.running = true;
     struct Reset {
         ~Reset() { State().running = false; }
@@ -112,6 +112,15 @@ int UPDATE_do_update()
         while (!state.deletions.order.empty() && state.updates.order.empty())
             OM_delete_object(TAG_ask_pointer_of_tag(state.deletions.Pop()));
     }
+}
+
+}  // namespace
+
+int UPDATE_do_update()
+{
+    UpdateState& state = State();
+    if (!state.running && (!state.updates.order.empty() || !state.deletions.order.empty()))
+        RunUpdates(state);
     return 0;
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -155,6 +157,44 @@ TEST(Mire, RotationFollowsTheRowMajorPlacement)
             << "angle " << angle;
 }
 
+// A cube turned by 45 degrees about z reaches 141 up in y, the cube at the identity 100: the block
+// above at 130 is reached by the turned cube only. Turns and moves along the held rotation follow each
+// other, read or not in between.
+TEST(Mire, BoxesFollowTurnsAndMovesAlongTheHeldRotation)
+{
+    ToolkitScope toolkit;
+    Body cube = MakeBody(1, Cube100());
+    Body block = MakeBody(2, BoxMesh({0, 130, 0}, {100, 230, 100}));
+    Handle model = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(model.get(), cube.Component(), block.Component(), 0.0);
+    struct Case {
+        const char* what;
+        std::vector<MIRE_TransformMatrix> unread;  // moves in steps whose list is not read
+        MIRE_TransformMatrix placement;
+        std::size_t count;
+    };
+    Case const cases[] = {
+        {"at the identity, moved along", {}, Translation(50, 0, 0), 0},
+        {"turned, far", {}, RotationZ(kPi / 4, 500, 0, 0), 0},
+        {"moved along the turned rotation", {}, RotationZ(kPi / 4, 50, 0, 0), 1},
+        {"turned back", {}, Translation(50, 0, 0), 0},
+        {"turned and moved along unread", {RotationZ(kPi / 4, 900, 0, 0), RotationZ(kPi / 4, 800, 0, 0)},
+         RotationZ(kPi / 4, 40, 0, 0), 1},
+        {"turned back unread, moved along", {Translation(900, 0, 0)}, Translation(40, 0, 0), 0},
+        {"turned the other way", {}, RotationZ(-kPi / 4, 40, 0, 0), 0},
+        {"and along into the block", {}, RotationZ(-kPi / 4, -30, 70, 0), 1},
+    };
+    for (Case const& c : cases) {
+        for (MIRE_TransformMatrix const& unread : c.unread) {
+            MIRE_StartMove();
+            MIRE_MoveLinearAbs(cube.Component(), unread);
+            MIRE_Update();
+            MIRE_EndMove();
+        }
+        EXPECT_EQ(Step(model.get(), {{cube.Component(), c.placement}}).size(), c.count) << c.what;
+    }
+}
+
 // ---- Several pairs --------------------------------------------------------------------------------
 
 class MireSeveralPairs : public ::testing::Test {
@@ -267,6 +307,190 @@ TEST_F(MireSeveralPairs, ReleasedGeometryLeavesItsComponent)
     Step(model.get(), start);
     bodies[3].geometries.clear();  // body 4 keeps its component but loses its only geometry
     EXPECT_EQ(Ids(ReadCollisions(model.get())), (IdList{{1, 2}, {1, 2}}));
+}
+
+// Released handles of every kind stay refused while other objects are made and released, pointers
+// that were never handles (inside a live handle, on the stack) are refused, and objects made in
+// place of released ones work.
+TEST(Mire, ReleasedAndForeignHandlesAreRefusedWhileOthersComeAndGo)
+{
+    ToolkitScope toolkit;
+    long const liveBefore = MIRE_AskStatistics().liveObjects;
+    MIRE_Handle_t const releasedComponent = MIRE_CreateComp();
+    MIRE_Handle_t const releasedModel = MIRE_CreateCollModel();
+    MIRE_Handle_t const releasedGeometry = MIRE_CreateGeom();
+    for (MIRE_Handle_t handle : {releasedComponent, releasedModel, releasedGeometry})
+        MIRE_DeleteObject(handle);
+    std::vector<Handle> kept;
+    for (int i = 0; i < 300; ++i) {
+        Handle component = Hold(MIRE_CreateComp());
+        Handle model = Hold(MIRE_CreateCollModel());
+        Handle geometry = Hold(MIRE_CreateGeom());
+        if (i % 3 == 0)
+            kept.insert(kept.end(), {component, model, geometry});
+    }
+    EXPECT_EQ(MIRE_AskStatistics().liveObjects, liveBefore + static_cast<long>(kept.size()));
+
+    int onStack = 0;
+    auto* inside = reinterpret_cast<MIRE_Handle_t>(reinterpret_cast<char*>(kept[0].get()) + 4);
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    };
+    Case const cases[] = {
+        {"released component", [&] { MIRE_SetCompID(releasedComponent, 1); }},
+        {"released model", [&] { MIRE_GetCollisionCount(releasedModel); }},
+        {"released geometry", [&] { MIRE_SetGeomType(releasedGeometry, MIRE_GEOM_TYPE_SOLID); }},
+        {"released component in a pair", [&] { MIRE_AddCollisionPair(kept[1].get(), kept[0].get(), releasedComponent, 0.0); }},
+        {"inside a live handle", [&] { MIRE_SetCompID(inside, 1); }},
+        {"on the stack", [&] { MIRE_SetCompID(reinterpret_cast<MIRE_Handle_t>(&onStack), 1); }},
+    };
+    for (Case const& c : cases) {
+        std::string text;
+        EXPECT_EQ(CodeOf(c.call, &text), 960001) << c.what;
+        EXPECT_NE(text.find("not a live collision toolkit object"), std::string::npos) << c.what << ": " << text;
+    }
+    {
+        LogCapture log;
+        MIRE_DeleteObject(releasedModel);
+        MIRE_DeleteObject(inside);
+        EXPECT_TRUE(log.Contains("Never condition true"));
+    }
+    EXPECT_EQ(MIRE_AskStatistics().liveObjects, liveBefore + static_cast<long>(kept.size()));
+
+    // Many more released than kept, then bodies made in their place collide as bodies do.
+    for (int i = 0; i < 3000; ++i)
+        MIRE_DeleteObject(MIRE_CreateComp());
+    kept.clear();
+    EXPECT_EQ(MIRE_AskStatistics().liveObjects, liveBefore);
+    Body first = MakeBody(1, Cube100());
+    Body second = MakeBody(2, Cube100());
+    Handle model = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(model.get(), first.Component(), second.Component(), 0.0);
+    EXPECT_EQ(Ids(Step(model.get(), {{second.Component(), Translation(50, 0, 0)}})), (std::vector<std::pair<int, int>>{{1, 2}}));
+    EXPECT_TRUE(Step(model.get(), {{second.Component(), Translation(150, 0, 0)}}).empty());
+}
+
+// A component released between its move and the update takes its move with it, also when a new
+// component is made in its place before the update.
+TEST_F(MireSeveralPairs, MoveOfAComponentReleasedBeforeTheUpdateIsDropped)
+{
+    Step(model.get(), start);
+    MIRE_StartMove();
+    MIRE_MoveLinearAbs(C(4), Translation(0, 5000, 0));
+    MIRE_MoveLinearAbs(C(2), Translation(0, 0, 5000));
+    bodies[3] = Body{};  // component 4, with its move pending
+    bodies.push_back(MakeBody(5, Cube100()));  // at the identity, on body 1
+    MIRE_AddCollisionPair(model.get(), C(5), C(1), 0.0);
+    MIRE_MoveLinearAbs(C(2), Translation(0, 0, 60));  // pending again: the last one counts
+    MIRE_Update();
+    EXPECT_EQ(Ids(ReadCollisions(model.get())), (IdList{{1, 2}, {1, 2}, {5, 1}}));
+    MIRE_EndMove();
+    EXPECT_EQ(Ids(Step(model.get(), {{C(5), Translation(0, -200, 0)}, {C(2), Translation(0, 0, 200)}})), IdList{});
+}
+
+// Many models over many components, pairs added and components released and made again between
+// steps: every list is the one the placements give, pair by pair, in the order of the pairs.
+TEST(Mire, ListsStayRightWhileComponentsAndModelsComeAndGo)
+{
+    ToolkitScope toolkit;
+    constexpr int kBodies = 40;
+    constexpr int kModels = 12;
+    struct Placed {
+        Body body;
+        int id = 0;
+        double x = 0.0;  // cubes 100 long at 60 apart: neighbours overlap, the next but one do not
+    };
+    std::vector<Placed> placed(kBodies);
+    auto make = [&](int slot, int id) {
+        placed[static_cast<std::size_t>(slot)] = Placed{MakeBody(id, Cube100()), id, 60.0 * slot};
+    };
+    for (int i = 0; i < kBodies; ++i)
+        make(i, i + 1);
+    struct ModelPairs {
+        Handle model;
+        std::vector<std::pair<int, int>> slots;  // pairs as added, by slot
+    };
+    std::vector<ModelPairs> models(kModels);
+    auto addPair = [&](ModelPairs& m, int a, int b) {
+        MIRE_AddCollisionPair(m.model.get(), placed[static_cast<std::size_t>(a)].body.Component(),
+                              placed[static_cast<std::size_t>(b)].body.Component(), 0.0);
+        m.slots.emplace_back(a, b);
+    };
+    for (int m = 0; m < kModels; ++m) {
+        models[static_cast<std::size_t>(m)].model = Hold(MIRE_CreateCollModel());
+        for (int a = 0; a < kBodies; ++a)
+            for (int b = a + 1; b < std::min(kBodies, a + 4); ++b)
+                if ((a + b) % kModels == m)
+                    addPair(models[static_cast<std::size_t>(m)], b % 2 ? b : a, b % 2 ? a : b);
+    }
+    auto placeAll = [&](double shift) {
+        MIRE_StartMove();
+        for (Placed& p : placed)
+            MIRE_MoveLinearAbs(p.body.Component(), Translation(p.x + shift, 0, 0));
+        MIRE_Update();
+        MIRE_EndMove();
+    };
+    auto check = [&](const char* when) {
+        for (std::size_t m = 0; m < models.size(); ++m) {
+            if (!models[m].model)
+                continue;
+            std::vector<std::pair<int, int>> expected;
+            for (auto [a, b] : models[m].slots)
+                if (std::abs(a - b) == 1)
+                    expected.emplace_back(placed[static_cast<std::size_t>(a)].id, placed[static_cast<std::size_t>(b)].id);
+            EXPECT_EQ(Ids(ReadCollisions(models[m].model.get())), expected) << when << ", model " << m;
+        }
+    };
+    placeAll(0.0);
+    check("first step");
+
+    // Bodies released (their pairs leave every model) and made again in their slots with new ids.
+    for (int slot : {3, 17, 18, 39}) {
+        placed[static_cast<std::size_t>(slot)].body = Body{};
+        for (ModelPairs& m : models)
+            std::erase_if(m.slots, [&](auto const& p) { return p.first == slot || p.second == slot; });
+    }
+    check("after releases");
+    for (int slot : {18, 3, 39, 17})
+        make(slot, 100 + slot);
+    addPair(models[0], 18, 17);
+    addPair(models[0], 17, 16);
+    addPair(models[5], 3, 4);
+    addPair(models[5], 39, 38);
+    addPair(models[5], 3, 5);
+    placeAll(1000.0);
+    check("after new bodies");
+
+    // A model released in the middle, a new one made; a model that was not read through several steps.
+    models[4].model.reset();
+    models[4].slots.clear();
+    models.push_back(ModelPairs{Hold(MIRE_CreateCollModel()), {}});
+    for (int a = 0; a + 1 < kBodies; a += 2)
+        addPair(models.back(), a, a + 1);
+    placeAll(-500.0);
+    placeAll(2000.0);
+    check("after a new model");
+
+    // One body moved away from its neighbours: only its pairs change.
+    MIRE_ResetStatistics();
+    MIRE_StartMove();
+    MIRE_MoveLinearAbs(placed[20].body.Component(), Translation(5000, 0, 0));
+    MIRE_Update();
+    MIRE_EndMove();
+    for (std::size_t m = 0; m < models.size(); ++m) {
+        if (!models[m].model)
+            continue;
+        std::vector<std::pair<int, int>> expected;
+        for (auto [a, b] : models[m].slots)
+            if (std::abs(a - b) == 1 && a != 20 && b != 20)
+                expected.emplace_back(placed[static_cast<std::size_t>(a)].id, placed[static_cast<std::size_t>(b)].id);
+        EXPECT_EQ(Ids(ReadCollisions(models[m].model.get())), expected) << "body 21 away, model " << m;
+    }
+    long pairsOf20 = 0;
+    for (ModelPairs const& m : models)
+        pairsOf20 += std::count_if(m.slots.begin(), m.slots.end(), [](auto const& p) { return p.first == 20 || p.second == 20; });
+    EXPECT_EQ(MIRE_AskStatistics().pairEvaluations, pairsOf20);
 }
 
 TEST(Mire, SharedFacetListIsFreedOnceByItsOwner)

@@ -423,3 +423,32 @@ TEST(QVKimModel, AxisValuesReachTheAxesOfTheirTime)
     EXPECT_EQ(replaced->GetValue(), 6.0);
     EXPECT_EQ(static_cast<QVKimComponent*>(m.b)->GetKimComponent()->GetDegof(), replaced);
 }
+
+// A model given another kinematics main takes the axes of that one at once, the same names in the same
+// map as the step before, and the first one again when its main comes back by an undo.
+TEST(QVKimModel, AxisValuesFollowTheModelsKinematicsMain)
+{
+    Model m = MakeModel();
+    QV_KIM_degof* const a = GiveAxis(*m.a, "A_AXIS", QV_KIM_DEGOF_LINEAR, {1, 0, 0}, Math::Matrix3::Identity());
+    QVKimModel* other = QVKimModelFactory::Instance(*m.part);
+    KinematicComponent* otherA = other->CreateKinematicComponent();
+    other->MoveKinematicComponent(*otherA, *other->GetRootComponent());
+    QV_KIM_degof* const otherAxis = GiveAxis(*otherA, "A_AXIS", QV_KIM_DEGOF_LINEAR, {0, 0, 0}, Math::Matrix3::Identity());
+    AxisValueMap values{{"A_AXIS", 1.0}};
+    m.model->SetAxesValues(values);
+    SIM_KIM_main* const own = m.model->GetKinematicMain();
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Main\"");
+    OM::SetReferencedObject(m.model, QVKimModel::m_kinematicMainAttId, other->GetKinematicMain());
+    values.begin()->second = 2.0;
+    m.model->SetAxesValues(values);
+    EXPECT_EQ(a->GetValue(), 1.0);
+    EXPECT_EQ(otherAxis->GetValue(), 2.0);
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Main\""), 0);
+    UNDO_HM_delete_mark(mark, "\"Main\"");
+    ASSERT_EQ(m.model->GetKinematicMain(), own);
+    values.begin()->second = 3.0;
+    m.model->SetAxesValues(values);
+    EXPECT_EQ(a->GetValue(), 3.0);
+    EXPECT_EQ(otherAxis->GetValue(), 2.0);
+}

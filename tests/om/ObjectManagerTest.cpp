@@ -490,18 +490,18 @@ TEST_F(ObjectManager, ReferencesOfALoneObjectFollowRewritesDeletionAndUndo)
     EXPECT_EQ(OM::LiveObjectCount(), 3u);
 }
 
-// The two watch groups' stamps move apart: each with its own classes' creation, writes, deletion, undo
-// and the closing of a part, and both at a fresh session.
+// The watch groups' stamps move apart: each with its own classes' creation, writes, deletion, undo and
+// the closing of a part, and all of them at a fresh session.
 TEST_F(ObjectManager, EachWatchGroupsStampMovesOnlyWithItsOwnClasses)
 {
     OM::WatchChanges("Velk::Test::Holder", 0);
-    OM::WatchChanges("Velk::Test::Gadget", 1);
-    using Moved = std::pair<bool, bool>;  // group 0, group 1
+    OM::WatchChanges("Velk::Test::Gadget", 2);
+    using Moved = std::pair<bool, bool>;  // group 0, group 2
     auto moved = [](auto&& change) {
         std::uint64_t const first = OM::AskWatchedChangeStamp(0);
-        std::uint64_t const second = OM::AskWatchedChangeStamp(1);
+        std::uint64_t const second = OM::AskWatchedChangeStamp(2);
         change();
-        return Moved{OM::AskWatchedChangeStamp(0) != first, OM::AskWatchedChangeStamp(1) != second};
+        return Moved{OM::AskWatchedChangeStamp(0) != first, OM::AskWatchedChangeStamp(2) != second};
     };
     Gadget* gadget = nullptr;
     Gadget* target = nullptr;

@@ -2,6 +2,7 @@
 
 #include "fixtures/OMSnapshot.hpp"
 #include "fixtures/SignalTestClasses.hpp"
+#include "kinematics/Velk_Kinematics.hpp"
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
@@ -12,6 +13,7 @@
 #include "undo/Velk_Undo.hpp"
 #include "update/Velk_Update.hpp"
 
+#include <cstdint>
 #include <functional>
 
 #include <filesystem>
@@ -573,4 +575,124 @@ TEST_F(ControllerFixture, SaveAndLoadKeepsTheController)
     ASSERT_NE(holderAgain->GetSignal(), nullptr);
     EXPECT_EQ(holderAgain->GetSignal()->GetObservers(), (std::vector<OM::Object*>{holderAgain}));
     EXPECT_NE(holderAgain->GetMountPoint(), nullptr);
+}
+
+// Setting the angle the controller holds again must still see every change made since it was set: the
+// driver's angle moved elsewhere, a signal's angles, state or unit edited, an undo, a curve edited, a
+// load. Each case sets the angle, changes something, sets the same angle again and compares the result
+// with what a step from another angle gives.
+TEST_F(ControllerFixture, SettingTheHeldAngleAgainSeesEveryChangeSince)
+{
+    struct Case {
+        const char* name;
+        double angle;
+        std::function<void()> change;
+    };
+    ControllerNode* unit = nullptr;
+    SignalRecordImpl* signal = nullptr;
+    AxisControlColumn* column = nullptr;
+    std::filesystem::path const file = std::filesystem::temp_directory_path() / "tarvic_held_angle.vprt";
+    auto build = [&] {
+        SetUp();
+        unit = MakeUnit(*controller, "unit", nullptr, 0, 0);
+        column = MakeRamp(part, "ramp", 360, 360);
+        EXPECT_TRUE(tree->AddAxis(column, unit));
+        signal = SignalRecordImplFactory::Create(part, UString("s"));
+        signal->SetOnAngle(10);
+        signal->SetOffAngle(20);
+        EXPECT_TRUE(tree->AddSignal(signal, unit));
+    };
+    // Finds the objects again in the part loaded in place of the first.
+    auto reload = [&] {
+        controller->SetCurrentAngle(15);
+        Part::SavePart(*part, file.string());
+        controller->SetCurrentAngle(100);
+        OM::ResetSession();
+        part = Part::LoadPart(file.string());
+        std::filesystem::remove(file);
+        ASSERT_NE(part, nullptr);
+        controller = static_cast<SimulationController*>(BaseTypes::IteratorByClass(*part, SimulationControllerClassId).First());
+        tree = controller->GetControllerTree();
+        signal = static_cast<SignalRecordImpl*>(BaseTypes::IteratorByClass(*part, SignalRecordImplClassId).First());
+        column = static_cast<AxisControlColumn*>(BaseTypes::IteratorByClass(*part, AxisControlColumnClassId).First());
+    };
+    std::vector<Case> const cases = {
+        {"nothing changed", 15, [] {}},
+        {"the time set", 15, [&] { controller->SetCurrentTime(30.0); }},
+        {"the signal switched for another angle", 15, [&] { signal->Notify(BaseCycleAngle<360>(100)); }},
+        {"the signal's on angle", 15, [&] { signal->SetOnAngle(16); }},
+        {"the signal's off angle", 15, [&] { signal->SetOffAngle(12); }},
+        {"the unit's synchronisation", 15, [&] { unit->SetParentSynchronizationAngle(10); }},
+        {"the signal moved to a shifted unit", 15,
+         [&] { EXPECT_TRUE(tree->MoveSignal(signal, MakeUnit(*controller, "shifted", nullptr, 0, 10))); }},
+        {"an undo of the angle", 100,
+         [&] {
+             controller->SetCurrentAngle(15);
+             UNDO_HM_mark_t const mark = UNDO_HM_set_mark("angle");
+             controller->SetCurrentAngle(100);
+             UNDO_HM_undo_to_mark(mark, "angle");
+         }},
+        {"an undo of a signal edit", 15,
+         [&] {
+             UNDO_HM_mark_t const mark = UNDO_HM_set_mark("edit");
+             signal->SetOnAngle(16);
+             controller->SetCurrentAngle(15);
+             controller->SetCurrentAngle(17);
+             UNDO_HM_undo_to_mark(mark, "edit");
+         }},
+        {"an undo of a curve edit", 15,
+         [&] {
+             UNDO_HM_mark_t const mark = UNDO_HM_set_mark("curve");
+             column->SetValue(15, -1.0);
+             controller->SetCurrentAngle(15);
+             UNDO_HM_undo_to_mark(mark, "curve");
+         }},
+        {"a curve edited", 15, [&] { column->SetValue(15, 150.0); }},
+        {"a load", 100, [&] { reload(); }},
+    };
+    for (Case const& c : cases) {
+        // What the controller gives when the angle comes from another one.
+        build();
+        c.change();
+        controller->SetCurrentAngle(200);
+        controller->SetCurrentAngle(c.angle);
+        bool const expectedState = signal->GetState();
+        ISimulationController::AxesValues const expectedValues = controller->GetCurrentAxesValues();
+
+        build();
+        controller->SetCurrentAngle(c.angle);
+        c.change();
+        controller->SetCurrentAngle(c.angle);
+        EXPECT_EQ(controller->GetCurrentAngle().GetValue(), c.angle) << c.name;
+        EXPECT_EQ(signal->GetState(), expectedState) << c.name;
+        EXPECT_EQ(controller->GetCurrentAxesValues(), expectedValues) << c.name;
+        EXPECT_EQ(Update::PendingUpdateCount(), 0u) << c.name;
+    }
+}
+
+// The controller's changes move its own change stamp and leave the kinematics' structure stamp where it
+// is (the kinematics caches stay), and the reverse.
+TEST_F(ControllerFixture, ControllerChangesMoveOnlyTheControllerStamp)
+{
+    SignalRecordImpl* signal = SignalRecordImplFactory::Create(part, UString("s"));
+    signal->SetOnAngle(10);
+    signal->SetOffAngle(20);
+    ASSERT_TRUE(tree->AddSignal(signal, controller->GetDefaultControllerUnit()));
+    ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "ramp", 8, 360), controller->GetDefaultControllerUnit()));
+
+    std::uint64_t const structure = QV_KIM_ask_structure_stamp();
+    std::uint64_t stamp = AskControllerChangeStamp();
+    for (double angle : {15.0, 30.0, 15.0}) {
+        controller->SetCurrentAngle(angle);
+        EXPECT_GT(AskControllerChangeStamp(), stamp) << angle;
+        stamp = AskControllerChangeStamp();
+    }
+    controller->SetCurrentAngle(15.0);
+    EXPECT_EQ(AskControllerChangeStamp(), stamp);
+    EXPECT_EQ(QV_KIM_ask_structure_stamp(), structure);
+
+    QV_KIM_create(part->GetOMTag());
+    EXPECT_GT(QV_KIM_ask_structure_stamp(), structure);
+    EXPECT_EQ(AskControllerChangeStamp(), stamp);
+    EXPECT_EQ(CodeOf([] { OM::AskWatchedChangeStamp(OM::WatchGroupCount); }), OM::OM_INDEX_OUT_OF_RANGE);
 }

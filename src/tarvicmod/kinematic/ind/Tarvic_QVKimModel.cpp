@@ -9,6 +9,7 @@
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,34 @@ QV_KIM_structure_cache<tag_t, AxisBinding>& Bindings()
 {
     static QV_KIM_structure_cache<tag_t, AxisBinding> bindings;
     return bindings;
+}
+
+// The binding the last map was handed by, with the model, its kinematics main and the structure stamp
+// it was found under: while all three are the same, so are the root and the binding's place in the
+// table (the table only drops its entries when the stamp moves).
+struct LastBinding {
+    QVKimModel const* model = nullptr;
+    OM::Object const* kinematicMain = nullptr;
+    std::uint64_t stamp = 0;
+    AxisBinding* binding = nullptr;
+};
+LastBinding g_lastBinding;
+
+// The values handed to the degrees of freedom of the binding, when the map has the binding's names in
+// its order; false (some perhaps handed) when it has not.
+bool SetBoundValues(AxisBinding const& binding, AxisValueMap const& values)
+{
+    if (binding.names.size() != values.size())
+        return false;
+    std::size_t i = 0;
+    for (auto const& entry : values) {
+        if (entry.first.utf8() != binding.names[i])
+            return false;
+        if (QV_KIM_degof* degof = binding.degofs[i])
+            degof->SetValue(entry.second);
+        ++i;
+    }
+    return true;
 }
 
 }  // namespace
@@ -101,25 +130,20 @@ void QVKimModel::DeleteValuators()
 
 void QVKimModel::SetAxesValues(AxisValueMap const& values)
 {
-    QV_KIM_component* root = GetKimRootComponent();
-    if (root == nullptr || values.empty())
-        return;
     // Each axis gets its own entry's value, in the map's order; a name no axis carries is skipped without
     // a message. A map with the names of the last one, in the same order, under the same structure (the
     // usual step) takes the degrees of freedom those names were bound to.
+    std::uint64_t const stamp = QV_KIM_ask_structure_stamp();
+    if (g_lastBinding.model == this && g_lastBinding.kinematicMain == m_kinematicMain &&
+        g_lastBinding.stamp == stamp && !values.empty() && SetBoundValues(*g_lastBinding.binding, values))
+        return;
+    QV_KIM_component* root = GetKimRootComponent();
+    if (root == nullptr || values.empty())
+        return;
     AxisBinding& binding = Bindings().At(GetTag());
-    if (binding.root == root && binding.names.size() == values.size()) {
-        std::size_t i = 0;
-        for (auto const& entry : values) {
-            if (entry.first.utf8() != binding.names[i])
-                break;
-            if (QV_KIM_degof* degof = binding.degofs[i])
-                degof->SetValue(entry.second);
-            ++i;
-        }
-        if (i == values.size())
-            return;
-    }
+    g_lastBinding = {this, m_kinematicMain, stamp, &binding};
+    if (binding.root == root && SetBoundValues(binding, values))
+        return;
     // One search finds the degrees of freedom of every name.
     std::vector<std::string_view> names;
     names.reserve(values.size());

@@ -4,13 +4,49 @@
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_UnitControllerImpl.hpp"
+#include "update/Velk_Update.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace Velk::Tarvic {
+
+namespace {
+
+bool const g_controllerWatched = [] {
+    for (const char* name :
+         {"Velk::Tarvic::SimulationController", "Velk::Tarvic::SimulationControllerDriver",
+          "Velk::Tarvic::ControllerTree", "Velk::Tarvic::ControllerNode", "Velk::Tarvic::ControllerSynchronization",
+          "Velk::Tarvic::AxisControlData", "Velk::Tarvic::ControlColumn", "Velk::Tarvic::ControlledAxesData",
+          "Velk::Tarvic::SimulationControlData", "Velk::Tarvic::ControlItemManager", "Velk::Tarvic::SignalRecord",
+          "Velk::Tarvic::SignalList", "Velk::Tarvic::SignalHolderManager", "Velk::Tarvic::MountPointSignalHolder",
+          "Velk::Tarvic::SignalSynchronizer", "Velk::Tarvic::SignalSynchronizerRule",
+          "Velk::Tarvic::SignalSynchronizerManager"})
+        OM::WatchChanges(name, kControllerWatchGroup);
+    return true;
+}();
+
+// The last angle a controller was set to in full, and the controller stamp after it.
+struct AngleSet {
+    SimulationController const* controller = nullptr;
+    std::uint64_t angleBits = 0;
+    std::uint64_t stamp = 0;
+};
+AngleSet g_lastAngleSet;
+// Calls of SetCurrentAngle begun: a call that another began inside (an observer setting an angle) does
+// not note its own.
+std::uint64_t g_angleSetCalls = 0;
+
+}  // namespace
+
+std::uint64_t AskControllerChangeStamp()
+{
+    return OM::AskWatchedChangeStamp(kControllerWatchGroup);
+}
 
 VELK_OM_REGISTER(SimulationController, "Velk::Tarvic::SimulationController", 1000, 0x0, "Velk::OM::VersionedObject",
                  "Velk::Tarvic::SimulationController", 2, VELK_OM_SIZE(SimulationController), 2664276280u,
@@ -291,6 +327,15 @@ void SimulationController::NotifySignalObservers()
 
 void SimulationController::SetCurrentAngle(BaseCycleAngle<360> angle)
 {
+    // The driver, the tree, its units and signals are all controller objects: when none changed since
+    // this angle was set, the driver holds it and every signal is switched for it.
+    std::uint64_t const angleBits = std::bit_cast<std::uint64_t>(angle.GetValue());
+    if (g_lastAngleSet.controller == this && g_lastAngleSet.angleBits == angleBits &&
+        g_lastAngleSet.stamp == AskControllerChangeStamp()) {
+        UPDATE_do_update();
+        return;
+    }
+    std::uint64_t const call = ++g_angleSetCalls;
     SimulationControllerDriver* driver = GetSimulationControllerDriver();
     if (ERROR_NEVER(nullptr == driver))
         return;
@@ -300,6 +345,8 @@ void SimulationController::SetCurrentAngle(BaseCycleAngle<360> angle)
     if (ERROR_NEVER(nullptr == controllerData))
         return;
     controllerData->UpdateSynchronizedSignals(angle, domain);
+    if (call == g_angleSetCalls)
+        g_lastAngleSet = {this, angleBits, AskControllerChangeStamp()};
 }
 
 BaseCycleAngle<360> SimulationController::GetCurrentAngle() const

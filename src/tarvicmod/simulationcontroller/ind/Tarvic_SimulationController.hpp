@@ -16,6 +16,8 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ISimulationController.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationControllerDriver.hpp"
 
+#include <cstdint>
+
 namespace Velk::Tarvic {
 
 /// Message numbers of the controller.
@@ -27,6 +29,15 @@ enum SimulationControllerMessages : int {
     /// The unit is not in the controller tree.
     CONTROLLER_unit_not_in_tree = 80000148,
 };
+
+/// The object manager's watch group (OM::WatchChanges) of the controllers' own objects: controllers,
+/// drivers, controller trees and their units, axis data and columns, signals, their lists, holders and
+/// synchronizers. Its stamp moves on with every change of such an object (a new angle included), undo
+/// and load too, and with nothing else: the kinematics caches watch group 0 and are not touched by it.
+inline constexpr unsigned kControllerWatchGroup = 1;
+
+/// The change stamp of kControllerWatchGroup.
+std::uint64_t AskControllerChangeStamp();
 
 VELK_OM_CLASS_ID(SimulationController);
 
@@ -69,7 +80,9 @@ public:
 
     // ISimulationController.
     /// Stores angle wrapped into the simulation domain, then switches every signal of every unit at its
-    /// unit's angle (derived from angle as passed) and runs one host update.
+    /// unit's angle (derived from angle as passed) and runs one host update. The angle this controller
+    /// was set to last, bit for bit, while no object of kControllerWatchGroup changed since, finds the
+    /// driver and every signal as that call left them: then only the host update runs.
     /// @throws 80000180 for an angle that is not finite; nothing changes.
     void SetCurrentAngle(BaseCycleAngle<360> angle) override;
     BaseCycleAngle<360> GetCurrentAngle() const override;
