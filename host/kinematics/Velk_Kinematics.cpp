@@ -275,17 +275,25 @@ void QV_KIM_degof::SetJunction(QV_KIM_junction* junction)
     OM::SetReferencedObject(this, m_junctionAttId, junction);
 }
 
+bool QV_KIM_degof::GetLocalOffset(Math::Vector3& offset) const
+{
+    if (m_type != QV_KIM_DEGOF_LINEAR || m_value == 0.0 || m_direction < QV_KIM_DIRECTION_X ||
+        m_direction > QV_KIM_DIRECTION_MINUS_Z)
+        return false;
+    int const axis = (m_direction - 1) / 2;  // 0 x, 1 y, 2 z
+    offset = {};
+    (axis == 0 ? offset.x : axis == 1 ? offset.y : offset.z) = m_direction % 2 == 0 ? -m_value : m_value;
+    return true;
+}
+
 Math::TransformMatrix QV_KIM_degof::GetLocalMotion() const
 {
     if (m_value == 0.0 || m_direction < QV_KIM_DIRECTION_X || m_direction > QV_KIM_DIRECTION_MINUS_Z)
         return {};
     int const axis = (m_direction - 1) / 2;  // 0 x, 1 y, 2 z
     double const value = m_direction % 2 == 0 ? -m_value : m_value;
-    if (m_type == QV_KIM_DEGOF_LINEAR) {
-        Math::Vector3 offset;
-        (axis == 0 ? offset.x : axis == 1 ? offset.y : offset.z) = value;
+    if (Math::Vector3 offset; GetLocalOffset(offset))
         return Math::TransformMatrix::Translation(offset);
-    }
     if (m_type == QV_KIM_DEGOF_ROTARY) {
         return axis == 0   ? Math::TransformMatrix::RotationAboutX(value)
                : axis == 1 ? Math::TransformMatrix::RotationAboutY(value)
@@ -559,6 +567,140 @@ void WalkFrom(std::vector<WalkEntry>& stack, QV_KIM_placement_callback callback,
     }
 }
 
+// The first value entered under each key, in an open-addressed table (linear probing, at most two
+// thirds full) for tables filled at once and emptied in place: no allocation per entry.
+template <class Key, class Value, class Hash>
+class FirstByKey {
+public:
+    // Empty, with room for count keys.
+    void Reset(std::size_t count)
+    {
+        std::size_t capacity = 16;
+        while (capacity < count + count / 2)
+            capacity *= 2;
+        m_slots.assign(capacity, Slot{});
+    }
+    void Clear() { m_slots.clear(); }
+    // Enters the value under the key unless the key has one already (the first stays): true when entered.
+    bool Add(Key const& key, Value const& value)
+    {
+        Slot& slot = m_slots[SlotOf(key)];
+        if (slot.used)
+            return false;
+        slot = {key, value, true};
+        return true;
+    }
+    // The value of the key, or null.
+    Value const* Find(Key const& key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        Slot const& slot = m_slots[SlotOf(key)];
+        return slot.used ? &slot.value : nullptr;
+    }
+    // Starts fetching where the key would be found.
+    void Prefetch(Key const& key) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[Hash{}(key) & (m_slots.size() - 1)]);
+    }
+
+private:
+    struct Slot {
+        Key key{};
+        Value value{};
+        bool used = false;
+    };
+    // The slot of the key, or the free one where it would go.
+    std::size_t SlotOf(Key const& key) const
+    {
+        std::size_t const mask = m_slots.size() - 1;
+        for (std::size_t at = Hash{}(key) & mask;; at = (at + 1) & mask)
+            if (!m_slots[at].used || m_slots[at].key == key)
+                return at;
+    }
+    std::vector<Slot> m_slots;
+};
+
+// Addresses spread over the whole word (the low bits of an object's address are all alike).
+struct AddressHash {
+    std::size_t operator()(void const* address) const
+    {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(address) >> 4) * 0x9e3779b97f4a7c15ull >> 24);
+    }
+};
+
+// What a walk's Build reads of every component of a kinematics, read in the order the kinematics holds
+// its components (their creation order, mostly the order they lie in memory, so that reading them costs
+// far less than reading them in the order of the tree): each component's degree of freedom, move and
+// children. A component is found by its address.
+struct KinematicsSweep {
+    static constexpr std::uint32_t None = ~std::uint32_t{0};
+    struct Member {
+        QV_KIM_component* component;
+        QV_KIM_degof const* degof;
+        std::uint32_t firstChild;  // in `children`
+        std::uint32_t childCount;
+    };
+    std::vector<Member> members;
+    std::vector<Move> moves;  // by member
+    // Every member's children links, member after member, as the members they are (None: a link that
+    // is no component).
+    std::vector<OM::Object*> links;
+    std::vector<std::uint32_t> children;
+
+    // Reads the components of the kinematics. False when a child of one of them is a component the
+    // kinematics does not hold: the sweep then cannot stand for the tree.
+    bool Read(QV_KIM const& kim)
+    {
+        members.clear();
+        moves.clear();
+        links.clear();
+        children.clear();
+        std::vector<QV_KIM_component*> const components = kim.GetComponents();
+        m_members.Reset(components.size());
+        members.reserve(components.size());
+        moves.reserve(components.size());
+        // What a component's move reads lies in three objects: each is fetched a few components ahead
+        // of reading it.
+        constexpr std::size_t kAhead = 4;
+        std::size_t const count = components.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            for (int stage = 0; stage < 3; ++stage)
+                if (std::size_t const ahead = i + static_cast<std::size_t>(3 - stage) * kAhead; ahead < count)
+                    components[ahead]->PrefetchMove(stage);
+            QV_KIM_component* const component = components[i];
+            if (!m_members.Add(component, static_cast<std::uint32_t>(members.size())))
+                continue;  // listed twice: read once
+            OM::LinkSet const& childLinks = component->ChildLinks();
+            Move const& move = moves.emplace_back(Move::Of(*component));
+            members.push_back({component, move.degof, static_cast<std::uint32_t>(links.size()),
+                               static_cast<std::uint32_t>(childLinks.size())});
+            links.insert(links.end(), childLinks.begin(), childLinks.end());
+        }
+        children.resize(links.size());
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            if (i + kAhead < links.size())
+                m_members.Prefetch(links[i + kAhead]);
+            OM::Object* const link = links[i];
+            children[i] = Find(link);
+            if (children[i] == None && As<QV_KIM_component>(link) != nullptr)
+                return false;
+        }
+        return true;
+    }
+
+    // The member of the component at that address, or None.
+    std::uint32_t Find(OM::Object const* object) const
+    {
+        std::uint32_t const* member = m_members.Find(object);
+        return member != nullptr ? *member : None;
+    }
+
+private:
+    FirstByKey<OM::Object const*, std::uint32_t, AddressHash> m_members;
+};
+
 // The structure of a subtree, kept between walks: its components in the order of a traversal, each with
 // its degree of freedom and its last child and previous sibling (positions), and the moves of every
 // component but the first in the order a walk places them. Valid while the structure stamp is the one it
@@ -575,6 +717,13 @@ struct Walk {
         std::uint32_t position;
         Math::TransformMatrix placement;
     };
+    // A component met by Build and not yet given its position: its parent's position, and the sweep's
+    // member it is (None: not swept).
+    struct Unplaced {
+        QV_KIM_component* component;
+        std::uint32_t parent;
+        std::uint32_t member;
+    };
     std::uint64_t stamp = 0;
     std::vector<Node> nodes;
     std::vector<Pending> stack;  // a walk's: the components placed and still to be visited, next last
@@ -582,67 +731,146 @@ struct Walk {
     // so that a walk reads them in turn and can fetch the axis values a few placements ahead.
     std::vector<Move> placing;
     // The first degree of freedom of each axis name in traversal order, made on the first search.
-    std::unordered_map<std::string_view, QV_KIM_degof*> firstDegofByName;
+    FirstByKey<std::string_view, QV_KIM_degof*, std::hash<std::string_view>> firstDegofByName;
     bool namesIndexed = false;
+    // Build's: the components still to be given their positions, what the sweep read, and by place in
+    // `placing` the member placed there.
+    std::vector<Unplaced> unplaced;
+    KinematicsSweep sweep;
+    std::vector<std::uint32_t> placedMember;
 
+    // Makes the walk of the subtree of top afresh, in the storage of the last one.
     void Build(QV_KIM_component* top)
     {
         stamp = QV_KIM_ask_structure_stamp();
-        // Pre-order over an explicit stack of (component, parent position), children pushed last first;
-        // the children of one parent come out in child order.
-        std::vector<std::pair<QV_KIM_component*, std::uint32_t>> pending{{top, None}};
-        while (!pending.empty()) {
-            auto const [component, parent] = pending.back();
-            pending.pop_back();
+        nodes.clear();
+        placing.clear();
+        firstDegofByName.Clear();
+        namesIndexed = false;
+        // The walk of a whole tree reads its kinematics first, in the order it holds its components, then
+        // takes the tree from what it read; any other walk reads the tree itself.
+        QV_KIM const* const kim = top->GetParent() == nullptr ? top->GetKim() : nullptr;
+        if (kim != nullptr && sweep.Read(*kim))
+            if (std::uint32_t const member = sweep.Find(top); member != KinematicsSweep::None)
+                return BuildFromSweep(member);
+        BuildFromTree(top);
+    }
+
+    // Pre-order over an explicit stack, children pushed last first, so that the children of one parent
+    // come out in child order. The order of the pushes is the order a walk places the components in.
+    void BuildFromTree(QV_KIM_component* top)
+    {
+        unplaced.clear();
+        unplaced.push_back({top, None, None});
+        while (!unplaced.empty()) {
+            Unplaced const entry = unplaced.back();
+            unplaced.pop_back();
             auto const position = static_cast<std::uint32_t>(nodes.size());
-            Node node{component, component->GetDegof()};
-            if (parent != None) {
-                node.previousSibling = nodes[parent].lastChild;
-                nodes[parent].lastChild = position;
+            Node& node = nodes.emplace_back(Node{entry.component, entry.component->GetDegof()});
+            if (entry.parent != None) {
+                node.previousSibling = nodes[entry.parent].lastChild;
+                nodes[entry.parent].lastChild = position;
             }
-            nodes.push_back(node);
-            for (int k = component->AskChildCount(); k-- > 0;)
-                if (QV_KIM_component* child = component->AskChild(k))
-                    pending.emplace_back(child, position);
+            for (int k = entry.component->AskChildCount(); k-- > 0;)
+                if (QV_KIM_component* child = entry.component->AskChild(k)) {
+                    placing.push_back(Move::Of(*child));
+                    unplaced.push_back({child, position, None});
+                }
         }
-        placing.reserve(nodes.size());
-        for (Node const& node : nodes)
-            for (std::uint32_t child = node.lastChild; child != None; child = nodes[child].previousSibling)
-                placing.push_back(Move::Of(*nodes[child].component));
+    }
+
+    // The same pre-order over the sweep's members, then the moves copied in placing order.
+    void BuildFromSweep(std::uint32_t top)
+    {
+        placedMember.clear();
+        unplaced.clear();
+        unplaced.push_back({sweep.members[top].component, None, top});
+        while (!unplaced.empty()) {
+            Unplaced const entry = unplaced.back();
+            unplaced.pop_back();
+            KinematicsSweep::Member const& member = sweep.members[entry.member];
+            auto const position = static_cast<std::uint32_t>(nodes.size());
+            Node& node = nodes.emplace_back(Node{member.component, member.degof});
+            if (entry.parent != None) {
+                node.previousSibling = nodes[entry.parent].lastChild;
+                nodes[entry.parent].lastChild = position;
+            }
+            for (std::uint32_t k = member.childCount; k-- > 0;)
+                if (std::uint32_t const child = sweep.children[member.firstChild + k]; child != KinematicsSweep::None) {
+                    placedMember.push_back(child);
+                    unplaced.push_back({sweep.members[child].component, position, child});
+                }
+        }
+        constexpr std::size_t kAhead = 4;
+        placing.reserve(placedMember.size());
+        for (std::size_t i = 0; i < placedMember.size(); ++i) {
+            if (i + kAhead < placedMember.size()) {
+                auto const* ahead = reinterpret_cast<char const*>(&sweep.moves[placedMember[i + kAhead]]);
+                for (std::size_t at = 0; at < sizeof(Move); at += 64)
+                    __builtin_prefetch(ahead + at);
+            }
+            placing.push_back(sweep.moves[placedMember[i]]);
+        }
     }
 
     void IndexNames()
     {
         if (namesIndexed)
             return;
-        firstDegofByName.reserve(nodes.size());
+        firstDegofByName.Reset(nodes.size());
         for (Node const& node : nodes)
             if (node.degof != nullptr)
-                firstDegofByName.emplace(std::string_view(node.degof->GetNameUtf8()), const_cast<QV_KIM_degof*>(node.degof));
+                firstDegofByName.Add(node.degof->GetNameUtf8(), const_cast<QV_KIM_degof*>(node.degof));
         namesIndexed = true;
     }
 };
 
+// Walks no longer kept, whose storage the next Build reuses (a walk of many components holds a few
+// megabytes; taking them afresh each time costs more than filling them).
+std::vector<std::unique_ptr<Walk>>& SpareWalks()
+{
+    static auto* const spares = new std::vector<std::unique_ptr<Walk>>();
+    return *spares;
+}
+
+struct ReturnWalk {
+    void operator()(Walk* walk) const
+    {
+        std::vector<std::unique_ptr<Walk>>& spares = SpareWalks();
+        if (spares.size() < 4)
+            spares.emplace_back(walk);
+        else
+            delete walk;
+    }
+};
+using KeptWalk = std::unique_ptr<Walk, ReturnWalk>;
+
 // The walks kept between calls, by the component they start at. A walk is taken out while in use, so that
 // a callback that walks the same subtree again, or edits the structure, never pulls it from under the
 // walk that runs; it goes back when the walk ends with the structure unchanged.
-QV_KIM_structure_cache<QV_KIM_component const*, std::unique_ptr<Walk>>& Walks()
+QV_KIM_structure_cache<QV_KIM_component const*, KeptWalk>& Walks()
 {
-    static QV_KIM_structure_cache<QV_KIM_component const*, std::unique_ptr<Walk>> walks;
+    static QV_KIM_structure_cache<QV_KIM_component const*, KeptWalk> walks;
     return walks;
 }
 
-std::unique_ptr<Walk> TakeWalk(QV_KIM_component const* top)
+KeptWalk TakeWalk(QV_KIM_component const* top)
 {
-    std::unique_ptr<Walk> walk = Walks().Take(top);
+    KeptWalk walk = Walks().Take(top);
     if (walk == nullptr) {
-        walk = std::make_unique<Walk>();
+        std::vector<std::unique_ptr<Walk>>& spares = SpareWalks();
+        if (spares.empty()) {
+            walk.reset(new Walk());
+        } else {
+            walk.reset(spares.back().release());
+            spares.pop_back();
+        }
         walk->Build(const_cast<QV_KIM_component*>(top));
     }
     return walk;
 }
 
-void KeepWalk(QV_KIM_component const* top, std::unique_ptr<Walk> walk)
+void KeepWalk(QV_KIM_component const* top, KeptWalk walk)
 {
     std::uint64_t const stamp = walk->stamp;
     Walks().Keep(top, std::move(walk), stamp);
@@ -666,11 +894,69 @@ struct Chain {
         bool framedKnown = false;
         bool framedFinite = false;
         Math::TransformMatrix framed;
+        // Math::MovingAlongColumns(framed), when framed is finite.
+        Math::TransformMatrix framedColumns;
+        // The placement after the link holds framedColumns in its first three columns (it was last
+        // written by a linear motion along the kept frame).
+        bool placedHoldsColumns = false;
 
-        // MovedBy, bit for bit: the same products in the same order, the first one kept, and those with
-        // a factor that moves along only (a linear motion, the inverse of a frame along the axes) by
-        // Math::MultiplyMovingAlong where the other factor is finite.
-        Math::TransformMatrix Apply(Math::TransformMatrix const& parent)
+        void KnowFramed(Math::TransformMatrix const& parent)
+        {
+            if (framedKnown)
+                return;
+            framed = parent * move.frames.frame;
+            framedFinite = Math::IsFinite(framed);
+            if (framedFinite)
+                framedColumns = Math::MovingAlongColumns(framed);
+            framedKnown = true;
+            placedHoldsColumns = false;
+        }
+
+        // MovedBy into placed, bit for bit: the same products in the same order, the first one kept, and
+        // those with a factor that moves along only (a linear motion, the inverse of a frame along the
+        // axes) by Math::MultiplyMovingAlong where the other factor is finite.
+        void Apply(Math::TransformMatrix const& parent, Math::TransformMatrix& placed)
+        {
+            QV_KIM_degof const* degof = move.degof;
+            Math::Vector3 offset;
+            if (move.junction != nullptr && degof != nullptr && degof->GetLocalOffset(offset)) {
+                // The motion is Translation(offset), which moves along only.
+                KnowFramed(parent);
+                if (framedFinite && PlaceAlong(offset, placed))
+                    return;
+            }
+            placedHoldsColumns = false;
+            placed = Placed(parent);
+        }
+
+        // MultiplyMovingAlong(MultiplyMovingAlong(framed, Translation(offset)), inverse) for a finite
+        // framed: the first three columns of both products are framedColumns (x + 0.0 + 0.0 is x + 0.0),
+        // so that only the last columns are computed. Done when the inverse moves along only and the first
+        // product's last column is finite; otherwise false and placed is left.
+        bool PlaceAlong(Math::Vector3 const& offset, Math::TransformMatrix& placed)
+        {
+            if (!inverseMovesAlong)
+                return false;
+            double moved[4];
+            for (std::size_t row = 0; row < 4; ++row) {
+                moved[row] = Math::MovingAlongLast(framed[4 * row], framed[4 * row + 1], framed[4 * row + 2],
+                                                   framed[4 * row + 3], offset.x, offset.y, offset.z, 1.0);
+                if (!std::isfinite(moved[row]))
+                    return false;
+            }
+            if (!placedHoldsColumns) {
+                placed = framedColumns;
+                placedHoldsColumns = true;
+            }
+            Math::TransformMatrix const& inverse = move.frames.inverse;
+            for (std::size_t row = 0; row < 4; ++row)
+                placed[4 * row + 3] =
+                    Math::MovingAlongLast(framedColumns[4 * row], framedColumns[4 * row + 1], framedColumns[4 * row + 2],
+                                          moved[row], inverse[3], inverse[7], inverse[11], inverse[15]);
+            return true;
+        }
+
+        Math::TransformMatrix Placed(Math::TransformMatrix const& parent)
         {
             QV_KIM_degof const* degof = move.degof;
             if (degof == nullptr || degof->GetValue() == 0.0)
@@ -678,11 +964,7 @@ struct Chain {
             Math::TransformMatrix const motion = degof->GetLocalMotion();
             if (move.junction == nullptr)
                 return parent * motion;
-            if (!framedKnown) {
-                framed = parent * move.frames.frame;
-                framedFinite = Math::IsFinite(framed);
-                framedKnown = true;
-            }
+            KnowFramed(parent);
             if (framedFinite && Math::MovesAlongOnly(motion)) {
                 // The first three columns are the finite framed ones: the last one decides.
                 Math::TransformMatrix const moved = Math::MultiplyMovingAlong(framed, motion);
@@ -727,7 +1009,7 @@ struct Chain {
             link.valueBits = ValueBits(link.move.degof);
             if (i > first)
                 link.framedKnown = false;
-            before[i + 1] = link.Apply(before[i]);
+            link.Apply(before[i], before[i + 1]);
         }
         composed = count;
         return before[count];
@@ -755,7 +1037,7 @@ void QV_KIM_component::TraverseWithPlacements(QV_KIM_placement_callback callback
 {
     if (callback == nullptr)
         return;
-    std::unique_ptr<Walk> walk = TakeWalk(this);
+    KeptWalk walk = TakeWalk(this);
     std::vector<Walk::Node> const& nodes = walk->nodes;
     // The walk over the tree itself, with the kept structure: pop, visit, then place the children from
     // the placement the visit leaves and push them, last first.
@@ -830,11 +1112,11 @@ std::vector<QV_KIM_degof*> QV_KIM_component::FindDegofsByName(std::vector<std::s
         return found;
     // The subtree's names are indexed once for as long as its structure stays (a rename is a change of
     // structure); the first axis of a name in traversal order wins.
-    std::unique_ptr<Walk> walk = TakeWalk(this);
+    KeptWalk walk = TakeWalk(this);
     walk->IndexNames();
     for (std::size_t i = 0; i < utf8Names.size(); ++i)
-        if (auto const hit = walk->firstDegofByName.find(utf8Names[i]); hit != walk->firstDegofByName.end())
-            found[i] = hit->second;
+        if (QV_KIM_degof* const* degof = walk->firstDegofByName.Find(utf8Names[i]))
+            found[i] = *degof;
     KeepWalk(this, std::move(walk));
     return found;
 }
@@ -948,23 +1230,103 @@ bool QV_KIM::AdoptComponent(QV_KIM_component* component)
     return true;
 }
 
+namespace {
+
+// The indices of the degrees of freedom of one kinematics' components, counted per component (two
+// components holding one degree of freedom count it twice).
+class TakenIndices {
+public:
+    explicit TakenIndices(QV_KIM const* kim) : m_kim(kim->GetOMTag())
+    {
+        for (QV_KIM_component const* component : kim->GetComponents())
+            Count(component);
+    }
+
+    bool IsFor(QV_KIM const* kim) const { return m_kim == kim->GetOMTag(); }
+
+    /// Counts again a component as it is now (gone, in another kinematics, with another degree of
+    /// freedom), or every component counted with a degree of freedom (gone, re-indexed).
+    void Refresh(tag_t tag)
+    {
+        if (m_componentsOf.count(tag) != 0) {
+            std::vector<tag_t> components;
+            for (auto [at, end] = m_componentsOf.equal_range(tag); at != end; ++at)
+                components.push_back(at->second);
+            for (tag_t component : components)
+                Refresh(component);
+            return;
+        }
+        if (auto const found = m_counted.find(tag); found != m_counted.end()) {
+            auto const count = m_count.find(found->second.index);
+            if (--count->second == 0) {
+                if (found->second.index >= 1)
+                    m_lowest = std::min(m_lowest, found->second.index);
+                m_count.erase(count);
+            }
+            for (auto [at, end] = m_componentsOf.equal_range(found->second.degof); at != end; ++at)
+                if (at->second == tag) {
+                    m_componentsOf.erase(at);
+                    break;
+                }
+            m_counted.erase(found);
+        }
+        auto* component = static_cast<QV_KIM_component*>(OM::TagToTypedPointer(tag, QV_KIM_componentClassId));
+        OM::Object const* kim = OM::TagToPointer(m_kim);
+        if (component != nullptr && kim != nullptr && OM_has_link(kim, QV_KIM::m_componentsAttId, component))
+            Count(component);
+    }
+
+    bool IsTaken(int index) const { return m_count.count(index) != 0; }
+
+    /// The lowest index from 1 that no degree of freedom counted takes.
+    int LowestFree()
+    {
+        while (m_count.count(m_lowest) != 0)
+            ++m_lowest;
+        return m_lowest;
+    }
+
+private:
+    void Count(QV_KIM_component const* component)
+    {
+        QV_KIM_degof const* degof = component->GetDegof();
+        if (degof == nullptr)
+            return;
+        m_counted[component->GetOMTag()] = {degof->GetOMTag(), degof->GetIndex()};
+        m_componentsOf.emplace(degof->GetOMTag(), component->GetOMTag());
+        ++m_count[degof->GetIndex()];
+    }
+
+    struct Counted {
+        tag_t degof;
+        int index;
+    };
+    tag_t m_kim;
+    std::unordered_map<tag_t, Counted> m_counted;  // by component
+    std::unordered_multimap<tag_t, tag_t> m_componentsOf;  // degree of freedom -> its counted components
+    std::unordered_map<int, std::uint32_t> m_count;  // how many counted components take an index
+    int m_lowest = 1;  // every index from 1 below it is taken
+};
+
+// The taken indices of the kinematics asked for last, kept right by watches on the components' existence,
+// kinematics and degree of freedom and on the degrees of freedom's existence and index.
+TakenIndices& TakenIndicesOf(QV_KIM const* kim)
+{
+    static OM::KeptTables<TakenIndices> indices({{QV_KIM_componentClassId, {QV_KIM_component::m_kimAttId, QV_KIM_component::m_degofAttId}},
+                                                 {QV_KIM_degofClassId, {QV_KIM_degof::m_indexAttId}}});
+    return indices.Get(kim);
+}
+
+}  // namespace
+
 bool QV_KIM::IsDegofIndexTaken(int index) const
 {
-    // Every degree of freedom of the session by index; then whether one of the index is the degree of
-    // freedom of a component of this kinematics.
-    static OM::KeyedObjects<int> byIndex(QV_KIM_degofClassId, {QV_KIM_degof::m_indexAttId},
-                                         [](OM::Object const* object) -> std::optional<int> {
-                                             return static_cast<QV_KIM_degof const*>(object)->GetIndex();
-                                         });
-    for (tag_t tag : byIndex.Find(index)) {
-        auto* degof = static_cast<QV_KIM_degof*>(OM::TagToPointer(tag));
-        for (OM::Object* referencer : OM::AskReferencingObjects(degof))
-            if (QV_KIM_component const* component = As<QV_KIM_component>(referencer);
-                component != nullptr && component->GetDegof() == degof &&
-                OM_has_link(this, m_componentsAttId, referencer))
-                return true;
-    }
-    return false;
+    return TakenIndicesOf(this).IsTaken(index);
+}
+
+int QV_KIM::AskFirstFreeDegofIndex() const
+{
+    return TakenIndicesOf(this).LowestFree();
 }
 
 SIM_KIM* SIM_KIMFactory::object(tag_t owner, bool)

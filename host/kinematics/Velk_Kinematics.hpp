@@ -185,6 +185,9 @@ public:
 
     /// The motion M(v) of the current value in the junction frame.
     Math::TransformMatrix GetLocalMotion() const;
+    /// When M(v) is a translation other than none (a linear degree of freedom with a value other than
+    /// zero along a valid direction): true, and its offset, so that M(v) is Translation(offset).
+    bool GetLocalOffset(Math::Vector3& offset) const;
 
 private:
     friend class QV_KIM_component;  // its walks fetch values ahead of reading them
@@ -261,6 +264,8 @@ public:
     int AskChildCount() const { return static_cast<int>(m_children.size()); }
     QV_KIM_component* AskChild(int index) const;
     std::vector<QV_KIM_component*> GetChildren() const { return OM::Pattern::List<QV_KIM_component>(m_children); }
+    /// The children links as they are stored, members that are no components included.
+    OM::LinkSet const& ChildLinks() const noexcept { return m_children; }
     /// Makes child the last child of this component (arguments two and three are reserved, 0). 0 on
     /// success; otherwise one of the Attach... results and nothing changed (invariant 1).
     int AttachChild(QV_KIM_component* child, int reserved1, int reserved2);
@@ -270,6 +275,23 @@ public:
     void DetachComponent(QV_KIM_component* component);
     /// Whether candidate is this component or lies below it.
     bool IsAncestorOf(QV_KIM_component const* candidate) const;
+    /// A hint for walks that read many components in a known order; it changes nothing. It starts
+    /// fetching what taking the component's move reads, one stage at a time: 0 the component, 1 its
+    /// degree of freedom (the component fetched), 2 the degree of freedom's junction (both fetched).
+    /// (Inlined where it is called: an out-of-line call would be taken for one without effect and
+    /// dropped.)
+    [[gnu::always_inline]] void PrefetchMove(int stage) const noexcept
+    {
+        if (stage <= 0)
+            PrefetchObject<QV_KIM_component>(this);
+        else if (m_degof == nullptr)
+            return;
+        else if (stage == 1)
+            PrefetchObject<QV_KIM_degof>(m_degof);
+        else if (m_degof->GetOMClassId() == QV_KIM_degof::ThisClassId)
+            if (OM::Object const* junction = static_cast<QV_KIM_degof const*>(m_degof)->m_junction)
+                PrefetchObject<QV_KIM_junction>(junction);
+    }
 
     // Degree of freedom (owned).
     QV_KIM_degof* GetDegof() const;
@@ -307,6 +329,15 @@ public:
 
 private:
     friend class QV_KIM;
+    // Starts fetching every cache line of an object of class T at object.
+    template <class T>
+    [[gnu::always_inline]] static void PrefetchObject(void const* object) noexcept
+    {
+        auto const* bytes = static_cast<char const*>(object);
+        for (std::size_t at = 0; at < sizeof(T); at += 64)
+            __builtin_prefetch(bytes + at);
+        __builtin_prefetch(bytes + sizeof(T) - 1);
+    }
     OM::Object* m_kim = nullptr;
     OM::Object* m_parent = nullptr;
     OM::LinkSet m_children;
@@ -346,6 +377,8 @@ public:
     bool AdoptComponent(QV_KIM_component* component);
     /// Whether a degree of freedom of one of the components has this index.
     bool IsDegofIndexTaken(int index) const;
+    /// The lowest index from 1 that no degree of freedom of the components has.
+    int AskFirstFreeDegofIndex() const;
 
 private:
     OM::LinkSet m_roots;

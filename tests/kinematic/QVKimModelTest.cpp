@@ -380,6 +380,78 @@ TEST(QVKimModel, WalksHandOutTheLiveAdapterOfEachComponent)
     expectLiveAdapters("cache reset");
 }
 
+// After each kind of change of the host structure, and of the adapters with it, a walk with placements
+// hands out for each host component, in the host's order, the live adapter the model has for it: what
+// the walks before met serves only where it still fits (the same component at the same place, its
+// adapter alive), also for the model's root, and in a new session whose tags are those of the last one.
+TEST(QVKimModel, WalksHandOutTheAdapterOfEachComponentAfterStructuralChanges)
+{
+    TempDirectory directory;
+    Model m = MakeModel();
+    KinematicComponent* c = m.model->CreateKinematicComponent();
+    m.model->MoveKinematicComponent(*c, *m.a);
+    c->SetIDString("C");
+    GiveAxis(*m.a, "A_AXIS", QV_KIM_DEGOF_LINEAR, {1, 0, 0}, Math::Matrix3::Identity());
+    GiveAxis(*m.b, "B_AXIS", QV_KIM_DEGOF_ROTARY, {0, 2, 0}, Math::Matrix3::Identity());
+    m.model->SetAxesValues({{"A_AXIS", 2.0}, {"B_AXIS", 0.5}});
+    auto hostOf = [](KinematicComponent* adapter) { return static_cast<QVKimComponent*>(adapter)->GetKimComponent(); };
+    auto expectAdapters = [](QVKimModel& model, const char* when) {
+        SCOPED_TRACE(when);
+        QV_KIM_component* root = model.GetKinematicMain()->GetKim()->AskRootComponent(0);
+        ASSERT_NE(root, nullptr);
+        std::vector<QV_KIM_component*> hosts;
+        root->ForEach([&](QV_KIM_component* host) { return hosts.push_back(host), false; });
+        std::vector<KinematicComponent*> visited;
+        model.Traverse([&](KinematicComponent* component, Math::TransformMatrix*) { visited.push_back(component); });
+        ASSERT_EQ(visited.size(), hosts.size());
+        std::vector<OM::Object*> const live = OM::ObjectsOfClass(model.GetOMPartTag(), QVKimComponent::ThisClassId);
+        for (std::size_t i = 0; i < visited.size(); ++i) {
+            ASSERT_NE(std::find(live.begin(), live.end(), visited[i]), live.end()) << i;
+            EXPECT_EQ(static_cast<QVKimComponent*>(visited[i])->GetKimComponent(), hosts[i]) << i;
+            EXPECT_EQ(visited[i], model.GetComponentAdapter(hosts[i])) << i;
+        }
+    };
+    expectAdapters(*m.model, "first walk");
+    expectAdapters(*m.model, "second walk");
+    m.model->MoveKinematicComponent(*m.b, *c);
+    expectAdapters(*m.model, "reparented");
+    KinematicComponent* d = m.model->CreateKinematicComponent();
+    m.model->MoveKinematicComponent(*d, *m.root);
+    expectAdapters(*m.model, "new component");
+    QV_KIM_component* const hostA = hostOf(m.a);
+    OM_delete_object(m.a);
+    hostOf(m.b)->GetDegof()->GetJunction()->SetOrigin({0, 3, 0});
+    expectAdapters(*m.model, "adapter deleted with a junction changed");
+    OM_delete_object(m.model->GetComponentAdapter(hostA->GetParent()));
+    expectAdapters(*m.model, "root adapter deleted");
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Structure\"");
+    OM_delete_object(hostOf(c));
+    expectAdapters(*m.model, "component deleted");
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Structure\""), 0);
+    UNDO_HM_delete_mark(mark, "\"Structure\"");
+    expectAdapters(*m.model, "deletion undone");
+    m.model->ResetAdapterCache();
+    hostA->SetName(hostA->GetName());
+    expectAdapters(*m.model, "cache reset and a rename");
+
+    SIM_KIM* kim = m.model->GetKinematicMain()->GetKim();
+    QV_KIM_component* const oldRoot = kim->AskRootComponent(0);
+    KinematicComponent* newRoot = m.model->CreateKinematicComponent();
+    kim->SetRootComponent(0, hostOf(newRoot));
+    ASSERT_EQ(hostOf(d)->GetParent(), oldRoot);
+    oldRoot->DetachComponent(hostOf(d));
+    ASSERT_EQ(hostOf(newRoot)->AttachChild(hostOf(d), 0, 0), 0);
+    expectAdapters(*m.model, "another root");
+
+    std::string const path = (directory.Path() / "owner.vprt").string();
+    Part::SavePart(*m.part, path);
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(path);
+    auto* model = static_cast<QVKimModel*>(OM::ObjectsOfClass(loaded->GetTag(), QVKimModel::ThisClassId).front());
+    expectAdapters(*model, "loaded in a new session");
+}
+
 // Values by name reach the axes that carry the names when they are given: after a rename, a replaced
 // degree of freedom, an undo, with other sets of names in between, and for two models of one part.
 TEST(QVKimModel, AxisValuesReachTheAxesOfTheirTime)

@@ -437,8 +437,9 @@ std::string JunctionNameFromEveryComponent(QV_KIM* kim, QV_KIM_junction const* e
     return name;
 }
 
-// Default junction names (each junction of excepts given one, then its own name put back) and every
-// degree-of-freedom index up to a few beyond the highest, against the rule over every component.
+// Default junction names (each junction of excepts given one, then its own name put back), every
+// degree-of-freedom index up to a few beyond the highest and the first free index, against the rule over
+// every component.
 void ExpectJunctionNamesAndIndicesAsFromEveryComponent(QV_KIM* kim, std::vector<QV_KIM_junction*> const& excepts,
                                                        std::string const& when)
 {
@@ -458,6 +459,10 @@ void ExpectJunctionNamesAndIndicesAsFromEveryComponent(QV_KIM* kim, std::vector<
             taken.insert(degof->GetIndex());
     for (int index = -1; index <= (taken.empty() ? 0 : *taken.rbegin()) + 2; ++index)
         EXPECT_EQ(kim->IsDegofIndexTaken(index), taken.count(index) == 1) << when << ", index " << index;
+    int firstFree = 1;
+    while (taken.count(firstFree))
+        ++firstFree;
+    EXPECT_EQ(kim->AskFirstFreeDegofIndex(), firstFree) << when;
 }
 
 // Junction names and free axis indices given while components, junctions and degrees of freedom come
@@ -513,6 +518,9 @@ TEST(Kinematics, JunctionNamesAndAxisIndicesFollowEveryChange)
         OM_delete_object(made[4]);
         made[1]->SetDegof(looseAxis);
         made[0]->GetDegof()->SetIndex(2);
+        ExpectJunctionNamesAndIndicesAsFromEveryComponent(m.kim, {junction(0)}, "while changing");
+        looseAxis->SetIndex(4);  // held by two components of the kinematics
+        made[5]->GetDegof()->SetIndex(1);
     };
     changes();
     ExpectJunctionNamesAndIndicesAsFromEveryComponent(m.kim, {junction(0), junction(5)}, "after the changes");
@@ -875,6 +883,46 @@ TEST(Kinematics, WalksFollowStructuralEditsAndTheirUndo)
         EXPECT_TRUE(SamePlacements(Walk(*m.root), before));
         ExpectWalkAsComputedAfresh(*m.root);
     }
+}
+
+// A walk from a root takes exactly the components that hang below it, whatever holds them: not the other
+// root's tree nor the free component's children, but a component of another kinematics linked in below
+// it (its own children with it), before and after that component goes again.
+TEST(Kinematics, WalksOfATreeTakeWhatHangsBelowItWhereverItIsHeld)
+{
+    Machine m = MakeMovedMachine();
+    auto make = [](QV_storable_entity& owner, const char* name) {
+        QV_KIM_component* component = QV_KIM_componentFactory::object(owner.GetTag(), false);
+        component->SetName(name);
+        return component;
+    };
+    QV_KIM_component* second = make(*m.kim, "S");
+    m.kim->SetRootComponent(1, second);
+    QV_KIM_component* underSecond = make(*m.kim, "T");
+    ASSERT_EQ(second->AttachChild(underSecond, 0, 0), 0);
+    AddAxis(*underSecond, "T_AXIS", QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_Y, {0, 1, 0}, Math::Matrix3::Identity())->SetValue(4.0);
+    ASSERT_EQ(m.free->AttachChild(make(*m.kim, "H"), 0, 0), 0);
+
+    SIM_KIM* other = SIM_KIMFactory::object(m.part->GetTag(), false);
+    QV_KIM_component* foreign = make(*other, "X");
+    QV_KIM_component* belowForeign = make(*other, "Y");
+    ASSERT_EQ(foreign->AttachChild(belowForeign, 0, 0), 0);
+    AddAxis(*foreign, "X_AXIS", QV_KIM_DEGOF_ROTARY, QV_KIM_DIRECTION_X, {2, 0, 0}, Math::Matrix3::Identity())->SetValue(0.4);
+    AddAxis(*belowForeign, "Y_AXIS", QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_Z, {0, 3, 0}, Math::Matrix3::Identity())->SetValue(1.0);
+
+    EXPECT_EQ(VisitOrder(*m.root), (std::vector<std::string>{"R", "C", "G", "A"}));
+    ExpectWalkAsComputedAfresh(*m.root);
+    ExpectWalkAsComputedAfresh(*second);
+    OM_add_link(m.g, QV_KIM_component::m_childrenAttId, foreign);
+    OM::SetReferencedObject(foreign, QV_KIM_component::m_parentAttId, m.g);
+    ASSERT_EQ(foreign->GetKim(), other);
+    EXPECT_EQ(VisitOrder(*m.root), (std::vector<std::string>{"R", "C", "G", "X", "Y", "A"}));
+    ExpectWalkAsComputedAfresh(*m.root);
+    EXPECT_EQ(m.root->FindDegofByName("Y_AXIS"), belowForeign->GetDegof());
+    OM_delete_object(foreign);
+    EXPECT_EQ(VisitOrder(*m.root), (std::vector<std::string>{"R", "C", "G", "A"}));
+    ExpectWalkAsComputedAfresh(*m.root);
+    ExpectWalkAsComputedAfresh(*second);
 }
 
 // Values flow into every walk while the structure stays: each walk reads every axis value again.

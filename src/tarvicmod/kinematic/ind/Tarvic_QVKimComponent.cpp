@@ -8,8 +8,10 @@
 
 #include "kinematics/Velk_Kinematics.hpp"
 #include "om/Velk_ObjectManager.hpp"
+#include "om/Velk_SessionHooks.hpp"
 #include "system/Velk_Error.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -31,32 +33,60 @@ struct TraversalContext {
 };
 
 // The adapters a walk with placements from one adapter met, in the order the host visited their
-// components, kept for as long as the host structure stays (QV_KIM_ask_structure_stamp): the next walk
-// finds each adapter by its position instead of through the model's map. An entry serves only for the
-// host component it was met at, and only while its adapter lives (its tag, never reused in a session,
-// still names it); any other visit asks the model.
+// components: the next walk takes each adapter by its position instead of through the model's map. An
+// entry serves only for the host component it was met at, and only while its adapter lives (its tag,
+// never reused in a session, still names it); any other visit asks the model. The entries are made
+// again by the first walk after the host structure changed (QV_KIM_ask_structure_stamp), each from the
+// entry at its position when that one still serves.
 struct AdapterOrder {
     struct Entry {
         QV_KIM_component const* host;
         QVKimComponent* adapter;
         tag_t tag;
     };
-    std::uint64_t stamp = 0;
+    std::uint64_t stamp = 0;  // the structure the entries were met under (0: none)
     std::vector<Entry> entries;
 };
 
-// The orders by the tag of the adapter the walk starts at; an order is taken out while its walk runs.
-QV_KIM_structure_cache<tag_t, AdapterOrder>& Orders()
+// The orders by the tag of the adapter the walk starts at, for the session (tags are reused after a
+// new one); an order is taken out while its walk runs.
+class AdapterOrders {
+public:
+    AdapterOrder Take(tag_t start)
+    {
+        auto const found = m_orders.find(start);
+        if (found == m_orders.end())
+            return {};
+        AdapterOrder order = std::move(found->second);
+        m_orders.erase(found);
+        return order;
+    }
+    void Keep(tag_t start, AdapterOrder order)
+    {
+        // Orders of adapters no longer walked from are not told apart: past a bound, all go.
+        if (m_orders.size() >= 256)
+            m_orders.clear();
+        m_orders[start] = std::move(order);
+    }
+    void Clear() { m_orders.clear(); }
+
+private:
+    std::unordered_map<tag_t, AdapterOrder> m_orders;
+};
+
+AdapterOrders& Orders()
 {
-    static QV_KIM_structure_cache<tag_t, AdapterOrder> orders;
+    static AdapterOrders orders;
     return orders;
 }
+
+OM::Internal::SessionResetHook const s_forgetOrders([] { Orders().Clear(); });
 
 struct PlacementWalkContext {
     QVKimModel const* model;
     KinematicComponentPlacementFunction const* visit;
-    AdapterOrder const* known;  // null: none for this structure
-    std::vector<AdapterOrder::Entry>* met;
+    AdapterOrder* order;
+    bool remake;  // the entries are made again, from those that still serve
     std::size_t at = 0;
 };
 
@@ -104,35 +134,37 @@ void QVKimComponent::Traverse(KinematicComponentPlacementFunction const& visit)
         return;
     std::uint64_t const stamp = QV_KIM_ask_structure_stamp();
     AdapterOrder order = Orders().Take(GetTag());
-    bool const known = order.stamp == stamp;
-    std::vector<AdapterOrder::Entry> met;
-    if (!known)
-        met.reserve(order.entries.size());
-    PlacementWalkContext context{kinematicModel, &visit, known ? &order : nullptr, known ? nullptr : &met};
+    PlacementWalkContext context{kinematicModel, &visit, &order, order.stamp != stamp};
     component->TraverseWithPlacements(
         [](QV_KIM_component* host, Math::TransformMatrix* placement, void* data) {
             auto& c = *static_cast<PlacementWalkContext*>(data);
+            std::vector<AdapterOrder::Entry>& entries = c.order->entries;
+            AdapterOrder::Entry* const known = c.at < entries.size() ? &entries[c.at] : nullptr;
             QVKimComponent* adapter = nullptr;
-            if (c.known != nullptr && c.at < c.known->entries.size()) {
-                AdapterOrder::Entry const& entry = c.known->entries[c.at];
-                if (entry.host == host && OM::TagToPointer(entry.tag) == entry.adapter)
-                    adapter = entry.adapter;
-            }
-            if (adapter == nullptr)
+            if (known != nullptr && known->host == host && OM::TagToPointer(known->tag) == known->adapter)
+                adapter = known->adapter;
+            if (adapter == nullptr) {
                 adapter = c.model->GetComponentAdapter(host);
-            if (c.met != nullptr)
-                c.met->push_back({host, adapter, adapter != nullptr ? adapter->GetTag() : 0});
+                if (c.remake) {
+                    AdapterOrder::Entry const met{host, adapter, adapter != nullptr ? adapter->GetTag() : 0};
+                    if (known != nullptr)
+                        *known = met;
+                    else
+                        entries.push_back(met);
+                }
+            }
             ++c.at;
             (*c.visit)(adapter, placement);
             return false;  // every component is visited
         },
         &context);
-    // A walk that met every component under an unchanged structure is the order of the next ones.
-    if (!known) {
+    // The entries of a remade order are those of this walk: when the structure changed during it, the
+    // next walk makes them again.
+    if (context.remake) {
+        order.entries.resize(std::min(order.entries.size(), context.at));
         order.stamp = stamp;
-        order.entries = std::move(met);
     }
-    Orders().Keep(GetTag(), std::move(order), stamp);
+    Orders().Keep(GetTag(), std::move(order));
 }
 
 void QVKimComponent::TraverseConst(KinematicComponentPlacementFunctionConst const& visit) const

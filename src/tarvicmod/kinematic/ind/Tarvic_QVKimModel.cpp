@@ -6,12 +6,14 @@
 
 #include "kinematics/Velk_Kinematics.hpp"
 #include "om/Velk_ObjectMap.hpp"
+#include "om/Velk_SessionHooks.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Velk::Tarvic {
@@ -38,6 +40,24 @@ QV_KIM_structure_cache<tag_t, AxisBinding>& Bindings()
     static QV_KIM_structure_cache<tag_t, AxisBinding> bindings;
     return bindings;
 }
+
+// The adapter of each model's root component last handed out, by the model's tag, for the session (tags
+// are reused after a new one): it serves while the model has that root and the adapter lives (its tag
+// still names it), so that a walk of the model after an adapter cache reset does not fill the cache for
+// its first component.
+struct RootAdapter {
+    QV_KIM_component const* root = nullptr;
+    QVKimComponent* adapter = nullptr;
+    tag_t tag = 0;
+};
+
+std::unordered_map<tag_t, RootAdapter>& RootAdapters()
+{
+    static std::unordered_map<tag_t, RootAdapter> adapters;
+    return adapters;
+}
+
+OM::Internal::SessionResetHook const s_forgetRootAdapters([] { RootAdapters().clear(); });
 
 // The binding the last map was handed by, with the model, its kinematics main and the structure stamp
 // it was found under: while all three are the same, so are the root and the binding's place in the
@@ -83,9 +103,13 @@ QVKimComponent* QVKimModel::GetRootAdapter() const
     QV_KIM_component* root = GetKimRootComponent();
     if (root == nullptr)
         return nullptr;
+    RootAdapter& known = RootAdapters()[GetTag()];
+    if (known.root == root && known.adapter != nullptr && OM::TagToPointer(known.tag) == known.adapter)
+        return known.adapter;
     QVKimComponent* component = GetComponentAdapter(root);
     if (ERROR_NEVER(component == nullptr))
         return nullptr;
+    known = {root, component, component->GetTag()};
     return component;
 }
 
