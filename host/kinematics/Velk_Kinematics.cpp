@@ -1168,23 +1168,103 @@ bool QV_KIM::AdoptComponent(QV_KIM_component* component)
     return true;
 }
 
+namespace {
+
+// The indices of the degrees of freedom of one kinematics' components, counted per component (two
+// components holding one degree of freedom count it twice).
+class TakenIndices {
+public:
+    explicit TakenIndices(QV_KIM const* kim) : m_kim(kim->GetOMTag())
+    {
+        for (QV_KIM_component const* component : kim->GetComponents())
+            Count(component);
+    }
+
+    bool IsFor(QV_KIM const* kim) const { return m_kim == kim->GetOMTag(); }
+
+    /// Counts again a component as it is now (gone, in another kinematics, with another degree of
+    /// freedom), or every component counted with a degree of freedom (gone, re-indexed).
+    void Refresh(tag_t tag)
+    {
+        if (m_componentsOf.count(tag) != 0) {
+            std::vector<tag_t> components;
+            for (auto [at, end] = m_componentsOf.equal_range(tag); at != end; ++at)
+                components.push_back(at->second);
+            for (tag_t component : components)
+                Refresh(component);
+            return;
+        }
+        if (auto const found = m_counted.find(tag); found != m_counted.end()) {
+            auto const count = m_count.find(found->second.index);
+            if (--count->second == 0) {
+                if (found->second.index >= 1)
+                    m_lowest = std::min(m_lowest, found->second.index);
+                m_count.erase(count);
+            }
+            for (auto [at, end] = m_componentsOf.equal_range(found->second.degof); at != end; ++at)
+                if (at->second == tag) {
+                    m_componentsOf.erase(at);
+                    break;
+                }
+            m_counted.erase(found);
+        }
+        auto* component = static_cast<QV_KIM_component*>(OM::TagToTypedPointer(tag, QV_KIM_componentClassId));
+        OM::Object const* kim = OM::TagToPointer(m_kim);
+        if (component != nullptr && kim != nullptr && OM_has_link(kim, QV_KIM::m_componentsAttId, component))
+            Count(component);
+    }
+
+    bool IsTaken(int index) const { return m_count.count(index) != 0; }
+
+    /// The lowest index from 1 that no degree of freedom counted takes.
+    int LowestFree()
+    {
+        while (m_count.count(m_lowest) != 0)
+            ++m_lowest;
+        return m_lowest;
+    }
+
+private:
+    void Count(QV_KIM_component const* component)
+    {
+        QV_KIM_degof const* degof = component->GetDegof();
+        if (degof == nullptr)
+            return;
+        m_counted[component->GetOMTag()] = {degof->GetOMTag(), degof->GetIndex()};
+        m_componentsOf.emplace(degof->GetOMTag(), component->GetOMTag());
+        ++m_count[degof->GetIndex()];
+    }
+
+    struct Counted {
+        tag_t degof;
+        int index;
+    };
+    tag_t m_kim;
+    std::unordered_map<tag_t, Counted> m_counted;  // by component
+    std::unordered_multimap<tag_t, tag_t> m_componentsOf;  // degree of freedom -> its counted components
+    std::unordered_map<int, std::uint32_t> m_count;  // how many counted components take an index
+    int m_lowest = 1;  // every index from 1 below it is taken
+};
+
+// The taken indices of the kinematics asked for last, kept right by watches on the components' existence,
+// kinematics and degree of freedom and on the degrees of freedom's existence and index.
+TakenIndices& TakenIndicesOf(QV_KIM const* kim)
+{
+    static OM::KeptTables<TakenIndices> indices({{QV_KIM_componentClassId, {QV_KIM_component::m_kimAttId, QV_KIM_component::m_degofAttId}},
+                                                 {QV_KIM_degofClassId, {QV_KIM_degof::m_indexAttId}}});
+    return indices.Get(kim);
+}
+
+}  // namespace
+
 bool QV_KIM::IsDegofIndexTaken(int index) const
 {
-    // Every degree of freedom of the session by index; then whether one of the index is the degree of
-    // freedom of a component of this kinematics.
-    static OM::KeyedObjects<int> byIndex(QV_KIM_degofClassId, {QV_KIM_degof::m_indexAttId},
-                                         [](OM::Object const* object) -> std::optional<int> {
-                                             return static_cast<QV_KIM_degof const*>(object)->GetIndex();
-                                         });
-    for (tag_t tag : byIndex.Find(index)) {
-        auto* degof = static_cast<QV_KIM_degof*>(OM::TagToPointer(tag));
-        for (OM::Object* referencer : OM::AskReferencingObjects(degof))
-            if (QV_KIM_component const* component = As<QV_KIM_component>(referencer);
-                component != nullptr && component->GetDegof() == degof &&
-                OM_has_link(this, m_componentsAttId, referencer))
-                return true;
-    }
-    return false;
+    return TakenIndicesOf(this).IsTaken(index);
+}
+
+int QV_KIM::AskFirstFreeDegofIndex() const
+{
+    return TakenIndicesOf(this).LowestFree();
 }
 
 SIM_KIM* SIM_KIMFactory::object(tag_t owner, bool)

@@ -374,6 +374,8 @@ public:
     bool AdoptComponent(QV_KIM_component* component);
     /// Whether a degree of freedom of one of the components has this index.
     bool IsDegofIndexTaken(int index) const;
+    /// The lowest index from 1 that no degree of freedom of the components has.
+    int AskFirstFreeDegofIndex() const;
 
 private:
     OM::LinkSet m_roots;

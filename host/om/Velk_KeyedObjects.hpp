@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -90,20 +91,31 @@ private:
     std::vector<tag_t> const m_none;
 };
 
-/// Tables made from the objects of a class for the Kept keys asked last. A Table is made from the key's
-/// arguments (Table(args...)), says whether it is for them (IsFor(args...)), and counts one object again
-/// as it is now (Refresh(tag), for an object changed, gone or of another part). When the watch lost track
-/// every table is made again.
+/// Tables made from the objects of one or more classes for the Kept keys asked last. A Table is made from
+/// the key's arguments (Table(args...)), says whether it is for them (IsFor(args...)), and counts one
+/// object again as it is now (Refresh(tag), for an object of a watched class changed, gone or of another
+/// part). When a watch lost track every table is made again.
 template <class Table, std::size_t Kept = 8>
 class KeptTables {
 public:
-    KeptTables(int classId, std::vector<AttributeId> attributes) : m_watch(classId, std::move(attributes)) {}
+    KeptTables(int classId, std::vector<AttributeId> attributes) { Watch(classId, std::move(attributes)); }
+    /// Each pair: a class and the attributes of it the tables read.
+    explicit KeptTables(std::vector<std::pair<int, std::vector<AttributeId>>> classes)
+    {
+        for (auto& [classId, attributes] : classes)
+            Watch(classId, std::move(attributes));
+    }
 
     /// The table for args, up to date.
     template <class... Args>
     Table& Get(Args const&... args)
     {
-        if (!m_watch.Take(m_changed))
+        bool kept = true;
+        for (std::unique_ptr<ChangeWatch>& watch : m_watches) {
+            kept = watch->Take(m_taken) && kept;
+            m_changed.insert(m_changed.end(), m_taken.begin(), m_taken.end());
+        }
+        if (!kept)
             m_tables.clear();
         for (Table& table : m_tables)
             for (tag_t tag : m_changed)
@@ -121,9 +133,14 @@ public:
     }
 
 private:
-    ChangeWatch m_watch;
+    void Watch(int classId, std::vector<AttributeId> attributes)
+    {
+        m_watches.push_back(std::make_unique<ChangeWatch>(classId, std::move(attributes)));
+    }
+
+    std::vector<std::unique_ptr<ChangeWatch>> m_watches;
     std::list<Table> m_tables;  // most recently asked first
-    std::vector<tag_t> m_changed;
+    std::vector<tag_t> m_changed, m_taken;
 };
 
 }  // namespace Velk::OM

@@ -437,8 +437,9 @@ std::string JunctionNameFromEveryComponent(QV_KIM* kim, QV_KIM_junction const* e
     return name;
 }
 
-// Default junction names (each junction of excepts given one, then its own name put back) and every
-// degree-of-freedom index up to a few beyond the highest, against the rule over every component.
+// Default junction names (each junction of excepts given one, then its own name put back), every
+// degree-of-freedom index up to a few beyond the highest and the first free index, against the rule over
+// every component.
 void ExpectJunctionNamesAndIndicesAsFromEveryComponent(QV_KIM* kim, std::vector<QV_KIM_junction*> const& excepts,
                                                        std::string const& when)
 {
@@ -458,6 +459,10 @@ void ExpectJunctionNamesAndIndicesAsFromEveryComponent(QV_KIM* kim, std::vector<
             taken.insert(degof->GetIndex());
     for (int index = -1; index <= (taken.empty() ? 0 : *taken.rbegin()) + 2; ++index)
         EXPECT_EQ(kim->IsDegofIndexTaken(index), taken.count(index) == 1) << when << ", index " << index;
+    int firstFree = 1;
+    while (taken.count(firstFree))
+        ++firstFree;
+    EXPECT_EQ(kim->AskFirstFreeDegofIndex(), firstFree) << when;
 }
 
 // Junction names and free axis indices given while components, junctions and degrees of freedom come
@@ -513,6 +518,9 @@ TEST(Kinematics, JunctionNamesAndAxisIndicesFollowEveryChange)
         OM_delete_object(made[4]);
         made[1]->SetDegof(looseAxis);
         made[0]->GetDegof()->SetIndex(2);
+        ExpectJunctionNamesAndIndicesAsFromEveryComponent(m.kim, {junction(0)}, "while changing");
+        looseAxis->SetIndex(4);  // held by two components of the kinematics
+        made[5]->GetDegof()->SetIndex(1);
     };
     changes();
     ExpectJunctionNamesAndIndicesAsFromEveryComponent(m.kim, {junction(0), junction(5)}, "after the changes");

@@ -290,7 +290,7 @@ TEST_F(ControllerFixture, ValueTableFollowsEveryEditOfWhatTheStepReads)
         }
     };
     std::vector<std::pair<char const*, std::function<void()>>> const edits{
-        {"an entry", [&] { a->SetValue(100, -55.5); }},
+        {"an entry", [&] { a->SetValue(70, -55.5); }},
         {"the entries and their number", [&] { a->ResetFromVector({1.0, 9.0, -3.0}, 360); }},
         {"the period", [&] { b->SetMaxAngle(300); }},
         {"a column disabled", [&] { b->SetEnable(false); }},

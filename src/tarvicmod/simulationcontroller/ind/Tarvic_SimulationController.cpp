@@ -118,8 +118,14 @@ struct StepTable {
             if (k == 0 && windowFirst != 0)
                 return entries[0];
             windowFirst = k & ~(kWindow - 1);
-            int const copied = std::min(kWindow, count - windowFirst);
-            std::copy(entries + windowFirst, entries + windowFirst + copied, window.begin());
+            double const* const from = entries + windowFirst;
+            if (count - windowFirst >= kWindow) {
+                for (int e = 0; e < kWindow; ++e)
+                    window[static_cast<std::size_t>(e)] = from[e];
+            } else {
+                for (int e = 0; e < count - windowFirst; ++e)
+                    window[static_cast<std::size_t>(e)] = from[e];
+            }
             return window[static_cast<std::size_t>(k - windowFirst)];
         }
     };
@@ -200,8 +206,9 @@ bool TakeUnitAngles(StepTable const& table, BaseCycleAngle<360> angle, BaseCycle
 }
 
 // A hint that the entries of step near its angle are read soon, when its window does not hold them;
-// changes nothing.
-void PrefetchEntries(StepTable::Axis const& step, double angle)
+// changes nothing. Always inlined: a function of nothing but prefetches counts as free of effects to the
+// compiler, which then drops its calls.
+[[gnu::always_inline]] inline void PrefetchEntries(StepTable::Axis const& step, double angle)
 {
     if (step.kind != StepTable::Kind::Column || step.count < 1)
         return;
@@ -226,7 +233,7 @@ bool FillFromStepTable(StepTable const& steps, BaseCycleAngle<360> angle, BaseCy
 {
     if (!TakeUnitAngles(steps, angle, domain, unwrapped, axisAngles))
         return false;
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 16;
     std::size_t const count = steps.steps.size();
     table.axes.assign(steps.axes.begin(), steps.axes.end());
     table.values.resize(count);

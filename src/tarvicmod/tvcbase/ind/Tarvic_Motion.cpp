@@ -18,7 +18,6 @@
 #include "update/Velk_Update.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <exception>
 #include <map>
 #include <set>
@@ -86,15 +85,10 @@ namespace {
 
 constexpr tag_t NULL_TAG = 0;
 
-/// The first index from 1 that no degree of freedom of the kinematics carries; 1 when all are taken.
+/// The first index from 1 that no degree of freedom of the kinematics carries.
 int FirstFreeDegofIndex(QV_KIM const* kimObj)
 {
-    if (kimObj == nullptr)
-        return 1;
-    for (int index = 1; index < INT_MAX; ++index)
-        if (!kimObj->IsDegofIndexTaken(index))
-            return index;
-    return 1;
+    return kimObj == nullptr ? 1 : kimObj->AskFirstFreeDegofIndex();
 }
 
 // Settings slots of a degree of freedom, in the order the initial settings are handed over.
