@@ -81,6 +81,18 @@ SimulationController::AxisValueTable TableFromTheObjects(SimulationController co
     return table;
 }
 
+// The part saved to a file of that name, a new session started (its tags begin again at 1) and the file
+// loaded: the loaded part.
+PART_part* SavedAndLoadedInANewSession(PART_part& part, char const* name)
+{
+    std::filesystem::path const file = std::filesystem::temp_directory_path() / name;
+    Part::SavePart(part, file.string());
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(file.string());
+    std::filesystem::remove(file);
+    return loaded;
+}
+
 }  // namespace
 
 TEST_F(ControllerFixture, NewControllerState)
@@ -318,11 +330,7 @@ TEST_F(ControllerFixture, ValueTableFollowsEveryEditOfWhatTheStepReads)
     controller->SetCurrentAngle(123);
     SimulationController::AxisValueTable before;
     controller->FillCurrentAxesValues(before);
-    std::filesystem::path const file = std::filesystem::temp_directory_path() / "tarvic_controller_step_table.vprt";
-    Part::SavePart(*part, file.string());
-    OM::ResetSession();
-    PART_part* loaded = Part::LoadPart(file.string());
-    std::filesystem::remove(file);
+    PART_part* loaded = SavedAndLoadedInANewSession(*part, "tarvic_controller_step_table.vprt");
     ASSERT_NE(loaded, nullptr);
     BaseTypes::IteratorByClass const controllers(*loaded, SimulationControllerClassId);
     ASSERT_EQ(controllers.size(), 1u);
@@ -553,11 +561,7 @@ TEST_F(ControllerFixture, SaveAndLoadKeepsTheController)
     ISimulationController::AxesValues const valuesBefore = controller->GetCurrentAxesValues();
     std::string const before = Velk::Test::Snapshot(part->GetOMTag(), false, false);
 
-    std::filesystem::path const file = std::filesystem::temp_directory_path() / "tarvic_controller_roundtrip.vprt";
-    Part::SavePart(*part, file.string());
-    OM::ResetSession();
-    PART_part* loaded = Part::LoadPart(file.string());
-    std::filesystem::remove(file);
+    PART_part* loaded = SavedAndLoadedInANewSession(*part, "tarvic_controller_roundtrip.vprt");
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(Velk::Test::Snapshot(loaded->GetOMTag(), false, false), before);
     BaseTypes::IteratorByClass const controllers(*loaded, SimulationControllerClassId);
