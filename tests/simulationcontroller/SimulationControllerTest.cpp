@@ -674,6 +674,49 @@ TEST_F(ControllerFixture, SettingTheHeldAngleAgainSeesEveryChangeSince)
     }
 }
 
+// What a step reads of the tree has a stamp of its own: stepping (new angles, signals switched) leaves
+// it where it is, so the step table stays; an edit of a curve or a unit and its undo move it, and move
+// neither the kinematics' structure stamp nor depend on it.
+TEST_F(ControllerFixture, TheStepStructureStampMovesWithEditsOnly)
+{
+    SignalRecordImpl* signal = SignalRecordImplFactory::Create(part, UString("s"));
+    signal->SetOnAngle(10);
+    signal->SetOffAngle(20);
+    ASSERT_TRUE(tree->AddSignal(signal, controller->GetDefaultControllerUnit()));
+    AxisControlColumn* ramp = MakeRamp(part, "ramp", 8, 360);
+    ASSERT_TRUE(tree->AddAxis(ramp, controller->GetDefaultControllerUnit()));
+    ControllerNode* unit = MakeUnit(*controller, "U", nullptr, 10, 0);
+    auto structureStamp = [] { return OM::AskWatchedChangeStamp(kControllerStructureWatchGroup); };
+
+    std::uint64_t const kinematics = QV_KIM_ask_structure_stamp();
+    std::uint64_t stamp = structureStamp();
+    SimulationController::AxisValueTable table;
+    for (double angle : {15.0, 30.0, 400.0, 15.0}) {
+        controller->SetCurrentAngle(angle);
+        controller->FillCurrentAxesValues(table);
+    }
+    EXPECT_TRUE(signal->GetState());
+    EXPECT_EQ(structureStamp(), stamp);
+
+    std::vector<std::pair<char const*, std::function<void()>>> const edits{
+        {"a curve", [&] { ramp->SetValue(2, 5.0); }},
+        {"a unit", [&] { unit->SetUnitSynchronizationAngle(20); }},
+        {"an axis moved", [&] { ASSERT_TRUE(tree->MoveAxis(ramp, unit)); }},
+    };
+    for (auto const& [what, edit] : edits) {
+        UNDO_HM_mark_t const mark = UNDO_HM_set_mark(what);
+        edit();
+        EXPECT_GT(structureStamp(), stamp) << what;
+        stamp = structureStamp();
+        UNDO_HM_undo_to_mark(mark, what);
+        EXPECT_GT(structureStamp(), stamp) << what << " undone";
+        stamp = structureStamp();
+    }
+    EXPECT_EQ(QV_KIM_ask_structure_stamp(), kinematics);
+    QV_KIM_create(part->GetOMTag());
+    EXPECT_EQ(structureStamp(), stamp);
+}
+
 // The controller's changes move its own change stamp and leave the kinematics' structure stamp where it
 // is (the kinematics caches stay), and the reverse.
 TEST_F(ControllerFixture, ControllerChangesMoveOnlyTheControllerStamp)

@@ -75,9 +75,9 @@ namespace {
 
 // What a step reads of a controller tree, laid out in step order, for as long as none of the objects it
 // was read from changes: the units in pre-order with their offsets, and every axis with its unit and, for
-// a column, its entries and period. The tree's classes are watched, so the object manager's watched
-// change stamp moves with every write to them, their creation, deletion, undo and load; a table is kept
-// only for the stamp it was read under.
+// a column, its entries and period. The tree's classes are watched in kControllerStructureWatchGroup,
+// whose stamp moves with every write to them, their creation, deletion, undo and load (and with nothing
+// the kinematics caches or a new angle do); a table is kept only for the stamp it was read under.
 //
 // At 10,000 axes the axis objects and their tables are spread over far more memory than stays in cache
 // from one step to the next; a step over this table reads it in order, and a column's own table only
@@ -85,7 +85,7 @@ namespace {
 bool const g_treeWatched = [] {
     for (const char* name : {"Velk::Tarvic::ControllerTree", "Velk::Tarvic::ControllerNode",
                              "Velk::Tarvic::ControllerSynchronization", "Velk::Tarvic::AxisControlData"})
-        OM::WatchChanges(name);
+        OM::WatchChanges(name, kControllerStructureWatchGroup);
     return true;
 }();
 
@@ -171,7 +171,7 @@ std::shared_ptr<StepTable const> StepTableOf(ControllerTree const& tree)
 {
     static std::uint64_t stamp = 0;
     static std::unordered_map<tag_t, std::shared_ptr<StepTable const>> tables;
-    std::uint64_t const now = OM::AskWatchedChangeStamp();
+    std::uint64_t const now = OM::AskWatchedChangeStamp(kControllerStructureWatchGroup);
     if (stamp != now) {
         tables.clear();
         stamp = now;
