@@ -4,7 +4,8 @@
 // adapters. The baseline computes the same placements, P(c) = P(parent) J M(v) J^-1, from the same
 // name-keyed values in a plain loop over arrays prepared beforehand. The program prints the ratio of
 // the two median times, measured in this run, then the cost per component of a step, of the first
-// traversal after the adapter cache was emptied and of building the model, at 100 to 10,000 components.
+// traversal after the adapter cache was emptied and of building the model (the median of several builds),
+// at 100 to 10,000 components.
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 
@@ -46,10 +47,39 @@ Math::Matrix3 OrientationOf(int i)
 double ValueAt(int i, int step) { return IsRotary(i) ? 0.001 * ((i + step) % 100) : 0.5 * ((i * 7 + step) % 40); }
 std::string AxisName(int i) { return "AXIS_" + std::to_string(i); }
 
+// The model of that many components built in a fresh session, its components in `built` (the root
+// first), and the seconds the build took.
+QVKimModel* BuildModel(int size, std::vector<KinematicComponent*>& built, double* seconds)
+{
+    OM::ResetSession();
+    PART_part* part = Part::CreatePart("bench");
+    auto const start = std::chrono::steady_clock::now();
+    QVKimModel* model = QVKimModelFactory::Instance(*part);
+    built.assign(1, model->GetRootComponent());
+    for (int i = 1; i < size; ++i) {
+        KinematicComponent* component = model->CreateKinematicComponent();
+        model->MoveKinematicComponent(*component, *built[static_cast<std::size_t>(ParentOf(i))]);
+        built.push_back(component);
+        QV_KIM_component* host = static_cast<QVKimComponent*>(component)->GetKimComponent();
+        QV_KIM_junction* junction = QV_KIM_junction_create(host->GetTag());
+        junction->SetOrigin(OriginOf(i));
+        junction->SetOrientation(OrientationOf(i));
+        host->AddJunction(junction);
+        QV_KIM_degof* degof = QV_KIM_degof_create(host->GetTag());
+        degof->SetName(AxisName(i));
+        degof->SetType(IsRotary(i) ? QV_KIM_DEGOF_ROTARY : QV_KIM_DEGOF_LINEAR);
+        degof->SetDirection(IsRotary(i) ? QV_KIM_DIRECTION_Z : QV_KIM_DIRECTION_X);
+        degof->SetJunction(junction);
+        host->SetDegof(degof);
+    }
+    if (seconds != nullptr)
+        *seconds = SecondsSince(start);
+    return model;
+}
+
 struct Scene {
     int size = 0;
     QVKimModel* model = nullptr;
-    double buildSeconds = 0.0;
     std::vector<AxisValueMap> values;  // one map per step, given to both paths
 
     // The plain loop's data: parent index, junction frame and its inverse, axis type and name.
@@ -60,32 +90,12 @@ struct Scene {
 
     explicit Scene(int components) : size(components)
     {
-        OM::ResetSession();
-        PART_part* part = Part::CreatePart("bench");
-        auto const start = std::chrono::steady_clock::now();
-        model = QVKimModelFactory::Instance(*part);
-        std::vector<KinematicComponent*> built{model->GetRootComponent()};
+        std::vector<KinematicComponent*> built;
+        model = BuildModel(size, built, nullptr);
         parent.assign(static_cast<std::size_t>(size), -1);
         frame.assign(static_cast<std::size_t>(size), {});
         frameInverse.assign(static_cast<std::size_t>(size), {});
         names.assign(static_cast<std::size_t>(size), UString());
-        for (int i = 1; i < size; ++i) {
-            KinematicComponent* component = model->CreateKinematicComponent();
-            model->MoveKinematicComponent(*component, *built[static_cast<std::size_t>(ParentOf(i))]);
-            built.push_back(component);
-            QV_KIM_component* host = static_cast<QVKimComponent*>(component)->GetKimComponent();
-            QV_KIM_junction* junction = QV_KIM_junction_create(host->GetTag());
-            junction->SetOrigin(OriginOf(i));
-            junction->SetOrientation(OrientationOf(i));
-            host->AddJunction(junction);
-            QV_KIM_degof* degof = QV_KIM_degof_create(host->GetTag());
-            degof->SetName(AxisName(i));
-            degof->SetType(IsRotary(i) ? QV_KIM_DEGOF_ROTARY : QV_KIM_DEGOF_LINEAR);
-            degof->SetDirection(IsRotary(i) ? QV_KIM_DIRECTION_Z : QV_KIM_DIRECTION_X);
-            degof->SetJunction(junction);
-            host->SetDegof(degof);
-        }
-        buildSeconds = SecondsSince(start);
         for (int i = 1; i < size; ++i) {
             QV_KIM_component* host = static_cast<QVKimComponent*>(built[static_cast<std::size_t>(i)])->GetKimComponent();
             Math::TransformMatrix const junctionFrame = host->GetDegof()->GetJunction()->GetFrame();
@@ -101,20 +111,39 @@ struct Scene {
             values.push_back(std::move(map));
         }
     }
+
 };
 
-// One scene at a time (each starts a new session); the build time of every size is kept.
-std::map<int, double> g_buildSeconds;
-
+// One scene at a time (each starts a new session).
 Scene& TheScene(int components)
 {
     static std::unique_ptr<Scene> scene;
     if (!scene || scene->size != components) {
         scene.reset();
         scene = std::make_unique<Scene>(components);
-        g_buildSeconds[components] = scene->buildSeconds;
     }
     return *scene;
+}
+
+// The build time of each size: the median of several builds, the sizes built in turn, so that what loads
+// the machine at one moment weighs on every size alike. A single build of a hundred components takes a
+// few hundred microseconds and spreads more than its cost per component. Each timed build follows an
+// untimed one of the same size: the first build after the end of a larger session (and the first in the
+// program) also pays a fixed cost for taking memory afresh, some hundreds of microseconds.
+std::map<int, double> MeasureBuilds()
+{
+    std::map<int, std::vector<double>> seconds;
+    std::vector<KinematicComponent*> built;
+    for (int run = 0; run < 7; ++run)
+        for (int size : {100, 1000, 10000}) {
+            BuildModel(size, built, nullptr);
+            BuildModel(size, built, &seconds[size].emplace_back());
+        }
+    OM::ResetSession();
+    std::map<int, double> medians;
+    for (auto const& [size, times] : seconds)
+        medians[size] = TarvicBench::Median(times);
+    return medians;
 }
 
 struct Timing {
@@ -212,6 +241,7 @@ TARVIC_KINEMATICS_SIZE(10000);
 
 int main(int argc, char** argv)
 {
+    std::map<int, double> const buildSeconds = MeasureBuilds();
     if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
     auto median = [](char const* path, int size) {
@@ -231,12 +261,11 @@ int main(int argc, char** argv)
     for (int size : {100, 1000, 10000}) {
         step.emplace_back(size, median("model", size) / size);
         afterReset.emplace_back(size, median("after reset", size) / size);
-        build.emplace_back(size, g_buildSeconds.count(size) ? g_buildSeconds[size] / size : std::nan(""));
+        build.emplace_back(size, buildSeconds.at(size) / size);
     }
     TarvicBench::ReportScaling("kinematic step, 100 to 10,000 components", step);
     TarvicBench::ReportScaling("first traversal after a cache reset, 100 to 10,000 components", afterReset);
     TarvicBench::ReportScaling("kinematic model build, 100 to 10,000 components", build);
-    TarvicBench::ReportTimeGoal("kinematic model build of 10,000 components",
-                                g_buildSeconds.count(10000) ? g_buildSeconds[10000] : std::nan(""), 1.0);
+    TarvicBench::ReportTimeGoal("kinematic model build of 10,000 components", buildSeconds.at(10000), 1.0);
     return 0;
 }

@@ -993,13 +993,16 @@ void MIRE_Update()
         if (move.matrix == component.matrix)
             continue;
         // A move along an axis changes the translation only: the rotation is copied when it changed.
-        bool const turned = !SameRotationBits(move.matrix, component.matrix);
-        component.matrix = move.matrix;
+        // (The placement is read from the move, not from the copy just written: the same doubles.)
+        MIRE_TransformMatrix const& m = move.matrix;
+        bool const turned = !SameRotationBits(m, component.matrix);
+        component.matrix = m;
         if (turned) {
-            component.placement = ToPlacement(component.matrix);
+            component.placement = ToPlacement(m);
             ++component.turn;
-        } else
-            component.placement.translation() = Vector3(component.matrix[3], component.matrix[7], component.matrix[11]);
+        } else {
+            component.placement.translation() = Vector3(m[3], m[7], m[11]);
+        }
         Touch(component);
     }
     g_moved.clear();

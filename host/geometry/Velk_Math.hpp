@@ -127,21 +127,39 @@ inline bool IsFinite(TransformMatrix const& m)
     return finite;
 }
 
+/// a with every element of its first three columns plus 0.0 (a -0.0 becomes +0.0): the first three
+/// columns of MultiplyMovingAlong(a, b) for every b.
+inline TransformMatrix MovingAlongColumns(TransformMatrix const& a)
+{
+    TransformMatrix columns = a;
+    for (std::size_t row = 0; row < 4; ++row)
+        for (std::size_t column = 0; column < 3; ++column)
+            columns[4 * row + column] = a[4 * row + column] + 0.0;
+    return columns;
+}
+
+/// An element of the last column of MultiplyMovingAlong(a, b): x0 to x3 the row of a, y3 y7 y11 y15 the
+/// last column of b.
+inline double MovingAlongLast(double x0, double x1, double x2, double x3, double y3, double y7, double y11,
+                              double y15)
+{
+    return 0.0 + x0 * y3 + x1 * y7 + x2 * y11 + x3 * y15;
+}
+
 /// a * b bit for bit, for a whose elements are all finite (IsFinite) and b that moves along only
 /// (MovesAlongOnly), in a quarter of the products.
+/// Its first three columns are those of MovingAlongColumns(a), whatever b, its last column that of
+/// MovingAlongLast.
 inline TransformMatrix MultiplyMovingAlong(TransformMatrix const& a, TransformMatrix const& b)
 {
     // In the plain sum of an element of the first three columns, every term but a's element times 1 is a
     // finite value times a zero: a zero of either sign. Zeros added to 0.0 leave +0.0, 0.0 plus the term
     // is the term plus 0.0 (a -0.0 becomes +0.0), and zeros added to that change nothing.
-    double const* x = a.data();
-    double const* y = b.data();
-    auto last = [&](std::size_t row) {
-        return 0.0 + x[4 * row] * y[3] + x[4 * row + 1] * y[7] + x[4 * row + 2] * y[11] + x[4 * row + 3] * y[15];
-    };
-    return TransformMatrix{{x[0] + 0.0, x[1] + 0.0, x[2] + 0.0, last(0), x[4] + 0.0, x[5] + 0.0, x[6] + 0.0, last(1),
-                            x[8] + 0.0, x[9] + 0.0, x[10] + 0.0, last(2), x[12] + 0.0, x[13] + 0.0, x[14] + 0.0,
-                            last(3)}};
+    TransformMatrix product = MovingAlongColumns(a);
+    for (std::size_t row = 0; row < 4; ++row)
+        product[4 * row + 3] = MovingAlongLast(a[4 * row], a[4 * row + 1], a[4 * row + 2], a[4 * row + 3], b[3], b[7],
+                                               b[11], b[15]);
+    return product;
 }
 
 /// The point or vector carried by a placement (the last row is taken to be 0 0 0 1).

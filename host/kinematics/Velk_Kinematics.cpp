@@ -275,17 +275,25 @@ void QV_KIM_degof::SetJunction(QV_KIM_junction* junction)
     OM::SetReferencedObject(this, m_junctionAttId, junction);
 }
 
+bool QV_KIM_degof::GetLocalOffset(Math::Vector3& offset) const
+{
+    if (m_type != QV_KIM_DEGOF_LINEAR || m_value == 0.0 || m_direction < QV_KIM_DIRECTION_X ||
+        m_direction > QV_KIM_DIRECTION_MINUS_Z)
+        return false;
+    int const axis = (m_direction - 1) / 2;  // 0 x, 1 y, 2 z
+    offset = {};
+    (axis == 0 ? offset.x : axis == 1 ? offset.y : offset.z) = m_direction % 2 == 0 ? -m_value : m_value;
+    return true;
+}
+
 Math::TransformMatrix QV_KIM_degof::GetLocalMotion() const
 {
     if (m_value == 0.0 || m_direction < QV_KIM_DIRECTION_X || m_direction > QV_KIM_DIRECTION_MINUS_Z)
         return {};
     int const axis = (m_direction - 1) / 2;  // 0 x, 1 y, 2 z
     double const value = m_direction % 2 == 0 ? -m_value : m_value;
-    if (m_type == QV_KIM_DEGOF_LINEAR) {
-        Math::Vector3 offset;
-        (axis == 0 ? offset.x : axis == 1 ? offset.y : offset.z) = value;
+    if (Math::Vector3 offset; GetLocalOffset(offset))
         return Math::TransformMatrix::Translation(offset);
-    }
     if (m_type == QV_KIM_DEGOF_ROTARY) {
         return axis == 0   ? Math::TransformMatrix::RotationAboutX(value)
                : axis == 1 ? Math::TransformMatrix::RotationAboutY(value)
@@ -886,11 +894,69 @@ struct Chain {
         bool framedKnown = false;
         bool framedFinite = false;
         Math::TransformMatrix framed;
+        // Math::MovingAlongColumns(framed), when framed is finite.
+        Math::TransformMatrix framedColumns;
+        // The placement after the link holds framedColumns in its first three columns (it was last
+        // written by a linear motion along the kept frame).
+        bool placedHoldsColumns = false;
 
-        // MovedBy, bit for bit: the same products in the same order, the first one kept, and those with
-        // a factor that moves along only (a linear motion, the inverse of a frame along the axes) by
-        // Math::MultiplyMovingAlong where the other factor is finite.
-        Math::TransformMatrix Apply(Math::TransformMatrix const& parent)
+        void KnowFramed(Math::TransformMatrix const& parent)
+        {
+            if (framedKnown)
+                return;
+            framed = parent * move.frames.frame;
+            framedFinite = Math::IsFinite(framed);
+            if (framedFinite)
+                framedColumns = Math::MovingAlongColumns(framed);
+            framedKnown = true;
+            placedHoldsColumns = false;
+        }
+
+        // MovedBy into placed, bit for bit: the same products in the same order, the first one kept, and
+        // those with a factor that moves along only (a linear motion, the inverse of a frame along the
+        // axes) by Math::MultiplyMovingAlong where the other factor is finite.
+        void Apply(Math::TransformMatrix const& parent, Math::TransformMatrix& placed)
+        {
+            QV_KIM_degof const* degof = move.degof;
+            Math::Vector3 offset;
+            if (move.junction != nullptr && degof != nullptr && degof->GetLocalOffset(offset)) {
+                // The motion is Translation(offset), which moves along only.
+                KnowFramed(parent);
+                if (framedFinite && PlaceAlong(offset, placed))
+                    return;
+            }
+            placedHoldsColumns = false;
+            placed = Placed(parent);
+        }
+
+        // MultiplyMovingAlong(MultiplyMovingAlong(framed, Translation(offset)), inverse) for a finite
+        // framed: the first three columns of both products are framedColumns (x + 0.0 + 0.0 is x + 0.0),
+        // so that only the last columns are computed. Done when the inverse moves along only and the first
+        // product's last column is finite; otherwise false and placed is left.
+        bool PlaceAlong(Math::Vector3 const& offset, Math::TransformMatrix& placed)
+        {
+            if (!inverseMovesAlong)
+                return false;
+            double moved[4];
+            for (std::size_t row = 0; row < 4; ++row) {
+                moved[row] = Math::MovingAlongLast(framed[4 * row], framed[4 * row + 1], framed[4 * row + 2],
+                                                   framed[4 * row + 3], offset.x, offset.y, offset.z, 1.0);
+                if (!std::isfinite(moved[row]))
+                    return false;
+            }
+            if (!placedHoldsColumns) {
+                placed = framedColumns;
+                placedHoldsColumns = true;
+            }
+            Math::TransformMatrix const& inverse = move.frames.inverse;
+            for (std::size_t row = 0; row < 4; ++row)
+                placed[4 * row + 3] =
+                    Math::MovingAlongLast(framedColumns[4 * row], framedColumns[4 * row + 1], framedColumns[4 * row + 2],
+                                          moved[row], inverse[3], inverse[7], inverse[11], inverse[15]);
+            return true;
+        }
+
+        Math::TransformMatrix Placed(Math::TransformMatrix const& parent)
         {
             QV_KIM_degof const* degof = move.degof;
             if (degof == nullptr || degof->GetValue() == 0.0)
@@ -898,11 +964,7 @@ struct Chain {
             Math::TransformMatrix const motion = degof->GetLocalMotion();
             if (move.junction == nullptr)
                 return parent * motion;
-            if (!framedKnown) {
-                framed = parent * move.frames.frame;
-                framedFinite = Math::IsFinite(framed);
-                framedKnown = true;
-            }
+            KnowFramed(parent);
             if (framedFinite && Math::MovesAlongOnly(motion)) {
                 // The first three columns are the finite framed ones: the last one decides.
                 Math::TransformMatrix const moved = Math::MultiplyMovingAlong(framed, motion);
@@ -947,7 +1009,7 @@ struct Chain {
             link.valueBits = ValueBits(link.move.degof);
             if (i > first)
                 link.framedKnown = false;
-            before[i + 1] = link.Apply(before[i]);
+            link.Apply(before[i], before[i + 1]);
         }
         composed = count;
         return before[count];

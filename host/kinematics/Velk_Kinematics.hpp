@@ -185,6 +185,9 @@ public:
 
     /// The motion M(v) of the current value in the junction frame.
     Math::TransformMatrix GetLocalMotion() const;
+    /// When M(v) is a translation other than none (a linear degree of freedom with a value other than
+    /// zero along a valid direction): true, and its offset, so that M(v) is Translation(offset).
+    bool GetLocalOffset(Math::Vector3& offset) const;
 
 private:
     friend class QV_KIM_component;  // its walks fetch values ahead of reading them

@@ -70,25 +70,71 @@ StringMap* StringMapFactory::create(Object* owner)
     return map;
 }
 
+/// The changes of a string map's entries, made where they lie (the later entries move up or down, no
+/// array is copied). Each journals what undoes it while an undo mark is open, before it is made.
+struct StringMapEdit {
+    static std::vector<std::string>& Keys(StringMap* map) { return Internal::Access::Values(map->m_keys); }
+    static std::vector<std::string>& Values(StringMap* map) { return Internal::Access::Values(map->m_values); }
+
+    static void Put(StringMap* map, std::size_t at, std::string value)
+    {
+        Internal::NoteChangeOf(map);
+        std::string& slot = Values(map)[at];
+        if (Undo::Internal::Active())
+            Undo::Internal::LogAction([map, at, old = slot] { Values(map)[at] = old; });
+        slot = std::move(value);
+    }
+
+    static void Insert(StringMap* map, std::size_t at, std::string key, std::string value)
+    {
+        Internal::NoteChangeOf(map);
+        if (Undo::Internal::Active())
+            Undo::Internal::LogAction([map, at] { Remove(map, at); });
+        Keys(map).insert(Keys(map).begin() + static_cast<std::ptrdiff_t>(at), std::move(key));
+        Values(map).insert(Values(map).begin() + static_cast<std::ptrdiff_t>(at), std::move(value));
+    }
+
+    static void Erase(StringMap* map, std::size_t at)
+    {
+        Internal::NoteChangeOf(map);
+        if (Undo::Internal::Active())
+            Undo::Internal::LogAction([map, at, key = Keys(map)[at], value = Values(map)[at]] {
+                Keys(map).insert(Keys(map).begin() + static_cast<std::ptrdiff_t>(at), key);
+                Values(map).insert(Values(map).begin() + static_cast<std::ptrdiff_t>(at), value);
+            });
+        Remove(map, at);
+    }
+
+    static void Remove(StringMap* map, std::size_t at)
+    {
+        Keys(map).erase(Keys(map).begin() + static_cast<std::ptrdiff_t>(at));
+        Values(map).erase(Values(map).begin() + static_cast<std::ptrdiff_t>(at));
+    }
+
+    static void Clear(StringMap* map)
+    {
+        Internal::NoteChangeOf(map);
+        if (Undo::Internal::Active())
+            Undo::Internal::LogAction([map, keys = Keys(map), values = Values(map)] {
+                Keys(map) = keys;
+                Values(map) = values;
+            });
+        Keys(map).clear();
+        Values(map).clear();
+    }
+};
+
 void StringMap::SetValue(UString const& key, UString const& value)
 {
     std::vector<std::string> const& keys = m_keys.values();
     auto at = std::lower_bound(keys.begin(), keys.end(), key.utf8());
     auto const index = static_cast<std::size_t>(at - keys.begin());
     if (at != keys.end() && *at == key.utf8()) {
-        if (m_values[index] == value.utf8())
-            return;
-        std::vector<std::string> values = m_values.values();
-        values[index] = value.utf8();
-        Store(this, m_valuesAttId, std::move(values));
+        if (m_values[index] != value.utf8())
+            StringMapEdit::Put(this, index, value.utf8());
         return;
     }
-    std::vector<std::string> newKeys = keys;
-    std::vector<std::string> values = m_values.values();
-    newKeys.insert(newKeys.begin() + static_cast<std::ptrdiff_t>(index), key.utf8());
-    values.insert(values.begin() + static_cast<std::ptrdiff_t>(index), value.utf8());
-    Store(this, m_keysAttId, std::move(newKeys));
-    Store(this, m_valuesAttId, std::move(values));
+    StringMapEdit::Insert(this, index, key.utf8(), value.utf8());
 }
 
 std::optional<UString> StringMap::FindValue(UString const& key) const
@@ -106,13 +152,7 @@ bool StringMap::RemoveKey(UString const& key)
     auto at = std::lower_bound(keys.begin(), keys.end(), key.utf8());
     if (at == keys.end() || *at != key.utf8())
         return false;
-    auto const index = at - keys.begin();
-    std::vector<std::string> newKeys = keys;
-    std::vector<std::string> values = m_values.values();
-    newKeys.erase(newKeys.begin() + index);
-    values.erase(values.begin() + index);
-    Store(this, m_keysAttId, std::move(newKeys));
-    Store(this, m_valuesAttId, std::move(values));
+    StringMapEdit::Erase(this, static_cast<std::size_t>(at - keys.begin()));
     return true;
 }
 
@@ -120,8 +160,7 @@ void StringMap::RemoveAll()
 {
     if (m_keys.size() == 0)
         return;
-    Store(this, m_keysAttId, std::vector<std::string>{});
-    Store(this, m_valuesAttId, std::vector<std::string>{});
+    StringMapEdit::Clear(this);
 }
 
 std::vector<UString> StringMap::GetKeys() const

@@ -37,6 +37,7 @@ public:
 
 private:
     friend class StringMapFactory;
+    friend struct StringMapEdit;
     Vla<std::string> m_keys;  // sorted byte-wise; entry i is (m_keys[i], m_values[i])
     Vla<std::string> m_values;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -166,10 +167,25 @@ RM_entity* RM_find_entity_by_label(tag_t part, int label)
 {
     if (label == 0)
         return nullptr;
-    for (OM::Object* object : OM::ObjectsOfClass(part, RM_entityClassId))
-        if (static_cast<RM_entity*>(object)->GetEntityLabel() == label)
-            return static_cast<RM_entity*>(object);
-    return nullptr;
+    // The session's entities of the label; of those in the part, the first made. Labels are unique in a
+    // part unless entities moved in from another part: then the part's entities are looked at in order.
+    static OM::KeyedObjects<int> byLabel(RM_entityClassId, {RM_entity::m_entityLabelAttId},
+                                         [](OM::Object const* object) -> std::optional<int> {
+                                             return static_cast<RM_entity const*>(object)->GetEntityLabel();
+                                         });
+    RM_entity* found = nullptr;
+    for (tag_t tag : byLabel.Find(label)) {
+        OM::Object* object = OM::TagToPointer(tag);
+        if (part != 0 && object->GetOMPartTag() != part)
+            continue;
+        if (found != nullptr) {
+            for (OM::Object* inPart : OM::ObjectsOfClass(part, RM_entityClassId))
+                if (static_cast<RM_entity*>(inPart)->GetEntityLabel() == label)
+                    return static_cast<RM_entity*>(inPart);
+        }
+        found = static_cast<RM_entity*>(object);
+    }
+    return found;
 }
 
 }  // namespace Velk

@@ -431,13 +431,14 @@ TEST(Mire, ListsStayRightWhileComponentsAndModelsComeAndGo)
         MIRE_Update();
         MIRE_EndMove();
     };
-    auto check = [&](const char* when) {
+    // Neighbours collide, except with the body in the slot moved away.
+    auto check = [&](const char* when, int away = -1) {
         for (std::size_t m = 0; m < models.size(); ++m) {
             if (!models[m].model)
                 continue;
             std::vector<std::pair<int, int>> expected;
             for (auto [a, b] : models[m].slots)
-                if (std::abs(a - b) == 1)
+                if (std::abs(a - b) == 1 && a != away && b != away)
                     expected.emplace_back(placed[static_cast<std::size_t>(a)].id, placed[static_cast<std::size_t>(b)].id);
             EXPECT_EQ(Ids(ReadCollisions(models[m].model.get())), expected) << when << ", model " << m;
         }
@@ -478,15 +479,7 @@ TEST(Mire, ListsStayRightWhileComponentsAndModelsComeAndGo)
     MIRE_MoveLinearAbs(placed[20].body.Component(), Translation(5000, 0, 0));
     MIRE_Update();
     MIRE_EndMove();
-    for (std::size_t m = 0; m < models.size(); ++m) {
-        if (!models[m].model)
-            continue;
-        std::vector<std::pair<int, int>> expected;
-        for (auto [a, b] : models[m].slots)
-            if (std::abs(a - b) == 1 && a != 20 && b != 20)
-                expected.emplace_back(placed[static_cast<std::size_t>(a)].id, placed[static_cast<std::size_t>(b)].id);
-        EXPECT_EQ(Ids(ReadCollisions(models[m].model.get())), expected) << "body 21 away, model " << m;
-    }
+    check("the body in slot 20 away", 20);
     long pairsOf20 = 0;
     for (ModelPairs const& m : models)
         pairsOf20 += std::count_if(m.slots.begin(), m.slots.end(), [](auto const& p) { return p.first == 20 || p.second == 20; });

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <unistd.h>
 
@@ -223,6 +224,57 @@ TEST_F(HelperObject, StringMapKeepsKeysOnceInBytewiseOrder)
     UNDO_HM_delete_mark(mark, "\"Clear\"");
     EXPECT_EQ(map->GetCount(), 3);
     EXPECT_FALSE(map->HasKey("new"));
+}
+
+// Thousands of new keys, new values, repeated values and removals in many undo steps: the entries are a
+// sorted reference's at every step, after undoing to each mark in turn (a clearing one too), and after a
+// save and reload.
+TEST_F(HelperObject, StringMapOfManyEntriesFollowsAReferenceThroughUndoAndReload)
+{
+    OM::StringMap* map = OM::StringMapFactory::create(part);
+    Holder::Create(map);
+    std::map<std::string, std::string> reference;
+    auto entries = [](std::map<std::string, std::string> const& from) {
+        std::vector<std::pair<UString, UString>> out;
+        for (auto const& [key, value] : from)
+            out.emplace_back(UString(key), UString(value));
+        return out;
+    };
+    std::mt19937 random(20);
+    std::vector<std::pair<UNDO_HM_mark_t, std::map<std::string, std::string>>> marks;
+    for (int step = 0; step < 3000; ++step) {
+        if (step % 300 == 0)
+            marks.emplace_back(UNDO_HM_set_mark("\"Strings\""), reference);
+        std::string const key = "k" + std::to_string(random() % 1500);
+        std::string const value = "v" + std::to_string(random() % 4);
+        if (random() % 4 == 0) {
+            EXPECT_EQ(map->RemoveKey(UString(key)), reference.erase(key) == 1) << key;
+        } else {
+            map->SetValue(UString(key), UString(value));
+            reference[key] = value;
+        }
+        if (step % 97 == 0)
+            ASSERT_EQ(map->GetEntries(), entries(reference)) << "step " << step;
+    }
+    EXPECT_EQ(map->GetEntries(), entries(reference));
+    marks.emplace_back(UNDO_HM_set_mark("\"Clear\""), reference);
+    map->RemoveAll();
+    map->SetValue("after", "clear");
+    for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark) {
+        ASSERT_EQ(UNDO_HM_undo_to_mark(mark->first, nullptr), 0);
+        EXPECT_EQ(map->GetEntries(), entries(mark->second)) << "mark " << (marks.rend() - mark);
+        if (mark + 1 != marks.rend())
+            UNDO_HM_delete_mark(mark->first, nullptr);
+    }
+    for (int i = 0; i < 2000; ++i)
+        map->SetValue(UString("n" + std::to_string(i * 7919 % 2000)), UString(std::to_string(i)));
+    std::vector<std::pair<UString, UString>> const saved = map->GetEntries();
+    ASSERT_EQ(saved.size(), 2000u);
+    PART_part* loaded = Reload();
+    auto* loadedMap = static_cast<OM::StringMap*>(OM::ObjectsOfClass(loaded->GetTag(), OM::StringMapClassId).at(0));
+    EXPECT_EQ(loadedMap->GetEntries(), saved);
+    for (std::size_t i = 0; i < saved.size(); i += 97)
+        EXPECT_EQ(loadedMap->FindValue(saved[i].first), saved[i].second) << saved[i].first.utf8();
 }
 
 TEST_F(HelperObject, TagSetHoldsLiveObjectsOnce)

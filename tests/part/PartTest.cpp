@@ -163,6 +163,23 @@ TEST(Part, NewEntityLabelsFollowTheHighestLabelOfThePart)
         return label;
     };
     auto labelOf = [](tag_t entity) { return static_cast<RM_entity*>(OM::TagToPointer(entity))->GetEntityLabel(); };
+    // Each label's entity in each part (and in every part: 0) against the first of the part's entities
+    // carrying it.
+    auto expectFoundByLabel = [&](std::vector<PART_part*> const& parts, std::string const& when) {
+        std::vector<tag_t> tags{0};
+        for (PART_part* part : parts)
+            tags.push_back(part->GetTag());
+        for (tag_t part : tags) {
+            std::vector<OM::Object*> const entities = OM::ObjectsOfClass(part, RM_entityClassId);
+            for (int label = 0; label <= static_cast<int>(entities.size()) + 2; ++label) {
+                auto const first = std::find_if(entities.begin(), entities.end(), [&](OM::Object* object) {
+                    return static_cast<RM_entity*>(object)->GetEntityLabel() == label;
+                });
+                RM_entity* const expected = label == 0 || first == entities.end() ? nullptr : static_cast<RM_entity*>(*first);
+                EXPECT_EQ(RM_find_entity_by_label(part, label), expected) << when << ", part " << part << ", label " << label;
+            }
+        }
+    };
     int made = 0;
     auto make = [&](PART_part* part) {
         int const expected = highest(part) + 1;
@@ -187,6 +204,7 @@ TEST(Part, NewEntityLabelsFollowTheHighestLabelOfThePart)
     EXPECT_EQ(labelOf(make(part)), 6);
     OM_delete_object(OM::TagToPointer(mine[2]));  // one below: not
     EXPECT_EQ(labelOf(make(part)), 7);
+    expectFoundByLabel({part, other}, "after deletions");
 
     UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Labels\"");
     for (OM::Object* object : OM::ObjectsOfClass(part->GetTag(), RM_entityClassId))
@@ -194,8 +212,10 @@ TEST(Part, NewEntityLabelsFollowTheHighestLabelOfThePart)
             OM_delete_object(object);
     make(part);
     make(other);
+    expectFoundByLabel({part, other}, "before the undo");
     ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Labels\""), 0);
     UNDO_HM_delete_mark(mark, "\"Labels\"");
+    expectFoundByLabel({part, other}, "after the undo");
     EXPECT_EQ(labelOf(make(part)), 8);
 
     Part::BindToPartOf(OM::TagToPointer(theirs.back()), part);  // label 3 leaves the other part
@@ -203,10 +223,13 @@ TEST(Part, NewEntityLabelsFollowTheHighestLabelOfThePart)
     Part::BindToPartOf(OM::TagToPointer(mine[4]), other);  // label 5 comes
     make(other);
     make(part);
+    Part::BindToPartOf(OM::TagToPointer(theirs[0]), part);  // label 1, as the part's first entity
+    expectFoundByLabel({part, other}, "after moves");
 
     Part::SavePart(*part, path);
     OM::ResetSession();
     PART_part* loaded = Part::LoadPart(path);
+    expectFoundByLabel({loaded}, "after the load");
     make(loaded);
     make(Part::CreatePart("empty"));
     OM::ResetSession();
