@@ -37,7 +37,10 @@ enum SimulationControllerMessages : int {
 inline constexpr unsigned kControllerWatchGroup = 1;
 
 /// The change stamp of kControllerWatchGroup.
-std::uint64_t AskControllerChangeStamp();
+inline std::uint64_t AskControllerChangeStamp()
+{
+    return OM::AskWatchedChangeStamp(kControllerWatchGroup);
+}
 
 VELK_OM_CLASS_ID(SimulationController);
 
