@@ -1261,7 +1261,7 @@ void ResetSession()
     Internal::NoteWatchedChange();
 }
 
-std::uint64_t Internal::g_watchedChangeStamps[WatchGroupCount] = {1, 1};
+std::uint64_t Internal::g_watchedChangeStamps[WatchGroupCount] = {1, 1, 1};
 
 void Internal::CheckScalarWrite(Object* object, AttributeId attribute, double value)
 {
@@ -1278,6 +1278,8 @@ void Internal::NoteWatchedChange(unsigned flags) noexcept
         ++g_watchedChangeStamps[0];
     if (flags & Object::HeaderWatchedSecond)
         ++g_watchedChangeStamps[1];
+    if (flags & Object::HeaderWatchedThird)
+        ++g_watchedChangeStamps[2];
 }
 
 void WatchChanges(const char* className, unsigned group)
