@@ -220,12 +220,14 @@ public:
     static constexpr unsigned HeaderWatched = 0x20000000u;
     /// The same for watch group 1.
     static constexpr unsigned HeaderWatchedSecond = 0x10000000u;
+    /// The same for watch group 2.
+    static constexpr unsigned HeaderWatchedThird = 0x08000000u;
     /// The bits of every watch group.
-    static constexpr unsigned HeaderWatchedAny = HeaderWatched | HeaderWatchedSecond;
-    /// The bit of a watch group (0 or 1).
+    static constexpr unsigned HeaderWatchedAny = HeaderWatched | HeaderWatchedSecond | HeaderWatchedThird;
+    /// The bit of a watch group (0, 1 or 2).
     static constexpr unsigned HeaderWatchedOf(unsigned group) noexcept
     {
-        return group == 0 ? HeaderWatched : HeaderWatchedSecond;
+        return group == 0 ? HeaderWatched : group == 1 ? HeaderWatchedSecond : HeaderWatchedThird;
     }
 
     explicit Object(int = 0, void* = nullptr) noexcept;

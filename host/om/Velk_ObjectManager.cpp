@@ -1262,7 +1262,7 @@ void ResetSession()
 }
 
 namespace {
-std::uint64_t g_watchedChangeStamps[WatchGroupCount] = {1, 1};
+std::uint64_t g_watchedChangeStamps[WatchGroupCount] = {1, 1, 1};
 
 void CheckWatchGroup(unsigned group)
 {
@@ -1286,6 +1286,8 @@ void Internal::NoteWatchedChange(unsigned flags) noexcept
         ++g_watchedChangeStamps[0];
     if (flags & Object::HeaderWatchedSecond)
         ++g_watchedChangeStamps[1];
+    if (flags & Object::HeaderWatchedThird)
+        ++g_watchedChangeStamps[2];
 }
 
 std::uint64_t AskWatchedChangeStamp(unsigned group)

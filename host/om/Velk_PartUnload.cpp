@@ -137,8 +137,10 @@ void UnloadPart(tag_t part)
                     RemoveOneBackRef(target, object, a);
         }
     }
-    for (Object* object : objects)
+    for (Object* object : objects) {
+        NoteChangeOf(object);
         session.Remove(object);
+    }
     if (session.workPart == part)
         session.workPart = 0;
     // An object held outside stays for its owner (which frees it with ReleaseHeldOutside, maybe from the

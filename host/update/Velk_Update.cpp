@@ -65,7 +65,8 @@ struct UpdateState {
     bool running = false;
 };
 
-UpdateState& State()
+// Inlined: UPDATE_do_update with nothing to do asks for the state once a step.
+[[gnu::always_inline]] inline UpdateState& State()
 {
     static UpdateState state;
     return state;

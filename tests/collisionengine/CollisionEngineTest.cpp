@@ -184,6 +184,39 @@ TEST_F(CollisionEngineTest, TrackerDeletedAndRestoredBetweenStepsIsPairedAgain)
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }
 
+// A tracker changed between two steps without any object written (its element's geometry changed, or it
+// was faced again at another tolerance, as another engine does): the next step faces or pairs it again,
+// however many steps found everything as it was before.
+TEST_F(CollisionEngineTest, TrackerChangedBetweenStepsWithoutAWriteIsCheckedAgain)
+{
+    struct Case {
+        char const* name;
+        void (*change)(CollisionElement& element, CollisionTracker& tracker);
+        int facetings;  // at the next step
+    };
+    Case const cases[] = {
+        {"geometry changed", [](CollisionElement& element, CollisionTracker&) { element.OnGeometryChanged(); }, 1},
+        {"faced again", [](CollisionElement& element, CollisionTracker& tracker) { tracker.Reset(element.GetGeometry(), 0.25); }, 0},
+    };
+    System::LogCapture log;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollisionEngine* engine = EngineOf({die10, slide20Pair}, 0.5);
+        for (int step = 0; step < 3; ++step)
+            ASSERT_EQ(PairsOf(CrashesAt(*engine, 210.0)), (std::vector<CollisionPair*>{die10, slide20Pair}));
+        CollisionTracker* tracker = CollisionElementFacets::FindCollisionTracker(*upperDie);
+        ASSERT_NE(tracker, nullptr);
+        unsigned const generation = tracker->GetGeneration();
+        c.change(*upperDie, *tracker);
+        SIM_KIM_reset_facet_statistics();
+        EXPECT_EQ(PairsOf(CrashesAt(*engine, 210.0)), (std::vector<CollisionPair*>{die10, slide20Pair}));
+        EXPECT_EQ(SIM_KIM_ask_facet_statistics().calls, c.facetings);
+        EXPECT_TRUE(tracker->IsValid());
+        EXPECT_EQ(tracker->GetGeneration(), generation + 1);
+    }
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
 // Two pairs over the same elements, the second in the other order: the toolkit lists both, the second
 // with the bodies the other way round; both crashes name the first pair, with its first element's
 // placement first.

@@ -524,3 +524,26 @@ TEST(QVKimModel, AxisValuesFollowTheModelsKinematicsMain)
     EXPECT_EQ(a->GetValue(), 3.0);
     EXPECT_EQ(otherAxis->GetValue(), 2.0);
 }
+
+// Names of the same length that differ in one byte, wherever it lies, are other names: a map of the other
+// name does not take the binding of the last one.
+TEST(QVKimModel, AxisNamesDifferingInOneByteAreOtherNames)
+{
+    for (std::string const first : {"AXIS_01", "AXIS_001", "AXIS_0001", "A_LONG_AXIS_0001", "A_LONG_AXIS_00001"}) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{8}, first.size() - 1}) {
+            if (at >= first.size())
+                continue;
+            std::string second = first;
+            second[at] = second[at] == 'Z' ? 'Y' : 'Z';
+            SCOPED_TRACE(first + " " + second);
+            Model m = MakeModel();
+            QV_KIM_degof* const a = GiveAxis(*m.a, first, QV_KIM_DEGOF_LINEAR, {1, 0, 0}, Math::Matrix3::Identity());
+            QV_KIM_degof* const b = GiveAxis(*m.b, second, QV_KIM_DEGOF_LINEAR, {1, 0, 0}, Math::Matrix3::Identity());
+            m.model->SetAxesValues({{UString(first), 1.0}});
+            m.model->SetAxesValues({{UString(second), 2.0}});
+            m.model->SetAxesValues({{UString(first), 3.0}});
+            EXPECT_EQ(a->GetValue(), 3.0);
+            EXPECT_EQ(b->GetValue(), 2.0);
+        }
+    }
+}

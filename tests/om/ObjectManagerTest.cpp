@@ -2,6 +2,7 @@
 #include "fixtures/OMTestClasses.hpp"
 
 #include "om/Velk_ObjectManager.hpp"
+#include "om/Velk_PartUnload.hpp"
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
@@ -487,4 +488,40 @@ TEST_F(ObjectManager, ReferencesOfALoneObjectFollowRewritesDeletionAndUndo)
     EXPECT_EQ(OM::TagToPointer(holderTag), nullptr);
     EXPECT_EQ(OM::AskReferencingObjects(b), (std::vector<OM::Object*>{a}));
     EXPECT_EQ(OM::LiveObjectCount(), 3u);
+}
+
+// The watch groups' stamps move apart: each with its own classes' creation, writes, deletion, undo and
+// the closing of a part, and all of them at a fresh session.
+TEST_F(ObjectManager, EachWatchGroupsStampMovesOnlyWithItsOwnClasses)
+{
+    OM::WatchChanges("Velk::Test::Holder", 0);
+    OM::WatchChanges("Velk::Test::Gadget", 2);
+    using Moved = std::pair<bool, bool>;  // group 0, group 2
+    auto moved = [](auto&& change) {
+        std::uint64_t const first = OM::AskWatchedChangeStamp(0);
+        std::uint64_t const second = OM::AskWatchedChangeStamp(2);
+        change();
+        return Moved{OM::AskWatchedChangeStamp(0) != first, OM::AskWatchedChangeStamp(2) != second};
+    };
+    Gadget* gadget = nullptr;
+    Gadget* target = nullptr;
+    EXPECT_EQ(moved([&] { gadget = Gadget::Create(part->GetTag()); }), Moved(false, true));
+    EXPECT_EQ(moved([&] { target = Gadget::Create(part->GetTag()); }), Moved(false, true));
+    EXPECT_EQ(moved([&] { gadget->SetCount(3); }), Moved(false, true));
+    EXPECT_EQ(moved([&] { gadget->AddFriend(target); }), Moved(false, true));
+    Holder* holder = nullptr;
+    EXPECT_EQ(moved([&] { holder = Holder::Create(target); }), Moved(true, false));
+    EXPECT_EQ(moved([&] { OM::SetReferencedObject(holder, Holder::m_targetAttId, gadget); }), Moved(true, false));
+    PART_part* closed = nullptr;
+    EXPECT_EQ(moved([&] { closed = Part::CreatePart("closed"); }), Moved(false, false));
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("delete");
+    EXPECT_EQ(moved([&] { OM_delete_object(holder); }), Moved(true, false));
+    EXPECT_EQ(moved([&] { OM_delete_object(target); }), Moved(false, true));  // the friend link goes too
+    EXPECT_EQ(moved([&] { UNDO_HM_undo_to_mark(mark, "delete"); }), Moved(true, true));
+    EXPECT_EQ(gadget->GetFriends(), std::vector<Gadget*>{target});
+
+    Gadget::Create(closed->GetTag());
+    EXPECT_EQ(moved([&] { OM::UnloadPart(closed->GetTag()); }), Moved(false, true));
+    EXPECT_EQ(moved([] { OM::ResetSession(); }), Moved(true, true));
 }

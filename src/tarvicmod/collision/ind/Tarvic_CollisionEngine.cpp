@@ -313,11 +313,17 @@ void CollisionEngine::RepairStaleComponents()
     }
 }
 
-bool CollisionEngine::ToolkitStateAsChecked() const
+bool CollisionEngine::ToolkitStateAsChecked()
 {
-    CollisionEngine_NU const& state = om_non_undoable_atts;
-    CheckedState const& checked = state.m_checked;
-    if (!checked.valid || state.m_mireCollisionModelHandle == nullptr || m_collisionPairs.members() != checked.pairs)
+    CollisionEngine_NU& state = om_non_undoable_atts;
+    CheckedState& checked = state.m_checked;
+    if (!checked.valid || state.m_mireCollisionModelHandle == nullptr)
+        return false;
+    std::uint64_t const collisionStamp = OM::AskWatchedChangeStamp(kCollisionWatchGroup);
+    std::uint64_t const trackerStructure = CollisionTracker::StructureCount();
+    if (checked.collisionStamp == collisionStamp && checked.trackerStructure == trackerStructure)
+        return true;
+    if (m_collisionPairs.members() != checked.pairs)
         return false;
     // The link set holds live pairs, and a pair's references live elements: the same addresses are the same
     // objects, since only this engine links pairs here (which forgets the record).
@@ -339,6 +345,8 @@ bool CollisionEngine::ToolkitStateAsChecked() const
         if (object != entry.tracker || static_cast<CollisionTracker const*>(object)->GetGeneration() != entry.generation)
             return false;
     }
+    checked.collisionStamp = collisionStamp;
+    checked.trackerStructure = trackerStructure;
     return true;
 }
 
@@ -368,6 +376,8 @@ void CollisionEngine::RecordCheckedState()
             return;
         checked.paired.push_back({tag, tracker, generation});
     }
+    checked.collisionStamp = OM::AskWatchedChangeStamp(kCollisionWatchGroup);
+    checked.trackerStructure = CollisionTracker::StructureCount();
     checked.valid = true;
 }
 

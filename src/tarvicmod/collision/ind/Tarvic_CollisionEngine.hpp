@@ -92,6 +92,10 @@ public:
             unsigned generation = 0;
         };
         std::vector<Paired> paired;
+        /// The collision classes' watched stamp and CollisionTracker::StructureCount when all of the above
+        /// was last found as recorded: while both are the same, nothing of it can have changed.
+        std::uint64_t collisionStamp = 0;
+        std::uint64_t trackerStructure = 0;
     };
 
     struct CollisionEngine_NU : OM::NonUndoableAttributesBase {
@@ -187,7 +191,8 @@ private:
     /// Whether everything the last full check recorded is as it was then: the toolkit model, the pairs,
     /// their elements, the elements' trackers and their components, and the recorded trackers and
     /// generations. Pointers are compared only where a tag or a live reference vouches for the object.
-    bool ToolkitStateAsChecked() const;
+    /// Compares nothing while no pair, element, tracker or engine changed since it last answered true.
+    bool ToolkitStateAsChecked();
     /// Records what ToolkitStateAsChecked compares, when the state needs no rebuild; otherwise forgets it.
     void RecordCheckedState();
     void IndexPair(CollisionPair const& pair);

@@ -29,11 +29,24 @@ namespace {
 // toolkit reports nothing else back.
 std::int32_t g_nextTrackerId = 0;
 std::uint64_t g_trackerChanges = 0;
+std::uint64_t g_trackerStructureChanges = 0;
+
+bool const g_collisionClassesWatched = [] {
+    for (const char* name : {"Velk::Tarvic::CollisionPair", "Velk::Tarvic::CollisionElement",
+                             "Velk::Tarvic::CollisionTracker", "Velk::Tarvic::CollisionEngine"})
+        OM::WatchChanges(name, kCollisionWatchGroup);
+    return true;
+}();
 }  // namespace
 
 std::uint64_t CollisionTracker::ChangeCount()
 {
     return g_trackerChanges;
+}
+
+std::uint64_t CollisionTracker::StructureCount()
+{
+    return g_trackerStructureChanges;
 }
 
 MireHandle MakeMireHandle(MIRE_Handle_t handle)
@@ -54,6 +67,7 @@ CollisionTracker* CollisionTrackerFactory::Create(OM::Object* owner)
     MIRE_InitLib();
     tracker->om_non_undoable_atts.m_libraryOpen = true;
     ++g_trackerChanges;
+    ++g_trackerStructureChanges;
     return tracker;
 }
 
@@ -92,6 +106,13 @@ void CollisionTracker::Reset(std::vector<tag_t> const& geometry, double toleranc
     holders.clear();
     geometries.clear();
     m_valid = true;
+    ++g_trackerStructureChanges;
+}
+
+void CollisionTracker::Invalidate()
+{
+    ++g_trackerStructureChanges;
+    m_valid = false;
 }
 
 void CollisionTracker::MoveFacetObject(Math::TransformMatrix matrix)
@@ -118,6 +139,7 @@ void CollisionTracker::SetTransformMatrix(Math::TransformMatrix const& matrix)
 void CollisionTracker::Release() noexcept
 {
     ++g_trackerChanges;
+    ++g_trackerStructureChanges;
     CollisionTracker_NU& handles = om_non_undoable_atts;
     handles.m_facetObjectHandle.reset();
     handles.m_facetGeometryHandles.clear();

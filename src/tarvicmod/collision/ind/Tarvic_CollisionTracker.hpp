@@ -57,7 +57,7 @@ public:
     /// @throws whatever the faceting raises; the tracker then keeps what it had.
     void Reset(std::vector<tag_t> const& geometry, double tolerance);
     /// The element's geometry changed: the next engine reset or step faces it again.
-    void Invalidate() { m_valid = false; }
+    void Invalidate();
     bool IsValid() const { return m_valid; }
     /// Places the component (within an open toolkit move) unless it was last placed there already;
     /// without a component only the matrix is kept.
@@ -79,6 +79,11 @@ public:
     /// (creation, Reset, MoveFacetObject, SetTransformMatrix, release): while it stands still, every
     /// tracker is placed as it was.
     static std::uint64_t ChangeCount();
+    /// Counts, for the whole process, every call that may change a tracker's component, generation or
+    /// validity other than by undo (creation, Reset, Invalidate, release). Together with the object
+    /// manager's stamp of the collision classes (kCollisionWatchGroup) it tells that no tracker, element
+    /// or pair changed.
+    static std::uint64_t StructureCount();
 
 private:
     friend class CollisionTrackerFactory;
@@ -90,6 +95,10 @@ private:
     bool m_valid = false;
     CollisionTracker_NU om_non_undoable_atts;
 };
+
+/// The object manager's watch group of the collision pairs, elements, trackers and engines: its stamp
+/// (OM::AskWatchedChangeStamp) moves whenever one of them is made, written, deleted or touched by undo.
+inline constexpr unsigned kCollisionWatchGroup = 2;
 
 class CollisionTrackerFactory {
 public:

@@ -10,7 +10,9 @@
 #include "part/Velk_Part.hpp"
 #include "system/Velk_Error.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,6 +72,28 @@ struct LastBinding {
 };
 LastBinding g_lastBinding;
 
+// Whether the two names hold the same bytes: eight at a time (the last eight overlapping), without the
+// call a library compare makes for the short names axes have.
+bool SameName(std::string const& a, std::string const& b)
+{
+    std::size_t const size = a.size();
+    if (size != b.size())
+        return false;
+    char const* x = a.data();
+    char const* y = b.data();
+    if (size < 8)
+        return std::equal(x, x + size, y);
+    auto word = [](char const* at) {
+        std::uint64_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    };
+    for (std::size_t at = 0; at + 8 < size; at += 8)
+        if (word(x + at) != word(y + at))
+            return false;
+    return word(x + size - 8) == word(y + size - 8);
+}
+
 // The values handed to the degrees of freedom of the binding, when the map has the binding's names in
 // its order; false (some perhaps handed) when it has not.
 bool SetBoundValues(AxisBinding const& binding, AxisValueMap const& values)
@@ -78,7 +102,7 @@ bool SetBoundValues(AxisBinding const& binding, AxisValueMap const& values)
         return false;
     std::size_t i = 0;
     for (auto const& entry : values) {
-        if (entry.first.utf8() != binding.names[i])
+        if (!SameName(entry.first.utf8(), binding.names[i]))
             return false;
         if (QV_KIM_degof* degof = binding.degofs[i])
             degof->SetValue(entry.second);
