@@ -989,13 +989,18 @@ void MIRE_Update()
             continue;
         ComponentEntry& component = g_components[move.component];
         component.pendingAt = -1;
-        // A component placed where it already was keeps its stamp, and its pairs their results.
-        if (move.matrix == component.matrix)
+        MIRE_TransformMatrix const& m = move.matrix;
+        MIRE_TransformMatrix const& held = component.matrix;
+        // A component placed where it already was (==, element by element) keeps its stamp, and its pairs
+        // their results. Rotations of the same bits are equal (neither holds a NaN: both are rigid), so
+        // then only the rest is compared.
+        bool const turned = !SameRotationBits(m, held);
+        if (turned ? m == held
+                   : m[3] == held[3] && m[7] == held[7] && m[11] == held[11] && m[12] == held[12] &&
+                         m[13] == held[13] && m[14] == held[14] && m[15] == held[15])
             continue;
         // A move along an axis changes the translation only: the rotation is copied when it changed.
         // (The placement is read from the move, not from the copy just written: the same doubles.)
-        MIRE_TransformMatrix const& m = move.matrix;
-        bool const turned = !SameRotationBits(m, component.matrix);
         component.matrix = m;
         if (turned) {
             component.placement = ToPlacement(m);

@@ -270,6 +270,35 @@ TEST_F(MireSeveralPairs, OnlyPairsOfMovedComponentsAreComputedAgain)
     EXPECT_EQ(statistics.containmentTests, 0);
 }
 
+// A placement equal element by element to the held one (zeros of the other sign in the rotation, the
+// translation or the last row) is no move: the pairs keep their results.
+TEST_F(MireSeveralPairs, PlacementEqualToTheHeldOneIsNoMove)
+{
+    Step(model.get(), start);  // component 1 at the identity, in four pairs
+    MIRE_TransformMatrix translationZeros = Translation(-0.0, 0, -0.0);
+    MIRE_TransformMatrix everywhere = translationZeros;
+    everywhere[1] = -0.0;
+    everywhere[6] = -0.0;
+    everywhere[13] = -0.0;
+    struct Case {
+        const char* what;
+        MIRE_TransformMatrix placement;
+        long evaluations;
+    };
+    Case const cases[] = {
+        {"zeros of the other sign in the translation", translationZeros, 0},
+        {"and in the rotation and the last row", everywhere, 0},
+        {"the identity again", Translation(0, 0, 0), 0},
+        {"a move by the smallest step", Translation(0, 0, 1e-300), 4},
+        {"the same move again", Translation(0, 0, 1e-300), 0},
+    };
+    for (Case const& c : cases) {
+        MIRE_ResetStatistics();
+        EXPECT_EQ(Ids(Step(model.get(), {{C(1), c.placement}})), (IdList{{1, 2}, {1, 2}, {1, 4}})) << c.what;
+        EXPECT_EQ(MIRE_AskStatistics().pairEvaluations, c.evaluations) << c.what;
+    }
+}
+
 TEST_F(MireSeveralPairs, MovesTakeEffectAtUpdateAndServeEveryModel)
 {
     Handle other = Hold(MIRE_CreateCollModel());

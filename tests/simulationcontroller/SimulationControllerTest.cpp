@@ -81,6 +81,18 @@ SimulationController::AxisValueTable TableFromTheObjects(SimulationController co
     return table;
 }
 
+// The part saved to a file of that name, a new session started (its tags begin again at 1) and the file
+// loaded: the loaded part.
+PART_part* SavedAndLoadedInANewSession(PART_part& part, char const* name)
+{
+    std::filesystem::path const file = std::filesystem::temp_directory_path() / name;
+    Part::SavePart(part, file.string());
+    OM::ResetSession();
+    PART_part* loaded = Part::LoadPart(file.string());
+    std::filesystem::remove(file);
+    return loaded;
+}
+
 }  // namespace
 
 TEST_F(ControllerFixture, NewControllerState)
@@ -318,11 +330,7 @@ TEST_F(ControllerFixture, ValueTableFollowsEveryEditOfWhatTheStepReads)
     controller->SetCurrentAngle(123);
     SimulationController::AxisValueTable before;
     controller->FillCurrentAxesValues(before);
-    std::filesystem::path const file = std::filesystem::temp_directory_path() / "tarvic_controller_step_table.vprt";
-    Part::SavePart(*part, file.string());
-    OM::ResetSession();
-    PART_part* loaded = Part::LoadPart(file.string());
-    std::filesystem::remove(file);
+    PART_part* loaded = SavedAndLoadedInANewSession(*part, "tarvic_controller_step_table.vprt");
     ASSERT_NE(loaded, nullptr);
     BaseTypes::IteratorByClass const controllers(*loaded, SimulationControllerClassId);
     ASSERT_EQ(controllers.size(), 1u);
@@ -553,11 +561,7 @@ TEST_F(ControllerFixture, SaveAndLoadKeepsTheController)
     ISimulationController::AxesValues const valuesBefore = controller->GetCurrentAxesValues();
     std::string const before = Velk::Test::Snapshot(part->GetOMTag(), false, false);
 
-    std::filesystem::path const file = std::filesystem::temp_directory_path() / "tarvic_controller_roundtrip.vprt";
-    Part::SavePart(*part, file.string());
-    OM::ResetSession();
-    PART_part* loaded = Part::LoadPart(file.string());
-    std::filesystem::remove(file);
+    PART_part* loaded = SavedAndLoadedInANewSession(*part, "tarvic_controller_roundtrip.vprt");
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(Velk::Test::Snapshot(loaded->GetOMTag(), false, false), before);
     BaseTypes::IteratorByClass const controllers(*loaded, SimulationControllerClassId);
@@ -668,6 +672,49 @@ TEST_F(ControllerFixture, SettingTheHeldAngleAgainSeesEveryChangeSince)
         EXPECT_EQ(controller->GetCurrentAxesValues(), expectedValues) << c.name;
         EXPECT_EQ(Update::PendingUpdateCount(), 0u) << c.name;
     }
+}
+
+// What a step reads of the tree has a stamp of its own: stepping (new angles, signals switched) leaves
+// it where it is, so the step table stays; an edit of a curve or a unit and its undo move it, and move
+// neither the kinematics' structure stamp nor depend on it.
+TEST_F(ControllerFixture, TheStepStructureStampMovesWithEditsOnly)
+{
+    SignalRecordImpl* signal = SignalRecordImplFactory::Create(part, UString("s"));
+    signal->SetOnAngle(10);
+    signal->SetOffAngle(20);
+    ASSERT_TRUE(tree->AddSignal(signal, controller->GetDefaultControllerUnit()));
+    AxisControlColumn* ramp = MakeRamp(part, "ramp", 8, 360);
+    ASSERT_TRUE(tree->AddAxis(ramp, controller->GetDefaultControllerUnit()));
+    ControllerNode* unit = MakeUnit(*controller, "U", nullptr, 10, 0);
+    auto structureStamp = [] { return OM::AskWatchedChangeStamp(kControllerStructureWatchGroup); };
+
+    std::uint64_t const kinematics = QV_KIM_ask_structure_stamp();
+    std::uint64_t stamp = structureStamp();
+    SimulationController::AxisValueTable table;
+    for (double angle : {15.0, 30.0, 400.0, 15.0}) {
+        controller->SetCurrentAngle(angle);
+        controller->FillCurrentAxesValues(table);
+    }
+    EXPECT_TRUE(signal->GetState());
+    EXPECT_EQ(structureStamp(), stamp);
+
+    std::vector<std::pair<char const*, std::function<void()>>> const edits{
+        {"a curve", [&] { ramp->SetValue(2, 5.0); }},
+        {"a unit", [&] { unit->SetUnitSynchronizationAngle(20); }},
+        {"an axis moved", [&] { ASSERT_TRUE(tree->MoveAxis(ramp, unit)); }},
+    };
+    for (auto const& [what, edit] : edits) {
+        UNDO_HM_mark_t const mark = UNDO_HM_set_mark(what);
+        edit();
+        EXPECT_GT(structureStamp(), stamp) << what;
+        stamp = structureStamp();
+        UNDO_HM_undo_to_mark(mark, what);
+        EXPECT_GT(structureStamp(), stamp) << what << " undone";
+        stamp = structureStamp();
+    }
+    EXPECT_EQ(QV_KIM_ask_structure_stamp(), kinematics);
+    QV_KIM_create(part->GetOMTag());
+    EXPECT_EQ(structureStamp(), stamp);
 }
 
 // The controller's changes move its own change stamp and leave the kinematics' structure stamp where it

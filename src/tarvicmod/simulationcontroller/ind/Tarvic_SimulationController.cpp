@@ -43,11 +43,6 @@ std::uint64_t g_angleSetCalls = 0;
 
 }  // namespace
 
-std::uint64_t AskControllerChangeStamp()
-{
-    return OM::AskWatchedChangeStamp(kControllerWatchGroup);
-}
-
 VELK_OM_REGISTER(SimulationController, "Velk::Tarvic::SimulationController", 1000, 0x0, "Velk::OM::VersionedObject",
                  "Velk::Tarvic::SimulationController", 2, VELK_OM_SIZE(SimulationController), 2664276280u,
                  VELK_OM_OPTIONAL_ATT(SimulationController, m_stepSize, 1001, 0x4008000, 0x6, 0x0, nullptr, nullptr),
@@ -75,17 +70,17 @@ namespace {
 
 // What a step reads of a controller tree, laid out in step order, for as long as none of the objects it
 // was read from changes: the units in pre-order with their offsets, and every axis with its unit and, for
-// a column, its entries and period. The tree's classes are watched, so the object manager's watched
-// change stamp moves with every write to them, their creation, deletion, undo and load; a table is kept
-// only for the stamp it was read under.
+// a column, its entries and period. The tree's classes are watched in kControllerStructureWatchGroup,
+// whose stamp moves with every write to them, their creation, deletion, undo and load (and with nothing
+// the kinematics caches or a new angle do); a table is kept only for the stamp it was read under.
 //
 // At 10,000 axes the axis objects and their tables are spread over far more memory than stays in cache
-// from one step to the next; a step over this table reads it in order and touches of each column only
-// the entries near its angle, asked for a few axes ahead.
+// from one step to the next; a step over this table reads it in order, and a column's own table only
+// when its angle leaves the entries its window holds.
 bool const g_treeWatched = [] {
     for (const char* name : {"Velk::Tarvic::ControllerTree", "Velk::Tarvic::ControllerNode",
                              "Velk::Tarvic::ControllerSynchronization", "Velk::Tarvic::AxisControlData"})
-        OM::WatchChanges(name);
+        OM::WatchChanges(name, kControllerStructureWatchGroup);
     return true;
 }();
 
@@ -115,10 +110,11 @@ struct StepTable {
             if (at < static_cast<unsigned>(kWindow))
                 return window[at];
             // The first entry, where the last segment leads back, is read where it lies.
-            if (k == 0 && windowFirst != 0)
+            if (k == 0)
                 return entries[0];
             windowFirst = k & ~(kWindow - 1);
             double const* const from = entries + windowFirst;
+            // A copy of a fixed count stays inline; the last, shorter window of a column is copied in turn.
             if (count - windowFirst >= kWindow) {
                 for (int e = 0; e < kWindow; ++e)
                     window[static_cast<std::size_t>(e)] = from[e];
@@ -170,7 +166,7 @@ std::shared_ptr<StepTable const> StepTableOf(ControllerTree const& tree)
 {
     static std::uint64_t stamp = 0;
     static std::unordered_map<tag_t, std::shared_ptr<StepTable const>> tables;
-    std::uint64_t const now = OM::AskWatchedChangeStamp();
+    std::uint64_t const now = OM::AskWatchedChangeStamp(kControllerStructureWatchGroup);
     if (stamp != now) {
         tables.clear();
         stamp = now;
@@ -205,26 +201,6 @@ bool TakeUnitAngles(StepTable const& table, BaseCycleAngle<360> angle, BaseCycle
     return true;
 }
 
-// A hint that the entries of step near its angle are read soon, when its window does not hold them;
-// changes nothing. Always inlined: a function of nothing but prefetches counts as free of effects to the
-// compiler, which then drops its calls.
-[[gnu::always_inline]] inline void PrefetchEntries(StepTable::Axis const& step, double angle)
-{
-    if (step.kind != StepTable::Kind::Column || step.count < 1)
-        return;
-    double at = angle / step.period * step.count;
-    if (!(at >= 0.0))
-        at = 0.0;
-    int const last = step.count - 1;
-    int const k = at < static_cast<double>(last) ? static_cast<int>(at) : last;
-    int const next = k < last ? k + 1 : 0;
-    if (static_cast<unsigned>(next - step.windowFirst) >= static_cast<unsigned>(StepTable::kWindow)) {
-        double const* const first = step.entries + (next & ~(StepTable::kWindow - 1));
-        __builtin_prefetch(first);
-        __builtin_prefetch(first + StepTable::kWindow - 1);
-    }
-}
-
 // Every axis of the table at its unit's angle, as the walk over the tree gives them. False (table left
 // empty) when a unit angle cannot be taken.
 template <class Angles>
@@ -233,17 +209,12 @@ bool FillFromStepTable(StepTable const& steps, BaseCycleAngle<360> angle, BaseCy
 {
     if (!TakeUnitAngles(steps, angle, domain, unwrapped, axisAngles))
         return false;
-    constexpr std::size_t kAhead = 16;
     std::size_t const count = steps.steps.size();
     table.axes.assign(steps.axes.begin(), steps.axes.end());
     table.values.resize(count);
     std::size_t i = 0;
     try {
         for (; i < count; ++i) {
-            if (i + kAhead < count) {
-                StepTable::Axis const& ahead = steps.steps[i + kAhead];
-                PrefetchEntries(ahead, axisAngles[ahead.unit]);
-            }
             StepTable::Axis const& step = steps.steps[i];
             double value = 0.0;
             if (step.kind == StepTable::Kind::Column)

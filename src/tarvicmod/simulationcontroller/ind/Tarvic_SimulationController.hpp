@@ -37,7 +37,16 @@ enum SimulationControllerMessages : int {
 inline constexpr unsigned kControllerWatchGroup = 1;
 
 /// The change stamp of kControllerWatchGroup.
-std::uint64_t AskControllerChangeStamp();
+inline std::uint64_t AskControllerChangeStamp()
+{
+    return OM::AskWatchedChangeStamp(kControllerWatchGroup);
+}
+
+/// The watch group of what a step reads of a controller tree to evaluate its axes: the trees, their
+/// units and synchronisation objects, and axis data. Unlike kControllerWatchGroup it leaves out the
+/// driver and the signals, whose state changes with every angle, so its stamp stays while a simulation
+/// steps, and moves with every edit, undo and load of those objects.
+inline constexpr unsigned kControllerStructureWatchGroup = 2;
 
 VELK_OM_CLASS_ID(SimulationController);
 
