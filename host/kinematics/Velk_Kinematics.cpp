@@ -1496,11 +1496,6 @@ SIM_KIM_main* SIM_KIM_main_create(tag_t owner)
     return CreateIn<SIM_KIM_main>(owner);
 }
 
-std::uint64_t QV_KIM_ask_structure_stamp()
-{
-    return OM::AskWatchedChangeStamp();
-}
-
 SIM_KIM_main* SIM_KIM_ask_main_of_part(tag_t part)
 {
     tag_t const where = part != 0 ? part : CONTEXT_ask_root_part();
