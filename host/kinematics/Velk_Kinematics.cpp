@@ -747,10 +747,12 @@ struct Walk {
         placing.clear();
         firstDegofByName.Clear();
         namesIndexed = false;
-        // The walk of a whole tree reads its kinematics first, in the order it holds its components, then
-        // takes the tree from what it read; any other walk reads the tree itself.
+        // The walk from the only root of a kinematics reads the kinematics first, in the order it holds
+        // its components, then takes the tree from what it read; any other walk (whose tree may be a
+        // small part of its kinematics) reads the tree itself.
         QV_KIM const* const kim = top->GetParent() == nullptr ? top->GetKim() : nullptr;
-        if (kim != nullptr && sweep.Read(*kim))
+        bool const onlyRoot = kim != nullptr && kim->AskRootComponentCount() == 1 && kim->AskRootComponent(0) == top;
+        if (onlyRoot && sweep.Read(*kim))
             if (std::uint32_t const member = sweep.Find(top); member != KinematicsSweep::None)
                 return BuildFromSweep(member);
         BuildFromTree(top);
@@ -1492,11 +1494,6 @@ QV_KIM* QV_KIM_create(tag_t owner)
 SIM_KIM_main* SIM_KIM_main_create(tag_t owner)
 {
     return CreateIn<SIM_KIM_main>(owner);
-}
-
-std::uint64_t QV_KIM_ask_structure_stamp()
-{
-    return OM::AskWatchedChangeStamp();
 }
 
 SIM_KIM_main* SIM_KIM_ask_main_of_part(tag_t part)

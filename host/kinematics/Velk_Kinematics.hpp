@@ -476,7 +476,10 @@ Velk::SIM_KIM_main* SIM_KIM_main_create(Velk::tag_t owner);
 Velk::SIM_KIM_main* SIM_KIM_ask_main_of_part(Velk::tag_t part);
 
 /// The structure stamp of the session's kinematics (invariant 7); it never goes back.
-std::uint64_t QV_KIM_ask_structure_stamp();
+inline std::uint64_t QV_KIM_ask_structure_stamp()
+{
+    return Velk::OM::AskWatchedChangeStamp();
+}
 
 namespace Velk {
 

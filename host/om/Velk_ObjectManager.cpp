@@ -1286,15 +1286,7 @@ void ResetSession()
     Internal::NoteWatchedChange();
 }
 
-namespace {
-std::uint64_t g_watchedChangeStamps[WatchGroupCount] = {1, 1, 1};
-
-void CheckWatchGroup(unsigned group)
-{
-    if (group >= WatchGroupCount)
-        ThrowIndexOutOfRange(static_cast<int>(group), 0, static_cast<int>(WatchGroupCount));
-}
-}  // namespace
+std::uint64_t Internal::g_watchedChangeStamps[WatchGroupCount] = {1, 1, 1};
 
 void Internal::CheckScalarWrite(Object* object, AttributeId attribute, double value)
 {
@@ -1315,15 +1307,10 @@ void Internal::NoteWatchedChange(unsigned flags) noexcept
         ++g_watchedChangeStamps[2];
 }
 
-std::uint64_t AskWatchedChangeStamp(unsigned group)
-{
-    CheckWatchGroup(group);
-    return g_watchedChangeStamps[group];
-}
-
 void WatchChanges(const char* className, unsigned group)
 {
-    CheckWatchGroup(group);
+    if (group >= WatchGroupCount)
+        ThrowIndexOutOfRange(static_cast<int>(group), 0, static_cast<int>(WatchGroupCount));
     if (className != nullptr && *className != '\0')
         Registry::Get().Watch(className, group);
 }

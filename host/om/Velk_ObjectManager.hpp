@@ -68,7 +68,17 @@ Object* TagCastChecked(tag_t tag, int classId);
 /// several groups. A group outside [0, WatchGroupCount) raises OM_INDEX_OUT_OF_RANGE.
 inline constexpr unsigned WatchGroupCount = 3;
 void WatchChanges(const char* className, unsigned group = 0);
-std::uint64_t AskWatchedChangeStamp(unsigned group = 0);
+namespace Internal {
+/// The stamps of the watch groups; AskWatchedChangeStamp reads them.
+extern std::uint64_t g_watchedChangeStamps[WatchGroupCount];
+}  // namespace Internal
+/// Inline: the caches that hold on to a stamp ask for it on every use.
+inline std::uint64_t AskWatchedChangeStamp(unsigned group = 0)
+{
+    if (group >= WatchGroupCount)
+        ThrowIndexOutOfRange(static_cast<int>(group), 0, static_cast<int>(WatchGroupCount));
+    return Internal::g_watchedChangeStamps[group];
+}
 namespace Internal {
 /// Moves the change stamps of the watch groups whose header bits are in flags on (every group's unless
 /// told): for the write primitives, on an object with one of Object::HeaderWatchedAny.

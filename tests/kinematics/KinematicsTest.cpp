@@ -885,8 +885,8 @@ TEST(Kinematics, WalksFollowStructuralEditsAndTheirUndo)
     }
 }
 
-// A walk from a root takes exactly the components that hang below it, whatever holds them: not the other
-// root's tree nor the free component's children, but a component of another kinematics linked in below
+// A walk from a root takes exactly the components that hang below it, whatever holds them: not the free
+// component's children nor another root's tree, but a component of another kinematics linked in below
 // it (its own children with it), before and after that component goes again.
 TEST(Kinematics, WalksOfATreeTakeWhatHangsBelowItWhereverItIsHeld)
 {
@@ -896,32 +896,40 @@ TEST(Kinematics, WalksOfATreeTakeWhatHangsBelowItWhereverItIsHeld)
         component->SetName(name);
         return component;
     };
-    QV_KIM_component* second = make(*m.kim, "S");
-    m.kim->SetRootComponent(1, second);
-    QV_KIM_component* underSecond = make(*m.kim, "T");
-    ASSERT_EQ(second->AttachChild(underSecond, 0, 0), 0);
-    AddAxis(*underSecond, "T_AXIS", QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_Y, {0, 1, 0}, Math::Matrix3::Identity())->SetValue(4.0);
     ASSERT_EQ(m.free->AttachChild(make(*m.kim, "H"), 0, 0), 0);
-
     SIM_KIM* other = SIM_KIMFactory::object(m.part->GetTag(), false);
     QV_KIM_component* foreign = make(*other, "X");
     QV_KIM_component* belowForeign = make(*other, "Y");
     ASSERT_EQ(foreign->AttachChild(belowForeign, 0, 0), 0);
     AddAxis(*foreign, "X_AXIS", QV_KIM_DEGOF_ROTARY, QV_KIM_DIRECTION_X, {2, 0, 0}, Math::Matrix3::Identity())->SetValue(0.4);
     AddAxis(*belowForeign, "Y_AXIS", QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_Z, {0, 3, 0}, Math::Matrix3::Identity())->SetValue(1.0);
+    auto expectWalks = [&](std::vector<std::string> const& order) {
+        EXPECT_EQ(VisitOrder(*m.root), order);
+        ExpectWalkAsComputedAfresh(*m.root);
+        EXPECT_EQ(m.root->FindDegofByName("Y_AXIS"), std::find(order.begin(), order.end(), "Y") != order.end()
+                                                         ? belowForeign->GetDegof()
+                                                         : nullptr);
+    };
 
-    EXPECT_EQ(VisitOrder(*m.root), (std::vector<std::string>{"R", "C", "G", "A"}));
-    ExpectWalkAsComputedAfresh(*m.root);
-    ExpectWalkAsComputedAfresh(*second);
+    expectWalks({"R", "C", "G", "A"});
     OM_add_link(m.g, QV_KIM_component::m_childrenAttId, foreign);
     OM::SetReferencedObject(foreign, QV_KIM_component::m_parentAttId, m.g);
     ASSERT_EQ(foreign->GetKim(), other);
-    EXPECT_EQ(VisitOrder(*m.root), (std::vector<std::string>{"R", "C", "G", "X", "Y", "A"}));
-    ExpectWalkAsComputedAfresh(*m.root);
-    EXPECT_EQ(m.root->FindDegofByName("Y_AXIS"), belowForeign->GetDegof());
+    expectWalks({"R", "C", "G", "X", "Y", "A"});
+
+    // A second root, with a tree of its own.
+    QV_KIM_component* second = make(*m.kim, "S");
+    m.kim->SetRootComponent(1, second);
+    QV_KIM_component* underSecond = make(*m.kim, "T");
+    ASSERT_EQ(second->AttachChild(underSecond, 0, 0), 0);
+    AddAxis(*underSecond, "T_AXIS", QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_Y, {0, 1, 0}, Math::Matrix3::Identity())->SetValue(4.0);
+    expectWalks({"R", "C", "G", "X", "Y", "A"});
+    EXPECT_EQ(VisitOrder(*second), (std::vector<std::string>{"S", "T"}));
+    ExpectWalkAsComputedAfresh(*second);
+
     OM_delete_object(foreign);
-    EXPECT_EQ(VisitOrder(*m.root), (std::vector<std::string>{"R", "C", "G", "A"}));
-    ExpectWalkAsComputedAfresh(*m.root);
+    m.kim->SetRootComponent(1, nullptr);
+    expectWalks({"R", "C", "G", "A"});
     ExpectWalkAsComputedAfresh(*second);
 }
 

@@ -12,6 +12,7 @@
 #include "system/Velk_Error.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <unordered_set>
@@ -411,7 +412,11 @@ std::vector<CollisionCrash*> CollisionEngine::ComputeCrashes(KinematicModel cons
             auto const found = state.m_trackersOfComponent.find(tag);
             CollisionEngine_NU::Visit& added = order.emplace_back();
             added.component = tag;
-            added.trackers = found == state.m_trackersOfComponent.end() ? nullptr : &found->second;
+            if (found != state.m_trackersOfComponent.end() && !found->second.empty()) {
+                added.trackers = &found->second;
+                added.first = found->second.front();
+                added.several = found->second.size() > 1;
+            }
         }
         CollisionEngine_NU::Visit& visit = order[reached++];
         if (visit.trackers == nullptr)
@@ -420,9 +425,14 @@ std::vector<CollisionCrash*> CollisionEngine::ComputeCrashes(KinematicModel cons
         if (untouched && visit.placed && SamePlacement(visit.placedAt, *transform))
             return;
         visit.placed = false;
-        for (TrackerRef const& ref : *visit.trackers)
-            if (OM::TagToPointer(ref.tag) == ref.tracker)
-                ref.tracker->MoveFacetObject(*transform);
+        if (!visit.several) {
+            if (OM::TagToPointer(visit.first.tag) == visit.first.tracker)
+                visit.first.tracker->MoveFacetObject(*transform);
+        } else {
+            for (TrackerRef const& ref : *visit.trackers)
+                if (OM::TagToPointer(ref.tag) == ref.tracker)
+                    ref.tracker->MoveFacetObject(*transform);
+        }
         visit.placedAt = *transform;
         visit.placed = true;
     });
@@ -458,6 +468,7 @@ bool CollisionEngine::ResolveHandleIDs()
     CollisionEngine_NU& state = om_non_undoable_atts;
     if (elements == nullptr || trackers == nullptr) {
         state.m_resolvedIds.clear();
+        state.m_resolvedDense.clear();
         state.m_elementEntriesSeen.clear();
         state.m_trackerEntriesSeen.clear();
         return false;
@@ -477,6 +488,18 @@ bool CollisionEngine::ResolveHandleIDs()
         auto const found = elementOf.find(tracker);
         CollisionElement* element = found == elementOf.end() ? nullptr : static_cast<CollisionElement*>(found->second);
         state.m_resolvedIds.emplace(id, CollisionEngine_NU::Resolved{tracker, element});
+    }
+    state.m_resolvedDense.clear();
+    if (!state.m_resolvedIds.empty()) {
+        auto const [low, high] = std::minmax_element(state.m_resolvedIds.begin(), state.m_resolvedIds.end(),
+                                                     [](auto const& x, auto const& y) { return x.first < y.first; });
+        std::int64_t const span = std::int64_t{high->first} - low->first + 1;
+        if (span <= 4 * static_cast<std::int64_t>(state.m_resolvedIds.size()) + 64) {
+            state.m_resolvedLow = low->first;
+            state.m_resolvedDense.assign(static_cast<std::size_t>(span), CollisionEngine_NU::Resolved{});
+            for (auto const& [id, resolved] : state.m_resolvedIds)
+                state.m_resolvedDense[static_cast<std::size_t>(id - state.m_resolvedLow)] = resolved;
+        }
     }
     state.m_elementEntriesSeen = std::move(elementEntries);
     state.m_trackerEntriesSeen = std::move(trackerEntries);
@@ -525,15 +548,27 @@ CollisionCrash* CollisionEngine::CreateCrashFromFacetHandleIDs(int a, int b, dou
                                  FindCollisionElementOfTracker(trackerB), distance);
 }
 
+CollisionEngine::CollisionEngine_NU::Resolved const* CollisionEngine::FindResolved(int id) const
+{
+    CollisionEngine_NU const& state = om_non_undoable_atts;
+    if (state.m_resolvedDense.empty()) {
+        auto const found = state.m_resolvedIds.find(id);
+        return found == state.m_resolvedIds.end() ? nullptr : &found->second;
+    }
+    std::int64_t const index = std::int64_t{id} - state.m_resolvedLow;
+    if (index < 0 || index >= static_cast<std::int64_t>(state.m_resolvedDense.size()))
+        return nullptr;
+    CollisionEngine_NU::Resolved const& resolved = state.m_resolvedDense[static_cast<std::size_t>(index)];
+    return resolved.tracker == nullptr ? nullptr : &resolved;
+}
+
 CollisionCrash* CollisionEngine::CreateCrash(int a, int b, double distance)
 {
-    auto const& resolved = om_non_undoable_atts.m_resolvedIds;
-    auto const foundA = resolved.find(a);
-    auto const foundB = resolved.find(b);
-    if (foundA == resolved.end() || foundB == resolved.end())
+    CollisionEngine_NU::Resolved const* foundA = FindResolved(a);
+    CollisionEngine_NU::Resolved const* foundB = FindResolved(b);
+    if (foundA == nullptr || foundB == nullptr)
         return nullptr;
-    return CreateCrashOfTrackers(foundA->second.tracker, foundA->second.element, foundB->second.tracker,
-                                 foundB->second.element, distance);
+    return CreateCrashOfTrackers(foundA->tracker, foundA->element, foundB->tracker, foundB->element, distance);
 }
 
 CollisionCrash* CollisionEngine::CreateCrashOfTrackers(CollisionTracker const* trackerA, CollisionElement const* elementA,

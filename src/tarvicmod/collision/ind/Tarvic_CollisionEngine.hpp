@@ -110,6 +110,10 @@ public:
         struct Visit {
             tag_t component = 0;
             std::vector<TrackerRef> const* trackers = nullptr;
+            /// The entry's first tracker, kept here: most components carry one, which a step then finds
+            /// without reading the entry.
+            TrackerRef first;
+            bool several = false;
             bool placed = false;
             Math::TransformMatrix placedAt;
         };
@@ -142,6 +146,10 @@ public:
         std::vector<std::pair<OM::Object*, OM::Object*>> m_elementEntriesSeen;
         std::vector<std::pair<int, OM::Object*>> m_trackerEntriesSeen;
         std::unordered_map<int, Resolved> m_resolvedIds;
+        /// The same by id - m_resolvedLow, when the ids lie close together (as the ids of trackers made
+        /// together do); a null tracker where m_resolvedIds has no entry. Empty otherwise.
+        int m_resolvedLow = 0;
+        std::vector<Resolved> m_resolvedDense;
         /// A reset has run: from then on ComputeCrashes answers.
         bool m_wasReset = false;
         /// The engine holds one opening of the toolkit library (closed at deletion).
@@ -201,6 +209,8 @@ private:
     CollisionCrash* CreateCrashFromFacetHandleIDs(int a, int b, double distance);
     /// m_resolvedIds for the maps' current entries; false (and nothing kept) when a map is missing.
     bool ResolveHandleIDs();
+    /// What m_resolvedIds holds for the id, or null.
+    CollisionEngine_NU::Resolved const* FindResolved(int id) const;
     /// CreateCrashFromFacetHandleIDs from m_resolvedIds.
     CollisionCrash* CreateCrash(int a, int b, double distance);
     /// The crash of the pair of the two elements (none without both elements or without a pair).

@@ -43,11 +43,6 @@ std::uint64_t g_angleSetCalls = 0;
 
 }  // namespace
 
-std::uint64_t AskControllerChangeStamp()
-{
-    return OM::AskWatchedChangeStamp(kControllerWatchGroup);
-}
-
 VELK_OM_REGISTER(SimulationController, "Velk::Tarvic::SimulationController", 1000, 0x0, "Velk::OM::VersionedObject",
                  "Velk::Tarvic::SimulationController", 2, VELK_OM_SIZE(SimulationController), 2664276280u,
                  VELK_OM_OPTIONAL_ATT(SimulationController, m_stepSize, 1001, 0x4008000, 0x6, 0x0, nullptr, nullptr),

@@ -37,7 +37,10 @@ enum SimulationControllerMessages : int {
 inline constexpr unsigned kControllerWatchGroup = 1;
 
 /// The change stamp of kControllerWatchGroup.
-std::uint64_t AskControllerChangeStamp();
+inline std::uint64_t AskControllerChangeStamp()
+{
+    return OM::AskWatchedChangeStamp(kControllerWatchGroup);
+}
 
 /// The watch group of what a step reads of a controller tree to evaluate its axes: the trees, their
 /// units and synchronisation objects, and axis data. Unlike kControllerWatchGroup it leaves out the
