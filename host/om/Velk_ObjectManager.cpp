@@ -313,6 +313,9 @@ void Session::NoteInWatches(Object const* object, AttributeId attribute)
     registry.Resolve();
     int const classId = object->GetOMClassId();
     auto note = [&](ChangeWatch* watch) {
+        // A watch that lost track hands over nothing before it starts again: its asker looks at everything.
+        if (watch->m_lost)
+            return;
         if (attribute != 0 &&
             std::find(watch->m_attributes.begin(), watch->m_attributes.end(), attribute) == watch->m_attributes.end())
             return;

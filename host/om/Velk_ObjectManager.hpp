@@ -173,7 +173,8 @@ public:
 
     /// Hands over the tags noted since the last call (a tag may come more than once, and may no longer
     /// find an object) and starts again. False when the watch lost track since the last call, after a
-    /// fresh session or when more changed than it keeps: then every object must be looked at again.
+    /// fresh session or when more changed than it keeps: then every object must be looked at again (the
+    /// tags handed over are not all of them; a watch that lost track notes nothing until this call).
     bool Take(std::vector<tag_t>& tags);
 
 private:
