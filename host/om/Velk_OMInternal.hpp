@@ -99,6 +99,12 @@ public:
     AttributeDef& Attribute(AttributeId id) { return m_attributes[static_cast<std::size_t>(id)]; }
     AttributeDef* FindAttribute(AttributeId id);
     bool IsSubclass(int classId, int ancestorId);
+    /// Counts the resolutions: while the count is the same, every class keeps its ancestors.
+    std::uint64_t Resolution()
+    {
+        Resolve();
+        return m_resolutions;
+    }
     std::vector<std::string> const& Problems() { Resolve(); return m_problems; }
     std::vector<ClassDef>& Classes() { return m_classes; }
     /// Marks the class of that name and its subclasses as watched in the group (WatchChanges).
@@ -114,6 +120,7 @@ private:
     std::vector<std::string> m_problems;
     std::vector<std::pair<std::string, unsigned>> m_watched;  // class name, watch group
     bool m_dirty = true;
+    std::uint64_t m_resolutions = 0;
 };
 
 /// The session's objects.

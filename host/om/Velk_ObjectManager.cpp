@@ -308,11 +308,29 @@ void Session::NoteInWatches(Object const* object, AttributeId attribute)
 {
     Registry& registry = Registry::Get();
     int const classId = object->GetOMClassId();
+    std::uint64_t const resolution = registry.Resolution();
     for (ChangeWatch* watch : m_watches) {
         if (attribute != 0 &&
             std::find(watch->m_attributes.begin(), watch->m_attributes.end(), attribute) == watch->m_attributes.end())
             continue;
-        if (!registry.IsSubclass(classId, watch->m_classId))
+        // The class chain walk once per class (and again after the class tree is resolved anew).
+        std::vector<signed char>& matches = watch->m_matches;
+        if (watch->m_matchesOf != resolution) {
+            matches.clear();
+            watch->m_matchesOf = resolution;
+        }
+        bool matched = false;
+        if (classId <= 0) {
+            matched = registry.IsSubclass(classId, watch->m_classId);
+        } else {
+            auto const index = static_cast<std::size_t>(classId);
+            if (index >= matches.size())
+                matches.resize(index + 1, -1);
+            if (matches[index] < 0)
+                matches[index] = registry.IsSubclass(classId, watch->m_classId) ? 1 : 0;
+            matched = matches[index] != 0;
+        }
+        if (!matched)
             continue;
         // Beyond what the objects of the session could need, the list is dropped and the watch says so.
         if (watch->m_tags.size() >= std::max<std::size_t>(4096, 2 * m_live)) {

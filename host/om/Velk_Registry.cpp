@@ -247,6 +247,7 @@ void Registry::Resolve()
     if (!m_dirty)
         return;
     m_dirty = false;
+    ++m_resolutions;
     // Keep problems found at registration; those found here are found again on each resolution.
     std::vector<std::string> kept;
     for (std::string const& p : m_problems)
