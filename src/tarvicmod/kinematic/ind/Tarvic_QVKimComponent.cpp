@@ -54,6 +54,7 @@ class AdapterOrders {
 public:
     AdapterOrder Take(tag_t start)
     {
+        ForgetUnused();
         auto const found = m_orders.find(start);
         if (found == m_orders.end())
             return {};
@@ -61,17 +62,26 @@ public:
         m_orders.erase(found);
         return order;
     }
-    void Keep(tag_t start, AdapterOrder order)
+    void Keep(tag_t start, AdapterOrder order) { m_orders[start] = std::move(order); }
+    void Clear()
     {
-        // Orders of adapters no longer walked from are not told apart: past a bound, all go.
-        if (m_orders.size() >= 256)
-            m_orders.clear();
-        m_orders[start] = std::move(order);
+        m_orders.clear();
+        m_stamp = 0;
     }
-    void Clear() { m_orders.clear(); }
 
 private:
+    // An order serves the first walk after a structural change; one that no walk remade under the last
+    // structure (its adapter deleted, or no longer walked from) goes at the next change.
+    void ForgetUnused()
+    {
+        std::uint64_t const now = QV_KIM_ask_structure_stamp();
+        if (now == m_stamp)
+            return;
+        std::erase_if(m_orders, [this](auto const& entry) { return entry.second.stamp != m_stamp; });
+        m_stamp = now;
+    }
     std::unordered_map<tag_t, AdapterOrder> m_orders;
+    std::uint64_t m_stamp = 0;  // the structure the table was last looked at under
 };
 
 AdapterOrders& Orders()

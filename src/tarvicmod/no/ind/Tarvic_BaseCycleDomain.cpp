@@ -31,6 +31,9 @@ void ThrowNotFiniteError(const char* file, int line, const char* what, double va
 
 double WrapIntoPeriod(double degrees, double period)
 {
+    // An angle already in [0, P) is its own wrap (fmod returns it as it is); NaN fails the test.
+    if (degrees >= 0.0 && degrees < period)
+        return degrees + 0.0;
     if (!std::isfinite(degrees))
         ThrowNotFiniteError(__FILE__, __LINE__, "cycle angle", degrees);
     // fmod is exact, so for a negative angle r + P is the same single rounding as the angle plus the
