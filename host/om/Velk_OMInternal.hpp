@@ -99,12 +99,9 @@ public:
     AttributeDef& Attribute(AttributeId id) { return m_attributes[static_cast<std::size_t>(id)]; }
     AttributeDef* FindAttribute(AttributeId id);
     bool IsSubclass(int classId, int ancestorId);
-    /// Counts the resolutions: while the count is the same, every class keeps its ancestors.
-    std::uint64_t Resolution()
-    {
-        Resolve();
-        return m_resolutions;
-    }
+    /// Moves on each time the class tree is worked out again (a class registered or destroyed since):
+    /// what was derived from it before may be wrong.
+    std::uint64_t Resolutions() const { return m_resolutions; }
     std::vector<std::string> const& Problems() { Resolve(); return m_problems; }
     std::vector<ClassDef>& Classes() { return m_classes; }
     /// Marks the class of that name and its subclasses as watched in the group (WatchChanges).
@@ -217,6 +214,11 @@ private:
     void NoteEntry(Object* object);
 
     std::vector<ChangeWatch*> m_watches;
+    /// Which watches follow the objects of a class (bit i: m_watches[i]), by class id, worked out once
+    /// per class for the current watches and class tree (kWatchMaskUnknown: not yet).
+    static constexpr std::uint64_t kWatchMaskUnknown = ~std::uint64_t{0};
+    std::vector<std::uint64_t> m_watchMasks;
+    std::uint64_t m_watchMasksResolution = 0;  // the registry's Resolutions() they were worked out for
     std::vector<Object*> m_byTag;  // index = tag
     mutable std::unordered_map<tag_t, List> m_parts;
     mutable std::vector<List> m_classes;  // index = class id

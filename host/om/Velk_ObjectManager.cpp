@@ -7,6 +7,7 @@
 #include "undo/Velk_UndoJournal.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -297,41 +298,24 @@ void Session::Clear()
 void Session::AddWatch(ChangeWatch* watch)
 {
     m_watches.push_back(watch);
+    m_watchMasks.clear();
 }
 
 void Session::RemoveWatch(ChangeWatch* watch)
 {
     std::erase(m_watches, watch);
+    m_watchMasks.clear();
 }
 
 void Session::NoteInWatches(Object const* object, AttributeId attribute)
 {
     Registry& registry = Registry::Get();
+    registry.Resolve();
     int const classId = object->GetOMClassId();
-    std::uint64_t const resolution = registry.Resolution();
-    for (ChangeWatch* watch : m_watches) {
+    auto note = [&](ChangeWatch* watch) {
         if (attribute != 0 &&
             std::find(watch->m_attributes.begin(), watch->m_attributes.end(), attribute) == watch->m_attributes.end())
-            continue;
-        // The class chain walk once per class (and again after the class tree is resolved anew).
-        std::vector<signed char>& matches = watch->m_matches;
-        if (watch->m_matchesOf != resolution) {
-            matches.clear();
-            watch->m_matchesOf = resolution;
-        }
-        bool matched = false;
-        if (classId <= 0) {
-            matched = registry.IsSubclass(classId, watch->m_classId);
-        } else {
-            auto const index = static_cast<std::size_t>(classId);
-            if (index >= matches.size())
-                matches.resize(index + 1, -1);
-            if (matches[index] < 0)
-                matches[index] = registry.IsSubclass(classId, watch->m_classId) ? 1 : 0;
-            matched = matches[index] != 0;
-        }
-        if (!matched)
-            continue;
+            return;
         // Beyond what the objects of the session could need, the list is dropped and the watch says so.
         if (watch->m_tags.size() >= std::max<std::size_t>(4096, 2 * m_live)) {
             watch->m_tags.clear();
@@ -339,7 +323,30 @@ void Session::NoteInWatches(Object const* object, AttributeId attribute)
         } else {
             watch->m_tags.push_back(object->GetOMTag());
         }
+    };
+    if (m_watches.size() >= 64 || classId < 0) {  // more watches than a mask has bits: each is asked
+        for (ChangeWatch* watch : m_watches)
+            if (registry.IsSubclass(classId, watch->m_classId))
+                note(watch);
+        return;
     }
+    // The watches of the object's class, from the mask worked out once per class.
+    if (m_watchMasksResolution != registry.Resolutions()) {
+        m_watchMasks.clear();
+        m_watchMasksResolution = registry.Resolutions();
+    }
+    auto const index = static_cast<std::size_t>(classId);
+    if (index >= m_watchMasks.size())
+        m_watchMasks.resize(index + 1, kWatchMaskUnknown);
+    std::uint64_t& mask = m_watchMasks[index];
+    if (mask == kWatchMaskUnknown) {
+        mask = 0;
+        for (std::size_t i = 0; i < m_watches.size(); ++i)
+            if (registry.IsSubclass(classId, m_watches[i]->m_classId))
+                mask |= std::uint64_t{1} << i;
+    }
+    for (std::uint64_t bits = mask; bits != 0; bits &= bits - 1)
+        note(m_watches[static_cast<std::size_t>(std::countr_zero(bits))]);
 }
 
 void BackRefList::Grow()

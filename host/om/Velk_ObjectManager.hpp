@@ -182,10 +182,6 @@ private:
     std::vector<AttributeId> m_attributes;
     std::vector<tag_t> m_tags;
     bool m_lost = true;
-    /// By class id: whether objects of that class are the watch's (1), not (0), not asked yet (-1); for
-    /// the class tree of the registry's resolution m_matchesOf.
-    std::vector<signed char> m_matches;
-    std::uint64_t m_matchesOf = 0;
 };
 
 /// Starts a fresh session: every object is forgotten without running any hook, every undo mark and

@@ -94,7 +94,7 @@ struct StepTable {
     enum class Kind : unsigned char { Disabled, Column, Other };
     // A column's entries near the angle of the last step, copied here: angles that advance read them in
     // turn, and only every kWindow-th step goes to the column's own table.
-    static constexpr int kWindow = 8;
+    static constexpr int kWindow = 16;
     struct Axis {
         double const* entries;  // a column's entries, count of them
         int count;
