@@ -525,3 +525,25 @@ TEST_F(ObjectManager, EachWatchGroupsStampMovesOnlyWithItsOwnClasses)
     EXPECT_EQ(moved([&] { OM::UnloadPart(closed->GetTag()); }), Moved(false, true));
     EXPECT_EQ(moved([] { OM::ResetSession(); }), Moved(true, true));
 }
+
+// A change watch of a class notes the arrivals, writes and departures of its subclasses' objects, asked
+// again and again, and none of another class's.
+TEST_F(ObjectManager, ChangeWatchNotesItsSubclassesOnly)
+{
+    OM::ChangeWatch watch(WidgetClassId, {Gadget::m_parentAttId});
+    std::vector<tag_t> tags;
+    watch.Take(tags);
+    std::vector<tag_t> expected;
+    for (int round = 0; round < 3; ++round) {
+        Gadget* gadget = Gadget::Create(part->GetTag());
+        Holder* holder = Holder::Create(gadget);
+        OM::SetReferencedObject(holder, Holder::m_targetAttId, part);
+        OM::SetReferencedObject(gadget, Gadget::m_parentAttId, gadget);
+        tag_t const gadgetTag = gadget->GetTag();
+        OM_delete_object(holder);
+        OM_delete_object(gadget);
+        expected.insert(expected.end(), {gadgetTag, gadgetTag, gadgetTag});
+    }
+    EXPECT_TRUE(watch.Take(tags));
+    EXPECT_EQ(tags, expected);
+}
