@@ -222,12 +222,15 @@ public:
     static constexpr unsigned HeaderWatchedSecond = 0x10000000u;
     /// The same for watch group 2.
     static constexpr unsigned HeaderWatchedThird = 0x08000000u;
+    /// The same for watch group 3.
+    static constexpr unsigned HeaderWatchedFourth = 0x04000000u;
     /// The bits of every watch group.
-    static constexpr unsigned HeaderWatchedAny = HeaderWatched | HeaderWatchedSecond | HeaderWatchedThird;
-    /// The bit of a watch group (0, 1 or 2).
+    static constexpr unsigned HeaderWatchedAny =
+        HeaderWatched | HeaderWatchedSecond | HeaderWatchedThird | HeaderWatchedFourth;
+    /// The bit of a watch group (0 to 3).
     static constexpr unsigned HeaderWatchedOf(unsigned group) noexcept
     {
-        return group == 0 ? HeaderWatched : group == 1 ? HeaderWatchedSecond : HeaderWatchedThird;
+        return group == 0 ? HeaderWatched : group == 1 ? HeaderWatchedSecond : group == 2 ? HeaderWatchedThird : HeaderWatchedFourth;
     }
 
     explicit Object(int = 0, void* = nullptr) noexcept;

@@ -364,6 +364,34 @@ TEST_F(CollisionStateCheckerTest, ObserversAreToldOnceEachStepInOrder)
     EXPECT_TRUE(log.Contains("allowedObserver == nullptr"));
 }
 
+// A checker stepped through a cycle that makes and deletes crashes leaves the stamps of the other
+// caches where they are: the kinematics' and the controller's step table are not made again at every
+// step because collision objects changed.
+TEST_F(CollisionStateCheckerTest, SteppingLeavesTheKinematicsAndControllerStampsAlone)
+{
+    CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionModel(*collisionModel, 0.5);
+    ASSERT_NE(checker, nullptr);
+    driver->AddObserver(checker);
+    driver->GotoStartAngle();
+    driver->StepForward();
+    std::uint64_t const kinematics = OM::AskWatchedChangeStamp();
+    std::uint64_t const tableStamp = OM::AskWatchedChangeStamp(kControllerStructureWatchGroup);
+    std::uint64_t collision = OM::AskWatchedChangeStamp(kCollisionWatchGroup);
+    int crashSteps = 0;
+    for (int step = 0; step < 12; ++step) {
+        driver->StepForward();
+        crashSteps += checker->GetCollisionCrashes().empty() ? 0 : 1;
+        EXPECT_EQ(OM::AskWatchedChangeStamp(), kinematics) << step;
+        EXPECT_EQ(OM::AskWatchedChangeStamp(kControllerStructureWatchGroup), tableStamp) << step;
+    }
+    EXPECT_GT(crashSteps, 0);
+    // and the other way round: a controller edit leaves the collision stamp alone.
+    collision = OM::AskWatchedChangeStamp(kCollisionWatchGroup);
+    controller->GetControllerTree()->GetRootController()->SetDescription(UString("edited"));
+    EXPECT_NE(OM::AskWatchedChangeStamp(kControllerStructureWatchGroup), tableStamp);
+    EXPECT_EQ(OM::AskWatchedChangeStamp(kCollisionWatchGroup), collision);
+}
+
 }  // namespace
 
 }  // namespace CollisionTest

@@ -98,7 +98,7 @@ private:
 
 /// The object manager's watch group of the collision pairs, elements, trackers and engines: its stamp
 /// (OM::AskWatchedChangeStamp) moves whenever one of them is made, written, deleted or touched by undo.
-inline constexpr unsigned kCollisionWatchGroup = 2;
+inline constexpr unsigned kCollisionWatchGroup = 3;
 
 class CollisionTrackerFactory {
 public:
