@@ -295,9 +295,10 @@ int main()
 
     std::vector<std::pair<long, double>> mounted;
     // Up to 1,000 bodies a mount takes a few milliseconds, less than the spread of single runs: the
-    // median of five.
+    // median of five. A mount of 10,000 bodies takes some 40 milliseconds, and single runs of it spread
+    // from 2.3 to 5 us a body on a loaded machine: the median of three.
     for (int count : Sizes("TARVIC_BENCH_BODIES", {100, 1000, 10000})) {
-        double const seconds = MedianOfRuns(count <= 1000 ? 5 : 1, [&] { return MountSeconds(count); });
+        double const seconds = MedianOfRuns(count <= 1000 ? 5 : 3, [&] { return MountSeconds(count); });
         std::printf("%6d bodies mounted in %.3f s\n", count, seconds);
         std::fflush(stdout);
         mounted.emplace_back(count, seconds / count);
