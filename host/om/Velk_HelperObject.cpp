@@ -90,19 +90,23 @@ struct StringMapEdit {
         Internal::NoteChangeOf(map);
         if (Undo::Internal::Active())
             Undo::Internal::LogAction([map, at] { Remove(map, at); });
-        Keys(map).insert(Keys(map).begin() + static_cast<std::ptrdiff_t>(at), std::move(key));
-        Values(map).insert(Values(map).begin() + static_cast<std::ptrdiff_t>(at), std::move(value));
+        Place(map, at, std::move(key), std::move(value));
     }
 
     static void Erase(StringMap* map, std::size_t at)
     {
         Internal::NoteChangeOf(map);
         if (Undo::Internal::Active())
-            Undo::Internal::LogAction([map, at, key = Keys(map)[at], value = Values(map)[at]] {
-                Keys(map).insert(Keys(map).begin() + static_cast<std::ptrdiff_t>(at), key);
-                Values(map).insert(Values(map).begin() + static_cast<std::ptrdiff_t>(at), value);
-            });
+            Undo::Internal::LogAction(
+                [map, at, key = Keys(map)[at], value = Values(map)[at]] { Place(map, at, key, value); });
         Remove(map, at);
+    }
+
+    // The entry itself, neither noted nor journalled (an undo's own step).
+    static void Place(StringMap* map, std::size_t at, std::string key, std::string value)
+    {
+        Keys(map).insert(Keys(map).begin() + static_cast<std::ptrdiff_t>(at), std::move(key));
+        Values(map).insert(Values(map).begin() + static_cast<std::ptrdiff_t>(at), std::move(value));
     }
 
     static void Remove(StringMap* map, std::size_t at)
