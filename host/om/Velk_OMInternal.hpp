@@ -87,12 +87,22 @@ enum ObjectState : std::uint32_t { Staged = 0, Live = 1, Deleted = 2 };
 /// The registry and the session.
 class Registry {
 public:
-    static Registry& Get();
+    /// Asked by nearly every object operation: defined here, so that asking costs no call.
+    static Registry& Get()
+    {
+        static Registry registry;
+        return registry;
+    }
 
     int Register(ClassRecord record);
     void Unregister(int classId);
     /// Resolves parents, targets and attribute lists when registrations changed since the last call.
-    void Resolve();
+    /// Asked before most reads of the class tree: the test stays inline.
+    void Resolve()
+    {
+        if (m_dirty)
+            ResolveChanged();
+    }
 
     ClassDef* FindClass(int classId);
     ClassDef* FindClass(std::string const& name);
@@ -109,6 +119,7 @@ public:
 
 private:
     Registry();
+    void ResolveChanged();
     int AddHostPlaceholder(const char* name, const char* parent, std::uint32_t flags);
 
     std::vector<ClassDef> m_classes;  // index = class id; 0 unused
@@ -129,7 +140,12 @@ private:
 /// sorts it by serial and drops the copy. Insertion is a vector append: no allocation per object.
 class Session {
 public:
-    static Session& Get();
+    /// Asked by nearly every object operation: defined here, so that asking costs no call.
+    static Session& Get()
+    {
+        static Session session;
+        return session;
+    }
     /// The objects still alive when the process ends are freed without running any hook.
     ~Session() { Clear(); }
 

@@ -23,12 +23,6 @@ namespace Internal {
 
 // ---- the session ----------------------------------------------------------------------------------
 
-Session& Session::Get()
-{
-    static Session session;
-    return session;
-}
-
 inline void Session::List::Add(Object* object)
 {
     std::uint64_t const serial = Access::Serial(object);
