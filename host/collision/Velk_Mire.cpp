@@ -21,6 +21,8 @@
 //     computing those whose stamps are stale.
 //  5. A component with a pending placement has exactly one entry in g_moved, at its pendingAt; the
 //     entry of a component released before the update names no component.
+//  6. Every placement a component holds or has pending passed the rigidity check: its last row is
+//     0 0 0 1 by value (zeros of either sign).
 #include "collision/Velk_Mire.hpp"
 
 #include "system/Velk_Error.hpp"
@@ -93,17 +95,18 @@ struct Box {
     }
     /// The half extent of this box turned by X's rotation R along each axis: |R| h.
     Vector3 PlacedHalf(Placement const& X) const { return X.linear().cwiseAbs() * (0.5 * (hi - lo)); }
-    /// The tight box of this box placed by X, given its PlacedHalf at X.
-    Box Placed(Placement const& X, Vector3 const& half) const
+    Vector3 Center() const { return 0.5 * (lo + hi); }
+    /// The tight box of a box of this Center placed by X, given its PlacedHalf at X.
+    static Box Placed(Placement const& X, Vector3 const& localCenter, Vector3 const& half)
     {
-        Vector3 const center = X * (0.5 * (lo + hi));
+        Vector3 const center = X * localCenter;
         Box result;
         result.lo = center - half;
         result.hi = center + half;
         return result;
     }
     /// The largest gap between the boxes along any axis (negative when they overlap).
-    double Gap(Box const& other) const
+    [[gnu::always_inline]] double Gap(Box const& other) const
     {
         Vector3 const gaps = (lo - other.hi).cwiseMax(other.lo - hi);
         return gaps.maxCoeff();
@@ -169,6 +172,7 @@ struct GeometryBox {
     Geometry const* geometry = nullptr;
     Mesh const* bvh = nullptr;  // null when no triangle survived
     Box local;
+    Vector3 localCenter;  // local.Center()
     Box placed;
     Vector3 half;  // local.PlacedHalf at the component's rotation when its halvesTurn was taken
 };
@@ -213,6 +217,9 @@ struct Model {
 /// A pending placement, taken at the next update.
 struct Move {
     std::uint32_t component;  // kNoComponent when it was released before the update
+    // Whether the rotation has the bits of the placement the component holds (only an update changes
+    // that placement, so this holds until the update).
+    bool heldRotation;
     MIRE_TransformMatrix matrix;
 };
 constexpr std::uint32_t kNoComponent = std::numeric_limits<std::uint32_t>::max();
@@ -310,23 +317,29 @@ Placement ToPlacement(MIRE_TransformMatrix const& m)
     return X;
 }
 
-void RefreshBoxes(ComponentEntry& component)
+/// The geometry boxes of the component in part coordinates, read from its geometries' shapes.
+[[gnu::noinline]] void KnowShapes(ComponentEntry& component)
 {
-    if (component.boxStamp == component.stamp)
-        return;
-    if (!component.shapesKnown) {
-        component.geometryBoxes.clear();
-        for (Geometry const* geometry : component.geometries) {
-            GeometryBox& entry = component.geometryBoxes.emplace_back();
-            entry.geometry = geometry;
-            if (geometry->HasTriangles()) {
-                entry.bvh = geometry->shape->bvh.get();
-                entry.local = geometry->shape->box;
-            }
+    component.geometryBoxes.clear();
+    for (Geometry const* geometry : component.geometries) {
+        GeometryBox& entry = component.geometryBoxes.emplace_back();
+        entry.geometry = geometry;
+        if (geometry->HasTriangles()) {
+            entry.bvh = geometry->shape->bvh.get();
+            entry.local = geometry->shape->box;
+            entry.localCenter = entry.local.Center();
         }
-        component.shapesKnown = true;
-        component.halvesTurn = component.turn - 1;
     }
+    component.shapesKnown = true;
+    component.halvesTurn = component.turn - 1;
+}
+
+/// The placed boxes of the component for its stamp (the products inlined: this runs for every moved
+/// component of every step).
+[[gnu::flatten]] void PlaceBoxes(ComponentEntry& component)
+{
+    if (!component.shapesKnown)
+        KnowShapes(component);
     // While the component moves along, the rotation and so the placed half extents stay the same.
     bool const turned = component.halvesTurn != component.turn;
     component.box = Box{};
@@ -337,12 +350,18 @@ void RefreshBoxes(ComponentEntry& component)
         }
         if (turned)
             entry.half = entry.local.PlacedHalf(component.placement);
-        entry.placed = entry.local.Placed(component.placement, entry.half);
+        entry.placed = Box::Placed(component.placement, entry.localCenter, entry.half);
         if (!entry.placed.Empty())
             component.box.Add(entry.placed);
     }
     component.halvesTurn = component.turn;
     component.boxStamp = component.stamp;
+}
+
+inline void RefreshBoxes(ComponentEntry& component)
+{
+    if (component.boxStamp != component.stamp)
+        PlaceBoxes(component);
 }
 
 void Touch(ComponentEntry& component)
@@ -357,7 +376,9 @@ void ShapesChanged(ComponentEntry& component)
     Touch(component);
 }
 
-MIRE_Object_s* ExpectRecord(MIRE_Handle_t handle, Kind kind, const char* call, const char* role)
+/// Why the handle was refused: null, not a live record, or a record of another kind.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseBadHandle(MIRE_Handle_t handle, Kind kind, const char* call,
+                                                           const char* role)
 {
     if (handle == nullptr)
         ERROR_raise(__FILE__, __LINE__, kBadArgument, "%s: the %s handle is null.", call, role);
@@ -366,9 +387,16 @@ MIRE_Object_s* ExpectRecord(MIRE_Handle_t handle, Kind kind, const char* call, c
         ERROR_raise(__FILE__, __LINE__, kBadArgument,
                     "%s: the %s handle %p is not a live collision toolkit object (released already?).", call,
                     role, static_cast<void*>(handle));
-    if (record->kind != kind)
-        ERROR_raise(__FILE__, __LINE__, kBadArgument, "%s: the %s handle %p is a %s, not a %s.", call, role,
-                    static_cast<void*>(handle), KindName(record->kind), KindName(kind));
+    ERROR_raise(__FILE__, __LINE__, kBadArgument, "%s: the %s handle %p is a %s, not a %s.", call, role,
+                static_cast<void*>(handle), KindName(record->kind), KindName(kind));
+}
+
+/// The live record of the handle's kind. A null handle lies in no chunk, so Find refuses it too.
+inline MIRE_Object_s* ExpectRecord(MIRE_Handle_t handle, Kind kind, const char* call, const char* role)
+{
+    MIRE_Object_s* const record = g_handles.Find(handle);
+    if (record == nullptr || record->kind != kind) [[unlikely]]
+        RaiseBadHandle(handle, kind, call, role);
     return record;
 }
 
@@ -395,10 +423,15 @@ void ExpectInitialised(const char* call)
                     call);
 }
 
-void ExpectMoveOpen(const char* call)
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseNoMoveOpen(const char* call)
 {
-    if (!g_moveOpen)
-        ERROR_raise(__FILE__, __LINE__, kOutOfOrder, "%s: no move is open (MIRE_StartMove).", call);
+    ERROR_raise(__FILE__, __LINE__, kOutOfOrder, "%s: no move is open (MIRE_StartMove).", call);
+}
+
+inline void ExpectMoveOpen(const char* call)
+{
+    if (!g_moveOpen) [[unlikely]]
+        RaiseNoMoveOpen(call);
 }
 
 template <class Container, class Value>
@@ -421,29 +454,41 @@ std::string MatrixText(MIRE_TransformMatrix const& m)
     return text;
 }
 
-/// Whether the rotations of a and b are the same doubles bit for bit.
-bool SameBits(double a, double b)
+/// The bits in which the elements first to first + count of a and b differ: 0 when they are the same
+/// doubles bit for bit.
+inline std::uint64_t BitsApart(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b, std::size_t first,
+                               std::size_t count)
 {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    std::uint64_t apart = 0;
+    for (std::size_t i = first; i < first + count; ++i)
+        apart |= std::bit_cast<std::uint64_t>(a[i]) ^ std::bit_cast<std::uint64_t>(b[i]);
+    return apart;
 }
 
-bool SameRotationBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
+/// Whether the rotations of a and b are the same doubles bit for bit.
+inline bool SameRotationBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
 {
-    return SameBits(a[0], b[0]) && SameBits(a[1], b[1]) && SameBits(a[2], b[2]) && SameBits(a[4], b[4]) &&
-           SameBits(a[5], b[5]) && SameBits(a[6], b[6]) && SameBits(a[8], b[8]) && SameBits(a[9], b[9]) &&
-           SameBits(a[10], b[10]);
+    return (BitsApart(a, b, 0, 3) | BitsApart(a, b, 4, 3) | BitsApart(a, b, 8, 3)) == 0;
+}
+
+inline bool SameLastRowBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
+{
+    return BitsApart(a, b, 12, 4) == 0;
+}
+
+inline bool FiniteTranslation(MIRE_TransformMatrix const& m)
+{
+    return std::isfinite(m[3]) && std::isfinite(m[7]) && std::isfinite(m[11]);
 }
 
 /// Whether m has the rotation and last row of checked, a matrix that passed ExpectRigid, bit for bit,
 /// and a finite translation: then m is rigid too.
-bool RigidLike(MIRE_TransformMatrix const& m, MIRE_TransformMatrix const& checked)
+inline bool RigidLike(MIRE_TransformMatrix const& m, MIRE_TransformMatrix const& checked)
 {
-    return SameRotationBits(m, checked) && SameBits(m[12], checked[12]) && SameBits(m[13], checked[13]) &&
-           SameBits(m[14], checked[14]) && SameBits(m[15], checked[15]) && std::isfinite(m[3]) &&
-           std::isfinite(m[7]) && std::isfinite(m[11]);
+    return SameRotationBits(m, checked) && SameLastRowBits(m, checked) && FiniteTranslation(m);
 }
 
-void ExpectRigid(MIRE_TransformMatrix const& m, const char* call)
+[[gnu::noinline]] void ExpectRigid(MIRE_TransformMatrix const& m, const char* call)
 {
     bool ok = std::all_of(m.values.begin(), m.values.end(), [](double v) { return std::isfinite(v); });
     ok = ok && m[12] == 0.0 && m[13] == 0.0 && m[14] == 0.0 && m[15] == 1.0;
@@ -970,14 +1015,18 @@ void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix
     ComponentEntry& component = g_components[index];
     Move* const pending = component.pendingAt >= 0 ? &g_moved[static_cast<std::size_t>(component.pendingAt)] : nullptr;
     // A component mostly moves along or about an axis it has moved along before: a matrix with the
-    // rotation of the placement it holds (or of the one pending) needs only its translation checked.
-    if (!RigidLike(matrix, component.matrix) && !(pending && RigidLike(matrix, pending->matrix)))
+    // rotation and last row of the placement it holds (or of the one pending) needs only its translation
+    // checked.
+    bool const heldRotation = SameRotationBits(matrix, component.matrix);
+    if (!(FiniteTranslation(matrix) && ((heldRotation && SameLastRowBits(matrix, component.matrix)) ||
+                                        (pending && RigidLike(matrix, pending->matrix)))))
         ExpectRigid(matrix, "MIRE_MoveLinearAbs");
     if (pending) {
+        pending->heldRotation = heldRotation;
         pending->matrix = matrix;
     } else {
         component.pendingAt = static_cast<std::int32_t>(g_moved.size());
-        g_moved.push_back(Move{index, matrix});
+        g_moved.push_back(Move{index, heldRotation, matrix});
     }
 }
 
@@ -992,12 +1041,10 @@ void MIRE_Update()
         MIRE_TransformMatrix const& m = move.matrix;
         MIRE_TransformMatrix const& held = component.matrix;
         // A component placed where it already was (==, element by element) keeps its stamp, and its pairs
-        // their results. Rotations of the same bits are equal (neither holds a NaN: both are rigid), so
-        // then only the rest is compared.
-        bool const turned = !SameRotationBits(m, held);
-        if (turned ? m == held
-                   : m[3] == held[3] && m[7] == held[7] && m[11] == held[11] && m[12] == held[12] &&
-                         m[13] == held[13] && m[14] == held[14] && m[15] == held[15])
+        // their results. Rotations of the same bits are equal (neither holds a NaN: both are rigid), and
+        // so are the last rows of two rigid placements, so then only the translations are compared.
+        bool const turned = !move.heldRotation;
+        if (turned ? m == held : m[3] == held[3] && m[7] == held[7] && m[11] == held[11])
             continue;
         // A move along an axis changes the translation only: the rotation is copied when it changed.
         // (The placement is read from the move, not from the copy just written: the same doubles.)
@@ -1006,7 +1053,13 @@ void MIRE_Update()
             component.placement = ToPlacement(m);
             ++component.turn;
         } else {
-            component.placement.translation() = Vector3(m[3], m[7], m[11]);
+            // The last column is written whole, two elements at a time, as the queries read it: a read of two
+            // elements of which one was just written alone waits for that write to land.
+            double* const last = component.placement.matrix().col(3).data();
+            double const first[2] = {m[3], m[7]};
+            double const second[2] = {m[11], last[3]};
+            std::memcpy(last, first, sizeof first);
+            std::memcpy(last + 2, second, sizeof second);
         }
         Touch(component);
     }

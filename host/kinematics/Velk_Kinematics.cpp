@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -277,12 +278,12 @@ void QV_KIM_degof::SetJunction(QV_KIM_junction* junction)
 
 bool QV_KIM_degof::GetLocalOffset(Math::Vector3& offset) const
 {
-    if (m_type != QV_KIM_DEGOF_LINEAR || m_value == 0.0 || m_direction < QV_KIM_DIRECTION_X ||
-        m_direction > QV_KIM_DIRECTION_MINUS_Z)
+    int axis = 0;
+    double along = 0.0;
+    if (!GetLocalOffsetAlong(axis, along))
         return false;
-    int const axis = (m_direction - 1) / 2;  // 0 x, 1 y, 2 z
     offset = {};
-    (axis == 0 ? offset.x : axis == 1 ? offset.y : offset.z) = m_direction % 2 == 0 ? -m_value : m_value;
+    (axis == 0 ? offset.x : axis == 1 ? offset.y : offset.z) = along;
     return true;
 }
 
@@ -902,14 +903,23 @@ struct Chain {
         // written by a linear motion along the kept frame).
         bool placedHoldsColumns = false;
 
+        // For an inverse moving along only: the sums of MovingAlongLast(framedColumns row, x, inverse) but
+        // for the last term, x times inverse[15], when framed is finite.
+        double inverseSums[4] = {};
+
         void KnowFramed(Math::TransformMatrix const& parent)
         {
             if (framedKnown)
                 return;
             framed = parent * move.frames.frame;
             framedFinite = Math::IsFinite(framed);
-            if (framedFinite)
+            if (framedFinite) {
                 framedColumns = Math::MovingAlongColumns(framed);
+                Math::TransformMatrix const& inverse = move.frames.inverse;
+                for (std::size_t row = 0; row < 4; ++row)
+                    inverseSums[row] = 0.0 + framedColumns[4 * row] * inverse[3] +
+                                       framedColumns[4 * row + 1] * inverse[7] + framedColumns[4 * row + 2] * inverse[11];
+            }
             framedKnown = true;
             placedHoldsColumns = false;
         }
@@ -920,11 +930,12 @@ struct Chain {
         void Apply(Math::TransformMatrix const& parent, Math::TransformMatrix& placed)
         {
             QV_KIM_degof const* degof = move.degof;
-            Math::Vector3 offset;
-            if (move.junction != nullptr && degof != nullptr && degof->GetLocalOffset(offset)) {
-                // The motion is Translation(offset), which moves along only.
+            int axis = 0;
+            double along = 0.0;
+            if (move.junction != nullptr && degof != nullptr && degof->GetLocalOffsetAlong(axis, along)) {
+                // The motion is Translation(offset) for the offset with along at axis, which moves along only.
                 KnowFramed(parent);
-                if (framedFinite && PlaceAlong(offset, placed))
+                if (framedFinite && PlaceAlong(static_cast<std::size_t>(axis), along, placed))
                     return;
             }
             placedHoldsColumns = false;
@@ -932,29 +943,41 @@ struct Chain {
         }
 
         // MultiplyMovingAlong(MultiplyMovingAlong(framed, Translation(offset)), inverse) for a finite
-        // framed: the first three columns of both products are framedColumns (x + 0.0 + 0.0 is x + 0.0),
-        // so that only the last columns are computed. Done when the inverse moves along only and the first
-        // product's last column is finite; otherwise false and placed is left.
-        bool PlaceAlong(Math::Vector3 const& offset, Math::TransformMatrix& placed)
+        // framed and the offset with along at axis: the first three columns of both products are
+        // framedColumns (x + 0.0 + 0.0 is x + 0.0), so that only the last columns are computed. Done when
+        // the inverse moves along only and the first product's last column is finite; otherwise false and
+        // placed is left.
+        //
+        // The same doubles with fewer operations. The first product's last column is MovingAlongLast of a
+        // framed row and the offset: 0.0 + f0 o0 + f1 o1 + f2 o2 + f3 1.0. The terms off the axis are
+        // finite values times +0.0, zeros of either sign; the sum after its first addition is never -0.0
+        // (0.0 + -0.0 is +0.0), and a zero added to a sum that is not -0.0 leaves it; so the sum is
+        // 0.0 + f_axis along, plus f3 (f3 1.0 is f3). The second product's sums are inverseSums plus the
+        // last term, the very additions in the same order.
+        bool PlaceAlong(std::size_t axis, double along, Math::TransformMatrix& placed)
         {
             if (!inverseMovesAlong)
                 return false;
             double moved[4];
-            for (std::size_t row = 0; row < 4; ++row) {
-                moved[row] = Math::MovingAlongLast(framed[4 * row], framed[4 * row + 1], framed[4 * row + 2],
-                                                   framed[4 * row + 3], offset.x, offset.y, offset.z, 1.0);
-                if (!std::isfinite(moved[row]))
-                    return false;
-            }
+#pragma GCC unroll 4
+            for (std::size_t row = 0; row < 4; ++row)
+                moved[row] = 0.0 + framed[4 * row + axis] * along + framed[4 * row + 3];
+            if (!(std::isfinite(moved[0]) && std::isfinite(moved[1]) && std::isfinite(moved[2]) &&
+                  std::isfinite(moved[3])))
+                return false;
             if (!placedHoldsColumns) {
                 placed = framedColumns;
                 placedHoldsColumns = true;
             }
-            Math::TransformMatrix const& inverse = move.frames.inverse;
-            for (std::size_t row = 0; row < 4; ++row)
-                placed[4 * row + 3] =
-                    Math::MovingAlongLast(framedColumns[4 * row], framedColumns[4 * row + 1], framedColumns[4 * row + 2],
-                                          moved[row], inverse[3], inverse[7], inverse[11], inverse[15]);
+            // Each last element is written with the one before it, two elements at once, as the copies of
+            // the placement read them: a copy that reads two elements of which one was just written alone
+            // waits for that write to land.
+            double const last = move.frames.inverse[15];
+#pragma GCC unroll 4
+            for (std::size_t row = 0; row < 4; ++row) {
+                double const pair[2] = {framedColumns[4 * row + 2], inverseSums[row] + moved[row] * last};
+                std::memcpy(&placed.values[4 * row + 2], pair, sizeof pair);
+            }
             return true;
         }
 
@@ -1028,8 +1051,19 @@ QV_KIM_structure_cache<QV_KIM_component const*, Chain>& Chains()
 
 Math::TransformMatrix QV_KIM_component::ComputePlacement() const
 {
-    // The chain up to the root, composed from the root down; P(root) = I.
-    Chain& chain = Chains().At(this);
+    // The chain up to the root, composed from the root down; P(root) = I. The chain of the last call is
+    // kept beside the table: the table keeps its entries in place while the structure stamp stays, and
+    // the stamp never comes back to an earlier value.
+    struct LastChain {
+        QV_KIM_component const* component = nullptr;
+        std::uint64_t stamp = 0;
+        Chain* chain = nullptr;
+    };
+    static LastChain last;
+    std::uint64_t const stamp = QV_KIM_ask_structure_stamp();
+    if (last.component != this || last.stamp != stamp)
+        last = {this, stamp, &Chains().At(this)};
+    Chain& chain = *last.chain;
     if (!chain.built)
         chain.Build(this);
     return chain.Compose();

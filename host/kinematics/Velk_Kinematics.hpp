@@ -188,6 +188,17 @@ public:
     /// When M(v) is a translation other than none (a linear degree of freedom with a value other than
     /// zero along a valid direction): true, and its offset, so that M(v) is Translation(offset).
     bool GetLocalOffset(Math::Vector3& offset) const;
+    /// The same test: true, the axis of the offset (0 x, 1 y, 2 z) and its element there; its other
+    /// elements are +0.0.
+    bool GetLocalOffsetAlong(int& axis, double& along) const
+    {
+        if (m_type != QV_KIM_DEGOF_LINEAR || m_value == 0.0 || m_direction < QV_KIM_DIRECTION_X ||
+            m_direction > QV_KIM_DIRECTION_MINUS_Z)
+            return false;
+        axis = (m_direction - 1) / 2;
+        along = m_direction % 2 == 0 ? -m_value : m_value;
+        return true;
+    }
 
 private:
     friend class QV_KIM_component;  // its walks fetch values ahead of reading them

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -85,6 +86,10 @@ OM::Object* TypedObject(tag_t tag)
 }
 
 /// The labels of the entities of one part (part 0: of every part, as the class query takes it), counted.
+/// The table's nodes come from its own pool, not from the heap the session's objects come from: two
+/// small nodes per entity, made and dropped as entities are made and labelled, would otherwise leave that
+/// heap strewn with holes, the objects made after them would be scattered over three to four times as
+/// many pages, and every later walk over those objects would miss the cache that much more often.
 class PartLabels {
 public:
     explicit PartLabels(tag_t part) : m_part(part)
@@ -120,8 +125,9 @@ private:
     }
 
     tag_t m_part;
-    std::unordered_map<tag_t, int> m_labelOf;
-    std::map<int, std::uint32_t> m_count;  // how many entities of the part carry a label
+    std::pmr::unsynchronized_pool_resource m_memory;  // before the maps: they give their nodes back to it
+    std::pmr::unordered_map<tag_t, int> m_labelOf{&m_memory};
+    std::pmr::map<int, std::uint32_t> m_count{&m_memory};  // how many entities of the part carry a label
 };
 
 /// The highest label of the part's entities, from the labels of the parts asked for last, kept right by

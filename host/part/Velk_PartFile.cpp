@@ -54,12 +54,17 @@ std::vector<PartFileHook>& LoadedHooks()
     return hooks;
 }
 
-/// One step of a save or load: where an injected failure strikes.
-void Step()
+[[noreturn, gnu::cold, gnu::noinline]] void InjectedFailure()
+{
+    ERROR_raise(__FILE__, __LINE__, PART_FILE_INJECTED_FAILURE, "Injected failure at step %d", g_steps);
+}
+
+/// One step of a save or load: where an injected failure strikes. Taken for every row and reference.
+inline void Step()
 {
     ++g_steps;
-    if (g_failAt > 0 && g_steps == g_failAt)
-        ERROR_raise(__FILE__, __LINE__, PART_FILE_INJECTED_FAILURE, "Injected failure at step %d", g_steps);
+    if (g_failAt > 0 && g_steps == g_failAt) [[unlikely]]
+        InjectedFailure();
 }
 
 class Database {
@@ -230,6 +235,61 @@ struct LoadContext {
         for (auto const& [tag, object] : byStoredTag)
             dense[tag - denseFirst] = object;
     }
+    /// Stored tag - soonFirst to the objects staged so far, kept while staging when their tags stay dense
+    /// (as IndexStoredTags asks), so that a reference to an object staged before it is resolved at once.
+    /// soonComplete: every object staged is in it, each in its own place, so it is the dense index and
+    /// byStoredTag is left empty; otherwise byStoredTag holds every object staged.
+    std::vector<Object*> soon;
+    tag_t soonFirst = 0;
+    bool soonComplete = true;
+    /// Notes an object staged with its stored tag, after stagedBefore others.
+    void NoteStaged(tag_t stored, Object* object, std::size_t stagedBefore)
+    {
+        if (!soonComplete) {
+            byStoredTag.emplace_back(stored, object);
+            return;
+        }
+        std::size_t const span = 4 * stagedBefore + 1024;
+        if (stagedBefore == 0) {
+            soonFirst = stored;
+        } else if (stored < soonFirst) {
+            // The tables of the classes interleave in tag order: a later one may start below.
+            std::size_t const shift = soonFirst - stored;
+            if (soon.size() + shift > span)
+                return Incomplete(stored, object, false);
+            soon.insert(soon.begin(), shift, nullptr);
+            soonFirst = stored;
+        }
+        std::size_t const at = stored - soonFirst;
+        if (at > span)
+            return Incomplete(stored, object, false);
+        if (at >= soon.size()) {
+            soon.resize(at, nullptr);
+            soon.push_back(object);
+        } else if (soon[at] == nullptr) {
+            soon[at] = object;
+        } else {
+            // Stored twice: the check after staging reports it; nothing more is resolved early.
+            Incomplete(stored, object, true);
+        }
+    }
+    /// The objects staged so far go to byStoredTag, with the one that does not fit; the objects in soon
+    /// stay found there unless a tag is stored twice.
+    void Incomplete(tag_t stored, Object* object, bool twice)
+    {
+        soonComplete = false;
+        for (std::size_t i = 0; i < soon.size(); ++i)
+            if (soon[i] != nullptr)
+                byStoredTag.emplace_back(static_cast<tag_t>(soonFirst + i), soon[i]);
+        byStoredTag.emplace_back(stored, object);
+        if (twice)
+            soon.clear();
+    }
+    Object* StagedSoFar(tag_t stored) const
+    {
+        std::size_t const at = static_cast<tag_t>(stored - soonFirst);
+        return at < soon.size() ? soon[at] : nullptr;
+    }
     Object* Staged(tag_t stored) const
     {
         if (!dense.empty()) {
@@ -310,22 +370,36 @@ std::vector<T> Unpack(LoadContext const& context, AttributeDef const& def, sqlit
     return values;
 }
 
-// The readers of one cell take its type, which the caller has asked SQLite for already.
-std::int64_t Integer(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell, int type)
+[[noreturn, gnu::cold, gnu::noinline]] void NotAnInteger(LoadContext const& context, AttributeDef const& def)
+{
+    context.Damaged(def.fullName + " is not an integer");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void OutOfRange(LoadContext const& context, AttributeDef const& def,
+                                                      std::int64_t value, std::int64_t minimum, std::int64_t maximum)
+{
+    context.Damaged(def.fullName + " holds " + std::to_string(value) + ", outside [" + std::to_string(minimum) + ", " +
+                    std::to_string(maximum) + "]");
+}
+
+// The readers of one cell take its type, which the caller has asked SQLite for already. They are read for
+// every cell of a load, so they are inlined and their failures kept out of line.
+[[gnu::always_inline]] inline std::int64_t Integer(LoadContext const& context, AttributeDef const& def,
+                                                   sqlite3_value* cell, int type)
 {
     if (type != SQLITE_INTEGER)
-        context.Damaged(def.fullName + " is not an integer");
+        NotAnInteger(context, def);
     return sqlite3_value_int64(cell);
 }
 
 /// An integer cell that must fit the attribute's type: a value beyond it is damage, never truncated.
-std::int64_t IntegerIn(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell, int type,
-                       std::int64_t minimum, std::int64_t maximum)
+[[gnu::always_inline]] inline std::int64_t IntegerIn(LoadContext const& context, AttributeDef const& def,
+                                                     sqlite3_value* cell, int type, std::int64_t minimum,
+                                                     std::int64_t maximum)
 {
     std::int64_t const value = Integer(context, def, cell, type);
     if (value < minimum || value > maximum)
-        context.Damaged(def.fullName + " holds " + std::to_string(value) + ", outside [" + std::to_string(minimum) +
-                        ", " + std::to_string(maximum) + "]");
+        OutOfRange(context, def, value, minimum, maximum);
     return value;
 }
 
@@ -344,16 +418,24 @@ tag_t StoredTag(LoadContext const& context, AttributeDef const& def, sqlite3_val
     return static_cast<tag_t>(IntegerIn(context, def, cell, type, 0, UINT32_MAX));
 }
 
-double Number(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell, int type)
+/// A number kept as something other than a float or an integer: a NaN, stored as its bytes, or damage.
+[[gnu::cold, gnu::noinline]] double StoredNaN(LoadContext const& context, AttributeDef const& def,
+                                             sqlite3_value* cell, int type)
 {
-    if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
-        return sqlite3_value_double(cell);
-    if (type == SQLITE_BLOB && sqlite3_value_bytes(cell) == 8) {  // a NaN, kept as its bytes
+    if (type == SQLITE_BLOB && sqlite3_value_bytes(cell) == 8) {
         double value;
         std::memcpy(&value, sqlite3_value_blob(cell), 8);
         return value;
     }
     context.Damaged(def.fullName + " is not a number");
+}
+
+[[gnu::always_inline]] inline double Number(LoadContext const& context, AttributeDef const& def, sqlite3_value* cell,
+                                            int type)
+{
+    if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+        return sqlite3_value_double(cell);
+    return StoredNaN(context, def, cell, type);
 }
 
 /// Decodes a value that holds no references (ReadColumn keeps those for later).
@@ -426,11 +508,22 @@ T& Member(Object* object, AttributeDef const& def)
 }
 
 /// How one column of a class's table is read.
+enum class Into : std::uint8_t {
+    Bool,       // these five: straight into the member
+    Int,
+    U64,
+    Double,
+    Text,
+    Reference,  // a plain reference member: resolved at once when its target is staged already
+    Stored,     // other reference-like values: kept as stored tags until every object is staged
+    Decoded,    // anything else: decoded and written
+};
+
 struct Column {
     AttributeDef const* def;
     int index;                   // in the statement
-    bool references;             // kept as stored tags until every object is staged
-    std::ptrdiff_t offset = -1;  // of a plain member from the object's start, once known; -1: none
+    Into into = Into::Decoded;   // set with the members' places
+    std::ptrdiff_t offset = -1;  // of the member from the object's start, for the kinds read into it
 };
 
 /// The columns of a stored class, in the order of its table.
@@ -439,22 +532,53 @@ std::vector<Column> ColumnsOf(std::vector<AttributeDef const*> const& stored)
     std::vector<Column> columns;
     columns.reserve(stored.size());
     for (std::size_t i = 0; i < stored.size(); ++i)
-        columns.push_back({stored[i], static_cast<int>(i) + 2, HoldsReferences(stored[i]->kind)});
+        columns.push_back({stored[i], static_cast<int>(i) + 2});
     return columns;
 }
 
-/// Takes the members' places from the first object of the class staged: the same in every object of it.
+/// Takes the members' places from the first object of the class staged (the same in every object of it)
+/// and with them how each column is read.
 void PlaceMembers(std::vector<Column>& columns, Object* object)
 {
     for (Column& column : columns) {
         AttributeDef const& def = *column.def;
-        if (!column.references && !def.optional && def.record.member != nullptr)
+        bool const member = !def.optional && def.record.member != nullptr;
+        if (HoldsReferences(def.kind)) {
+            column.into = member && def.kind == Kind::Reference ? Into::Reference : Into::Stored;
+        } else if (member) {
+            switch (def.kind) {
+            case Kind::Bool: column.into = Into::Bool; break;
+            case Kind::Int: column.into = Into::Int; break;
+            case Kind::U64: column.into = Into::U64; break;
+            case Kind::Double: column.into = Into::Double; break;
+            case Kind::Utf8:
+            case Kind::ByteString: column.into = Into::Text; break;
+            default: column.into = Into::Decoded; break;
+            }
+        } else {
+            column.into = Into::Decoded;
+        }
+        if (member)
             column.offset = static_cast<char*>(def.record.member(object)) - reinterpret_cast<char*>(object);
     }
 }
 
-/// Reads one column into a staged object. Plain values go straight into their members; reference-like
-/// ones are checked and kept as stored tags, to be resolved once every object of the file is staged.
+/// Keeps a reference-like value as stored, to be resolved once every object of the file is staged.
+void KeepStored(LoadContext& context, Object* object, AttributeDef const& def, sqlite3_value* cell, int type)
+{
+    auto const first = static_cast<std::uint32_t>(context.storedTags.size());
+    if (def.kind == Kind::Tag || def.kind == Kind::Reference) {
+        context.storedTags.push_back(StoredTag(context, def, cell, type));
+    } else {
+        std::vector<tag_t> const tags = Unpack<tag_t>(context, def, cell);
+        context.storedTags.insert(context.storedTags.end(), tags.begin(), tags.end());
+    }
+    context.pending.push_back({object, &def, first, static_cast<std::uint32_t>(context.storedTags.size()) - first});
+}
+
+/// Reads one column into a staged object. Plain values go straight into their members; a plain reference
+/// to an object staged before it is resolved at once (the rows usually arrive in creation order, and an
+/// object refers mostly to older ones); other reference-like values are checked and kept as stored tags.
 /// Inlined into the staging loop: a call per cell cost as much as most of what it does.
 [[gnu::always_inline]] inline void ReadColumn(LoadContext& context, Object* object, Column const& column,
                                               sqlite3_stmt* row)
@@ -469,41 +593,74 @@ void PlaceMembers(std::vector<Column>& columns, Object* object)
             return;
         context.Damaged(def.fullName + " is missing");
     }
-    if (column.references) {
-        auto const first = static_cast<std::uint32_t>(context.storedTags.size());
-        if (def.kind == Kind::Tag || def.kind == Kind::Reference) {
-            context.storedTags.push_back(StoredTag(context, def, cell, type));
-        } else {
-            std::vector<tag_t> const tags = Unpack<tag_t>(context, def, cell);
-            context.storedTags.insert(context.storedTags.end(), tags.begin(), tags.end());
-        }
-        context.pending.push_back(
-            {object, &def, first, static_cast<std::uint32_t>(context.storedTags.size()) - first});
+    void* const member = reinterpret_cast<char*>(object) + column.offset;
+    switch (column.into) {
+    case Into::Bool: *static_cast<bool*>(member) = StoredBool(context, def, cell, type); return;
+    case Into::Int: *static_cast<int*>(member) = StoredInt(context, def, cell, type); return;
+    case Into::U64:
+        *static_cast<std::uint64_t*>(member) = static_cast<std::uint64_t>(Integer(context, def, cell, type));
+        return;
+    case Into::Double: *static_cast<double*>(member) = Number(context, def, cell, type); return;
+    case Into::Text: {
+        if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+            context.Damaged(def.fullName + " is not a string");
+        auto const* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
+        std::string& text = def.kind == Kind::Utf8 ? Access::Text(*static_cast<Utf8String*>(member))
+                                                   : Access::Text(*static_cast<String*>(member));
+        text.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(cell)));
         return;
     }
-    if (column.offset >= 0) {
-        void* const member = reinterpret_cast<char*>(object) + column.offset;
-        switch (def.kind) {
-        case Kind::Bool: *static_cast<bool*>(member) = StoredBool(context, def, cell, type); return;
-        case Kind::Int: *static_cast<int*>(member) = StoredInt(context, def, cell, type); return;
-        case Kind::U64:
-            *static_cast<std::uint64_t*>(member) = static_cast<std::uint64_t>(Integer(context, def, cell, type));
-            return;
-        case Kind::Double: *static_cast<double*>(member) = Number(context, def, cell, type); return;
-        case Kind::Utf8:
-        case Kind::ByteString: {
-            if (type != SQLITE_TEXT && type != SQLITE_BLOB)
-                context.Damaged(def.fullName + " is not a string");
-            auto const* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
-            std::string& text = def.kind == Kind::Utf8 ? Access::Text(*static_cast<Utf8String*>(member))
-                                                       : Access::Text(*static_cast<String*>(member));
-            text.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_value_bytes(cell)));
+    case Into::Reference: {
+        // What the resolution after staging would make of it: no target, or the object staged with the tag,
+        // of the class required (anything else is left to that resolution, which also reports it).
+        tag_t const stored = StoredTag(context, def, cell, type);
+        Object* const target = stored == 0 ? nullptr : context.StagedSoFar(stored);
+        if (stored == 0 || (target != nullptr && (def.targetClassId == 0 || Access::ClassId(target) == def.targetClassId ||
+                                                    target->IsOfClass(def.targetClassId)))) {
+            Step();
+            *static_cast<Object**>(member) = target;
             return;
         }
-        default: break;
-        }
+        KeepStored(context, object, def, cell, type);
+        return;
+    }
+    case Into::Stored: KeepStored(context, object, def, cell, type); return;
+    case Into::Decoded: break;
     }
     WriteFresh(object, def, Decode(context, def, cell));
+}
+
+/// The back references the objects of a loaded class make. When each reference-like attribute of the
+/// class is a plain reference member, the members' places (taken from the first object staged) and
+/// attributes, in the class's order; otherwise the object manager's general linking.
+struct Links {
+    bool plain = false;
+    std::vector<std::pair<std::ptrdiff_t, AttributeId>> members;
+};
+
+Links LinksOf(ClassDef const& cls, Object* first)
+{
+    Registry& registry = Registry::Get();
+    Links links;
+    for (AttributeId a : cls.referenceLike) {
+        AttributeDef const& def = registry.Attribute(a);
+        if (def.kind != Kind::Reference || def.optional || def.record.member == nullptr)
+            return {};
+        links.members.emplace_back(static_cast<char*>(def.record.member(first)) - reinterpret_cast<char*>(first), a);
+    }
+    links.plain = true;
+    return links;
+}
+
+inline void Link(Object* object, ClassDef const& cls, Links const& links)
+{
+    if (!links.plain) {
+        LinkBackRefs(object, cls);
+        return;
+    }
+    for (auto const& [offset, attribute] : links.members)
+        if (Object* target = *reinterpret_cast<Object**>(reinterpret_cast<char*>(object) + offset))
+            AddBackRef(target, object, attribute);
 }
 
 /// Resolves a reference-like value kept by ReadColumn, now that every object has its new tag.
@@ -907,6 +1064,7 @@ PART_part* ReadPartFile(std::string const& path)
         std::string table;
         std::int64_t count;
         std::vector<AttributeDef const*> stored;
+        Links links;  // known once its first object is staged
     };
     std::vector<StoredClass> classes;
     {
@@ -936,7 +1094,7 @@ PART_part* ReadPartFile(std::string const& path)
             if (sqlite3_column_int64(query.get(), 3) != cls->record.layoutNumber)
                 mismatch("layout number " + text(3) + " differs from the registered " +
                          std::to_string(cls->record.layoutNumber));
-            StoredClass entry{cls, text(1), sqlite3_column_int64(query.get(), 4), StoredAttributes(*cls)};
+            StoredClass entry{cls, text(1), sqlite3_column_int64(query.get(), 4), StoredAttributes(*cls), {}};
             // A count is checked against the rows read; beyond the tag space it cannot be right.
             if (sqlite3_column_type(query.get(), 4) != SQLITE_INTEGER || entry.count < 0 || entry.count > UINT32_MAX)
                 context.Damaged("class " + name + " gives the object count '" + text(4) + "'");
@@ -955,7 +1113,7 @@ PART_part* ReadPartFile(std::string const& path)
     struct Staged {
         Object* object;
         std::uint64_t serial;
-        ClassDef const* cls;
+        StoredClass const* entry;
     };
     std::vector<Staged> staged;
     // Each count is at most the tag space, so the sum cannot overflow for any number of classes the
@@ -971,7 +1129,7 @@ PART_part* ReadPartFile(std::string const& path)
     // The counts come from the file: a damaged one must not make the reservation throw.
     std::size_t const expected = static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24));
     staged.reserve(expected);
-    context.byStoredTag.reserve(expected);
+    context.soon.reserve(expected);
     context.pending.reserve(static_cast<std::size_t>(std::min<std::int64_t>(references, 1 << 24)));
     context.storedTags.reserve(context.pending.capacity());  // at least one stored tag each
     // Objects take new tags in creation order. The rows usually arrive in it: each object is numbered as it
@@ -979,7 +1137,7 @@ PART_part* ReadPartFile(std::string const& path)
     Session& session = Session::Get();
     tag_t const firstTag = session.NextTag();
     try {
-        for (StoredClass const& entry : classes) {
+        for (StoredClass& entry : classes) {
             // Transient attributes start at their defaults; persistent ones come from the file.
             std::vector<AttributeDef const*> transientDefaults;
             for (AttributeId a : entry.cls->withDefaults)
@@ -1002,12 +1160,14 @@ PART_part* ReadPartFile(std::string const& path)
                 tag_t const stored = static_cast<tag_t>(storedValue);
                 Object* object = Construct(*entry.cls);
                 Access::Tag(object) = firstTag + static_cast<tag_t>(staged.size());
-                staged.push_back({object, static_cast<std::uint64_t>(sqlite3_column_int64(row, 1)), entry.cls});
-                context.byStoredTag.emplace_back(stored, object);
+                staged.push_back({object, static_cast<std::uint64_t>(sqlite3_column_int64(row, 1)), &entry});
+                context.NoteStaged(stored, object, staged.size() - 1);
                 for (AttributeDef const* def : transientDefaults)
                     ApplyDefault(object, *def);
-                if (rows == 0)
+                if (rows == 0) {
                     PlaceMembers(columns, object);
+                    entry.links = LinksOf(*entry.cls, object);
+                }
                 for (Column const& column : columns)
                     ReadColumn(context, object, column, row);
                 ++rows;
@@ -1018,15 +1178,21 @@ PART_part* ReadPartFile(std::string const& path)
                 context.Damaged("class " + entry.cls->record.name + " holds " + std::to_string(rows) + " of " +
                                 std::to_string(entry.count) + " objects");
         }
-        auto byTag = [](std::pair<tag_t, Object*> const& a, std::pair<tag_t, Object*> const& b) {
-            return a.first < b.first;
-        };
-        if (!std::is_sorted(context.byStoredTag.begin(), context.byStoredTag.end(), byTag))
-            std::sort(context.byStoredTag.begin(), context.byStoredTag.end(), byTag);
-        for (std::size_t i = 1; i < context.byStoredTag.size(); ++i)
-            if (context.byStoredTag[i - 1].first == context.byStoredTag[i].first)
-                context.Damaged("tag " + std::to_string(context.byStoredTag[i].first) + " is stored twice");
-        context.IndexStoredTags();
+        if (context.soonComplete) {
+            // Every object has its own place in it: no tag is stored twice.
+            context.dense = std::move(context.soon);
+            context.denseFirst = context.soonFirst;
+        } else {
+            auto byTag = [](std::pair<tag_t, Object*> const& a, std::pair<tag_t, Object*> const& b) {
+                return a.first < b.first;
+            };
+            if (!std::is_sorted(context.byStoredTag.begin(), context.byStoredTag.end(), byTag))
+                std::sort(context.byStoredTag.begin(), context.byStoredTag.end(), byTag);
+            for (std::size_t i = 1; i < context.byStoredTag.size(); ++i)
+                if (context.byStoredTag[i - 1].first == context.byStoredTag[i].first)
+                    context.Damaged("tag " + std::to_string(context.byStoredTag[i].first) + " is stored twice");
+            context.IndexStoredTags();
+        }
         // New tags, in creation order, so that remapped references have their targets' new tags.
         auto bySerial = [](Staged const& a, Staged const& b) { return a.serial < b.serial; };
         if (!std::is_sorted(staged.begin(), staged.end(), bySerial)) {
@@ -1080,11 +1246,11 @@ PART_part* ReadPartFile(std::string const& path)
         if (journaled)
             LogCreated(s.object);
         if (!tagsLinked)
-            LinkBackRefs(s.object, *s.cls);
+            Link(s.object, *s.entry->cls, s.entry->links);
     }
     if (tagsLinked)
         for (Staged const& s : staged)
-            LinkBackRefs(s.object, *s.cls);
+            Link(s.object, *s.entry->cls, s.entry->links);
     for (PartFileHook const& hook : LoadedHooks())
         hook(*part);
     return part;

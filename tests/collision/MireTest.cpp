@@ -195,6 +195,45 @@ TEST(Mire, BoxesFollowTurnsAndMovesAlongTheHeldRotation)
     }
 }
 
+// A component moved twice before one update takes the last placement, turned or not: whether it turns is
+// decided by the last placement against the held one.
+TEST(Mire, TheLastOfTwoMovesDecidesWhetherTheComponentTurns)
+{
+    ToolkitScope toolkit;
+    Body cube = MakeBody(1, Cube100());
+    Body block = MakeBody(2, BoxMesh({0, 130, 0}, {100, 230, 100}));
+    Handle model = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(model.get(), cube.Component(), block.Component(), 0.0);
+    struct Case {
+        const char* what;
+        MIRE_TransformMatrix first;
+        MIRE_TransformMatrix last;
+        std::size_t count;
+    };
+    // The cube at the identity does not reach the block, turned by a quarter about z at x = 50 it does.
+    Case const cases[] = {
+        {"along the held rotation, then turned", Translation(50, 0, 0), RotationZ(kPi / 4, 50, 0, 0), 1},
+        {"turned, then back along the held rotation", RotationZ(kPi / 4, 500, 0, 0), Translation(50, 0, 0), 0},
+        {"turned, then turned at the same translation", Translation(40, 0, 0), RotationZ(kPi / 4, 50, 0, 0), 1},
+        {"turned the other way, then back where it was", RotationZ(-kPi / 4, 50, 0, 0), RotationZ(kPi / 4, 50, 0, 0), 1},
+        {"the held placement, then turned back", RotationZ(kPi / 4, 50, 0, 0), Translation(50, 0, 0), 0},
+    };
+    MIRE_TransformMatrix held = Translation(0, 0, 0);
+    for (Case const& c : cases) {
+        Step(model.get(), {{cube.Component(), held}});
+        MIRE_StartMove();
+        MIRE_MoveLinearAbs(cube.Component(), c.first);
+        MIRE_MoveLinearAbs(cube.Component(), c.last);
+        MIRE_Update();
+        EXPECT_EQ(ReadCollisions(model.get()).size(), c.count) << c.what;
+        MIRE_EndMove();
+        // Read again after a step that moves the block away and back: the cube holds the last placement.
+        Step(model.get(), {{block.Component(), Translation(0, 1000, 0)}});
+        EXPECT_EQ(Step(model.get(), {{block.Component(), Translation(0, 0, 0)}}).size(), c.count) << c.what;
+        held = c.last;
+    }
+}
+
 // ---- Several pairs --------------------------------------------------------------------------------
 
 class MireSeveralPairs : public ::testing::Test {

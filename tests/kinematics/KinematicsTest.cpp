@@ -969,14 +969,18 @@ TEST(Kinematics, OwnPlacementFollowsEveryValueOfItsChain)
     Values const steps[] = {{5, 0.3, 2},      {5, 0.3, 2.5},   {5, -1.2, 2.5},   {-4, -1.2, 2.5}, {5, 0.3, 2},
                             {5, 0.3, -0.0},   {5, 0.0, 7},     {0.0, 0.0, 7},    {-0.0, 0.3, 7},  {1e308, 0.3, 1e308},
                             {1e308, 0.3, 2},  {5, 0.3, inf},   {5, 0.3, 1e-300}, {inf, 0.3, 1},   {5, 0.3, 2}};
-    for (Values const& v : steps) {
-        SCOPED_TRACE(testing::Message() << v.c << " " << v.g << " " << v.h);
-        m.c->GetDegof()->SetValue(v.c);
-        m.g->GetDegof()->SetValue(v.g);
-        h->GetDegof()->SetValue(v.h);
-        EXPECT_TRUE(same(h->ComputePlacement(), PlacementAfresh(*h)));
-        EXPECT_TRUE(same(m.g->ComputePlacement(), PlacementAfresh(*m.g)));
-        EXPECT_TRUE(same(h->ComputePlacement(), PlacementAfresh(*h)));
+    // Along each axis of the turned frame above it, either way.
+    for (int direction = QV_KIM_DIRECTION_X; direction <= QV_KIM_DIRECTION_MINUS_Z; ++direction) {
+        h->GetDegof()->SetDirection(direction);
+        for (Values const& v : steps) {
+            SCOPED_TRACE(testing::Message() << direction << ": " << v.c << " " << v.g << " " << v.h);
+            m.c->GetDegof()->SetValue(v.c);
+            m.g->GetDegof()->SetValue(v.g);
+            h->GetDegof()->SetValue(v.h);
+            EXPECT_TRUE(same(h->ComputePlacement(), PlacementAfresh(*h)));
+            EXPECT_TRUE(same(m.g->ComputePlacement(), PlacementAfresh(*m.g)));
+            EXPECT_TRUE(same(h->ComputePlacement(), PlacementAfresh(*h)));
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 #include "fixtures/InputMutator.hpp"
 #include "fixtures/OMTestClasses.hpp"
 
+#include "expressions/Velk_Expression.hpp"
+#include "om/Velk_OMInternal.hpp"
+#include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Memory.hpp"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -291,13 +295,91 @@ TEST_F(PartFile, RepeatedLinkSetMembersLoadOnce)
     }
 }
 
+// References load to their targets whether the target's row comes before or after the referencing one,
+// in the same table or another, whichever table starts lower in tag order, with the stored tags close or
+// far apart; every loaded target knows its referencers, in creation order, and their deletion rules act
+// on them.
+TEST_F(PartFile, ReferencesLoadToTheirTargetsWhateverTheRowOrder)
+{
+    for (auto [holderFirst, gap] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::string(holderFirst ? "a holder made first" : "a gadget made first") +
+                     (gap ? ", thousands of tags unused between" : ""));
+        part = FreshSession();
+        if (holderFirst)
+            Holder::Create(nullptr);
+        std::vector<Gadget*> gadgets;
+        auto gadget = [&] {
+            gadgets.push_back(Gadget::Create(part->GetTag()));
+            gadgets.back()->SetName("g" + std::to_string(gadgets.size() - 1));
+            return gadgets.back();
+        };
+        Gadget* g0 = gadget();
+        Holder* h0 = Holder::Create(g0);      // to an older object of the other table
+        if (gap) {
+            std::vector<Gadget*> deleted;
+            for (int i = 0; i < 3000; ++i)
+                deleted.push_back(Gadget::Create(part->GetTag()));
+            for (Gadget* gone : deleted)
+                OM_delete_object(gone);
+        }
+        gadget();
+        Holder::Create(h0);                   // to an older object of its own table
+        Holder::Create(g0);
+        Gadget* g2 = gadget();
+        g2->SetParent(g0);                    // backward in its own table
+        g0->SetParent(g2);                    // forward in its own table
+        Holder* h3 = Holder::Create(nullptr);
+        Gadget* g3 = gadget();
+        OM::Pattern::SetReference(h3, Holder::m_targetAttId, static_cast<OM::Object*>(g3));  // forward, other table
+        g3->AddChild(g0);                     // a link set, resolved once every object is staged
+        Holder::Create(g0);
+        if (!holderFirst)
+            Holder::Create(nullptr);
+        std::string const saved = Snapshot(part->GetTag(), false, false);
+        std::string const path = File("order.vprt");
+        Part::SavePart(*part, path);
+
+        OM::ResetSession();
+        PART_part* loaded = Part::LoadPart(path);
+        ASSERT_EQ(Snapshot(loaded->GetTag(), false, false), saved);
+        std::vector<OM::Object*> const objects = OM::Internal::Session::Get().ObjectsInPart(loaded->GetTag());
+        auto named = [&](std::string const& name) -> OM::Object* {
+            for (OM::Object* object : OM::ObjectsOfClass(loaded->GetTag(), GadgetClassId))
+                if (static_cast<Gadget*>(object)->GetName().utf8() == name)
+                    return object;
+            return nullptr;
+        };
+        OM::Object* const back0 = named("g0");
+        ASSERT_NE(back0, nullptr);
+        // g0's referencers, in creation order: h0, the holder after the one that refers to h0, g2 (its
+        // parent), g3 (its child), the holder made after g3.
+        std::vector<std::size_t> referencers;
+        for (OM::Object* from : OM::AskReferencingObjects(back0))
+            referencers.push_back(static_cast<std::size_t>(std::find(objects.begin(), objects.end(), from) - objects.begin()));
+        std::size_t const shift = holderFirst ? 1 : 0;  // the part, then the first holder
+        EXPECT_EQ(referencers, (std::vector<std::size_t>{2 + shift, 5 + shift, 6 + shift, 8 + shift, 9 + shift}));
+        // Deleting g0 deletes the holders that refer to it (and the one that refers to h0), clears g2's
+        // parent and leaves g3 without children.
+        std::size_t const live = OM::LiveObjectCount();
+        OM_delete_object(back0);
+        EXPECT_EQ(OM::LiveObjectCount(), live - 5);
+        EXPECT_EQ(static_cast<Gadget*>(named("g2"))->GetParent(), nullptr);
+        EXPECT_TRUE(static_cast<Gadget*>(named("g3"))->GetChildren().empty());
+        OM::ResetSession();
+    }
+}
+
 TEST_F(PartFile, EditedFilesAreRefusedAsDamaged)
 {
     Populate(part);
     Gadget* gadget = Gadget::Create(part->GetTag());
     Holder* holder = Holder::Create(gadget);
+    // An object of a class whose table comes before the gadgets' (the host's classes are registered first).
+    EXP_expression* expression = nullptr;
+    ASSERT_EQ(EXP_create_system_exp(part->GetTag(), "2", "mm", &expression), 0);
     std::string const good = File("good.vprt");
     Part::SavePart(*part, good);
+    auto const [holders, target] = TableAndColumn(good, "Velk::Test::Holder", 101);
     auto const [gadgets, parent] = TableAndColumn(good, "Velk::Test::Gadget", 2009);
     auto const [unused, count] = TableAndColumn(good, "Velk::Test::Gadget", 2001);
     auto const [also, items] = TableAndColumn(good, "Velk::Test::Gadget", 2015);
@@ -312,6 +394,11 @@ TEST_F(PartFile, EditedFilesAreRefusedAsDamaged)
     std::vector<Case> const cases = {
         {"reference to another class", "UPDATE " + gadgets + " SET " + parent + " = " + holderTag + gadgetRow,
          "Velk::Test::Holder where Velk::Test::Widget is required"},
+        {"reference to an object of another class staged before it",
+         "UPDATE " + gadgets + " SET " + parent + " = " + std::to_string(expression->GetTag()) + gadgetRow,
+         "Velk::EXP_expression where Velk::Test::Widget is required"},
+        {"tag stored twice", "UPDATE " + holders + " SET tag = " + std::to_string(gadget->GetTag()) + " WHERE tag = " + holderTag,
+         "is stored twice"},
         {"array reference to another class", "UPDATE " + gadgets + " SET " + items + " = x'" + LittleEndianHex(holder->GetTag()) +
                                                  "'" + gadgetRow,
          "m_items refers to tag"},
@@ -327,6 +414,7 @@ TEST_F(PartFile, EditedFilesAreRefusedAsDamaged)
     };
     (void)unused;
     (void)also;
+    (void)target;
     std::string const before = Snapshot();
     std::size_t const objects = OM::LiveObjectCount();
     for (Case const& c : cases) {
