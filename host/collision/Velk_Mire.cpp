@@ -96,10 +96,9 @@ struct Box {
     /// The half extent of this box turned by X's rotation R along each axis: |R| h.
     Vector3 PlacedHalf(Placement const& X) const { return X.linear().cwiseAbs() * (0.5 * (hi - lo)); }
     Vector3 Center() const { return 0.5 * (lo + hi); }
-    /// The tight box of a box of this Center placed by X, given its PlacedHalf at X.
-    static Box Placed(Placement const& X, Vector3 const& localCenter, Vector3 const& half)
+    /// The tight box about center with the given half extents.
+    static Box About(Vector3 const& center, Vector3 const& half)
     {
-        Vector3 const center = X * localCenter;
         Box result;
         result.lo = center - half;
         result.hi = center + half;
@@ -174,7 +173,9 @@ struct GeometryBox {
     Box local;
     Vector3 localCenter;  // local.Center()
     Box placed;
-    Vector3 half;  // local.PlacedHalf at the component's rotation when its halvesTurn was taken
+    // At the component's rotation when its halvesTurn was taken: local.PlacedHalf, and TurnedCenter.
+    Vector3 half;
+    Vector3 turnedCenter;
 };
 
 /// A component: the first line is what every evaluation of one of its pairs reads, the next two the
@@ -334,26 +335,52 @@ Placement ToPlacement(MIRE_TransformMatrix const& m)
     component.halvesTurn = component.turn - 1;
 }
 
-/// The placed boxes of the component for its stamp (the products inlined: this runs for every moved
-/// component of every step).
+/// The point c placed by X is X * c, which Eigen computes as the 4 x 4 matrix times (c, 1) column by
+/// column, each step a product added to the sum so far (pmadd is padd(pmul) without fused products):
+/// ((X(k, 0) c0 + X(k, 1) c1) + X(k, 2) c2) + X(k, 3) 1.0 in each row k, the translation times 1.0
+/// (itself) added last. This is that sum but for the translation: the rotation's part, kept while the
+/// rotation stays, to which the translation is added as the last term.
+Vector3 TurnedCenter(Placement const& X, Vector3 const& c)
+{
+    Eigen::Matrix4d const& m = X.matrix();
+    Vector3 turned;
+    for (int k = 0; k < 3; ++k)
+        turned(k) = (m(k, 0) * c(0) + m(k, 1) * c(1)) + m(k, 2) * c(2);
+    return turned;
+}
+
+/// The placed boxes of the component for its stamp (everything inlined: this runs for every moved
+/// component of every step). The boxes are accumulated in a local box and stored once: a read of a box
+/// just written in parts waits for the parts to land.
 [[gnu::flatten]] void PlaceBoxes(ComponentEntry& component)
 {
     if (!component.shapesKnown)
         KnowShapes(component);
     // While the component moves along, the rotation and so the placed half extents stay the same.
     bool const turned = component.halvesTurn != component.turn;
-    component.box = Box{};
+    Vector3 const translation = component.placement.translation();
+    Box box;
     for (GeometryBox& entry : component.geometryBoxes) {
         if (!entry.bvh) {
             entry.placed = Box{};
             continue;
         }
-        if (turned)
+        if (turned) {
             entry.half = entry.local.PlacedHalf(component.placement);
-        entry.placed = Box::Placed(component.placement, entry.localCenter, entry.half);
+            entry.turnedCenter = TurnedCenter(component.placement, entry.localCenter);
+        }
+#ifdef EIGEN_VECTORIZE_FMA
+        // Fused products: each row's sum is then not the rotation's part plus the translation.
+        Vector3 const center = component.placement * entry.localCenter;
+#else
+        Vector3 const center(translation(0) + entry.turnedCenter(0), translation(1) + entry.turnedCenter(1),
+                             translation(2) + entry.turnedCenter(2));
+#endif
+        entry.placed = Box::About(center, entry.half);
         if (!entry.placed.Empty())
-            component.box.Add(entry.placed);
+            box.Add(entry.placed);
     }
+    component.box = box;
     component.halvesTurn = component.turn;
     component.boxStamp = component.stamp;
 }
