@@ -115,12 +115,6 @@ bool IsReferenceKind(Kind k) { return k == Kind::Reference || k == Kind::LinkSet
 
 }  // namespace
 
-Registry& Registry::Get()
-{
-    static Registry registry;
-    return registry;
-}
-
 Registry::Registry()
 {
     m_classes.emplace_back();     // class id 0 is no class
@@ -242,10 +236,8 @@ void Registry::Unregister(int classId)
     m_dirty = true;
 }
 
-void Registry::Resolve()
+void Registry::ResolveChanged()
 {
-    if (!m_dirty)
-        return;
     m_dirty = false;
     ++m_resolutions;
     // Keep problems found at registration; those found here are found again on each resolution.

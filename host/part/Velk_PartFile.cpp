@@ -54,12 +54,17 @@ std::vector<PartFileHook>& LoadedHooks()
     return hooks;
 }
 
-/// One step of a save or load: where an injected failure strikes.
-void Step()
+[[noreturn, gnu::cold, gnu::noinline]] void InjectedFailure()
+{
+    ERROR_raise(__FILE__, __LINE__, PART_FILE_INJECTED_FAILURE, "Injected failure at step %d", g_steps);
+}
+
+/// One step of a save or load: where an injected failure strikes. Taken for every row and reference.
+inline void Step()
 {
     ++g_steps;
-    if (g_failAt > 0 && g_steps == g_failAt)
-        ERROR_raise(__FILE__, __LINE__, PART_FILE_INJECTED_FAILURE, "Injected failure at step %d", g_steps);
+    if (g_failAt > 0 && g_steps == g_failAt) [[unlikely]]
+        InjectedFailure();
 }
 
 class Database {
@@ -232,32 +237,32 @@ struct LoadContext {
     }
     /// Stored tag - soonFirst to the objects staged so far, kept while staging when their tags stay dense
     /// (as IndexStoredTags asks), so that a reference to an object staged before it is resolved at once.
-    /// soonComplete: every object staged is in it, each in its own place, so it is the dense index.
+    /// soonComplete: every object staged is in it, each in its own place, so it is the dense index and
+    /// byStoredTag is left empty; otherwise byStoredTag holds every object staged.
     std::vector<Object*> soon;
     tag_t soonFirst = 0;
     bool soonComplete = true;
+    /// Notes an object staged with its stored tag, after stagedBefore others.
     void NoteStaged(tag_t stored, Object* object, std::size_t stagedBefore)
     {
-        if (!soonComplete)
+        if (!soonComplete) {
+            byStoredTag.emplace_back(stored, object);
             return;
+        }
         std::size_t const span = 4 * stagedBefore + 1024;
         if (stagedBefore == 0) {
             soonFirst = stored;
         } else if (stored < soonFirst) {
             // The tables of the classes interleave in tag order: a later one may start below.
             std::size_t const shift = soonFirst - stored;
-            if (soon.size() + shift > span) {
-                soonComplete = false;
-                return;
-            }
+            if (soon.size() + shift > span)
+                return Incomplete(stored, object, false);
             soon.insert(soon.begin(), shift, nullptr);
             soonFirst = stored;
         }
         std::size_t const at = stored - soonFirst;
-        if (at > span) {
-            soonComplete = false;
-            return;
-        }
+        if (at > span)
+            return Incomplete(stored, object, false);
         if (at >= soon.size()) {
             soon.resize(at, nullptr);
             soon.push_back(object);
@@ -265,9 +270,20 @@ struct LoadContext {
             soon[at] = object;
         } else {
             // Stored twice: the check after staging reports it; nothing more is resolved early.
-            soonComplete = false;
-            soon.clear();
+            Incomplete(stored, object, true);
         }
+    }
+    /// The objects staged so far go to byStoredTag, with the one that does not fit; the objects in soon
+    /// stay found there unless a tag is stored twice.
+    void Incomplete(tag_t stored, Object* object, bool twice)
+    {
+        soonComplete = false;
+        for (std::size_t i = 0; i < soon.size(); ++i)
+            if (soon[i] != nullptr)
+                byStoredTag.emplace_back(static_cast<tag_t>(soonFirst + i), soon[i]);
+        byStoredTag.emplace_back(stored, object);
+        if (twice)
+            soon.clear();
     }
     Object* StagedSoFar(tag_t stored) const
     {
@@ -599,7 +615,8 @@ void KeepStored(LoadContext& context, Object* object, AttributeDef const& def, s
         // of the class required (anything else is left to that resolution, which also reports it).
         tag_t const stored = StoredTag(context, def, cell, type);
         Object* const target = stored == 0 ? nullptr : context.StagedSoFar(stored);
-        if (stored == 0 || (target != nullptr && (def.targetClassId == 0 || target->IsOfClass(def.targetClassId)))) {
+        if (stored == 0 || (target != nullptr && (def.targetClassId == 0 || Access::ClassId(target) == def.targetClassId ||
+                                                    target->IsOfClass(def.targetClassId)))) {
             Step();
             *static_cast<Object**>(member) = target;
             return;
@@ -635,7 +652,7 @@ Links LinksOf(ClassDef const& cls, Object* first)
     return links;
 }
 
-void Link(Object* object, ClassDef const& cls, Links const& links)
+inline void Link(Object* object, ClassDef const& cls, Links const& links)
 {
     if (!links.plain) {
         LinkBackRefs(object, cls);
@@ -1112,7 +1129,6 @@ PART_part* ReadPartFile(std::string const& path)
     // The counts come from the file: a damaged one must not make the reservation throw.
     std::size_t const expected = static_cast<std::size_t>(std::min<std::int64_t>(total, 1 << 24));
     staged.reserve(expected);
-    context.byStoredTag.reserve(expected);
     context.soon.reserve(expected);
     context.pending.reserve(static_cast<std::size_t>(std::min<std::int64_t>(references, 1 << 24)));
     context.storedTags.reserve(context.pending.capacity());  // at least one stored tag each
@@ -1145,8 +1161,7 @@ PART_part* ReadPartFile(std::string const& path)
                 Object* object = Construct(*entry.cls);
                 Access::Tag(object) = firstTag + static_cast<tag_t>(staged.size());
                 staged.push_back({object, static_cast<std::uint64_t>(sqlite3_column_int64(row, 1)), &entry});
-                context.NoteStaged(stored, object, context.byStoredTag.size());
-                context.byStoredTag.emplace_back(stored, object);
+                context.NoteStaged(stored, object, staged.size() - 1);
                 for (AttributeDef const* def : transientDefaults)
                     ApplyDefault(object, *def);
                 if (rows == 0) {

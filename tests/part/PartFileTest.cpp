@@ -296,12 +296,14 @@ TEST_F(PartFile, RepeatedLinkSetMembersLoadOnce)
 }
 
 // References load to their targets whether the target's row comes before or after the referencing one,
-// in the same table or another, whichever table starts lower in tag order; every loaded target knows its
-// referencers, in creation order, and their deletion rules act on them.
+// in the same table or another, whichever table starts lower in tag order, with the stored tags close or
+// far apart; every loaded target knows its referencers, in creation order, and their deletion rules act
+// on them.
 TEST_F(PartFile, ReferencesLoadToTheirTargetsWhateverTheRowOrder)
 {
-    for (bool holderFirst : {false, true}) {
-        SCOPED_TRACE(holderFirst ? "a holder made first" : "a gadget made first");
+    for (auto [holderFirst, gap] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::string(holderFirst ? "a holder made first" : "a gadget made first") +
+                     (gap ? ", thousands of tags unused between" : ""));
         part = FreshSession();
         if (holderFirst)
             Holder::Create(nullptr);
@@ -313,6 +315,13 @@ TEST_F(PartFile, ReferencesLoadToTheirTargetsWhateverTheRowOrder)
         };
         Gadget* g0 = gadget();
         Holder* h0 = Holder::Create(g0);      // to an older object of the other table
+        if (gap) {
+            std::vector<Gadget*> deleted;
+            for (int i = 0; i < 3000; ++i)
+                deleted.push_back(Gadget::Create(part->GetTag()));
+            for (Gadget* gone : deleted)
+                OM_delete_object(gone);
+        }
         gadget();
         Holder::Create(h0);                   // to an older object of its own table
         Holder::Create(g0);
@@ -322,6 +331,7 @@ TEST_F(PartFile, ReferencesLoadToTheirTargetsWhateverTheRowOrder)
         Holder* h3 = Holder::Create(nullptr);
         Gadget* g3 = gadget();
         OM::Pattern::SetReference(h3, Holder::m_targetAttId, static_cast<OM::Object*>(g3));  // forward, other table
+        g3->AddChild(g0);                     // a link set, resolved once every object is staged
         Holder::Create(g0);
         if (!holderFirst)
             Holder::Create(nullptr);
@@ -342,17 +352,19 @@ TEST_F(PartFile, ReferencesLoadToTheirTargetsWhateverTheRowOrder)
         OM::Object* const back0 = named("g0");
         ASSERT_NE(back0, nullptr);
         // g0's referencers, in creation order: h0, the holder after the one that refers to h0, g2 (its
-        // parent), the holder made after g3.
+        // parent), g3 (its child), the holder made after g3.
         std::vector<std::size_t> referencers;
         for (OM::Object* from : OM::AskReferencingObjects(back0))
             referencers.push_back(static_cast<std::size_t>(std::find(objects.begin(), objects.end(), from) - objects.begin()));
         std::size_t const shift = holderFirst ? 1 : 0;  // the part, then the first holder
-        EXPECT_EQ(referencers, (std::vector<std::size_t>{2 + shift, 5 + shift, 6 + shift, 9 + shift}));
-        // Deleting g0 deletes the holders that refer to it (and the one that refers to h0) and clears g2's parent.
+        EXPECT_EQ(referencers, (std::vector<std::size_t>{2 + shift, 5 + shift, 6 + shift, 8 + shift, 9 + shift}));
+        // Deleting g0 deletes the holders that refer to it (and the one that refers to h0), clears g2's
+        // parent and leaves g3 without children.
         std::size_t const live = OM::LiveObjectCount();
         OM_delete_object(back0);
         EXPECT_EQ(OM::LiveObjectCount(), live - 5);
         EXPECT_EQ(static_cast<Gadget*>(named("g2"))->GetParent(), nullptr);
+        EXPECT_TRUE(static_cast<Gadget*>(named("g3"))->GetChildren().empty());
         OM::ResetSession();
     }
 }
