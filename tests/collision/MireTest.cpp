@@ -195,6 +195,44 @@ TEST(Mire, BoxesFollowTurnsAndMovesAlongTheHeldRotation)
     }
 }
 
+// A turned body's box is the box of the placed product, to the last bit: a slab whose box ends exactly
+// where a cube's box begins is queried, the slab moved on by the smallest step is not; at several turns,
+// moving back and forth along each.
+TEST(Mire, BoxesOfTurnedBodiesAreThoseOfThePlacedProduct)
+{
+    ToolkitScope toolkit;
+    Body cube = MakeBody(1, Cube100());
+    Body slab = MakeBody(2, BoxMesh({0, -20, -50}, {10, 70, 50}));
+    Handle model = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(model.get(), slab.Component(), cube.Component(), 0.0);
+    double const infinity = std::numeric_limits<double>::infinity();
+    for (double const angle : {0.3, 0.7, 1.1, 1.9, 2.6, -0.4, -1.3, -2.2, 0.05, 3.0}) {
+        // The slab's box along x at x: its centre (5, 25, 0) placed, the placed product row by row with
+        // the translation added last, plus its half extents (5, 45, 50) turned.
+        auto slabHigh = [&](double x) {
+            MIRE_TransformMatrix const m = RotationZ(angle, x, 50, 50);
+            double const center = ((m[0] * 5.0 + m[1] * 25.0) + m[2] * 0.0) + m[3];
+            double const half = (std::fabs(m[0]) * 5.0 + std::fabs(m[1]) * 45.0) + std::fabs(m[2]) * 50.0;
+            return center + half;
+        };
+        // The slab left of the cube (which begins at 0): the last x whose box stays short of 0, the next.
+        double x = -slabHigh(0.0);
+        while (slabHigh(x) < 0.0)
+            x = std::nextafter(x, infinity);
+        while (slabHigh(x) >= 0.0)
+            x = std::nextafter(x, -infinity);
+        double const apart = x;
+        double const touching = std::nextafter(x, infinity);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (auto const [at, queries] : {std::pair{touching, 1L}, {apart, 0L}}) {
+                MIRE_ResetStatistics();
+                Step(model.get(), {{slab.Component(), RotationZ(angle, at, 50, 50)}});
+                EXPECT_EQ(MIRE_AskStatistics().collideQueries, queries) << "turned by " << angle << " at " << at;
+            }
+        }
+    }
+}
+
 // A component moved twice before one update takes the last placement, turned or not: whether it turns is
 // decided by the last placement against the held one.
 TEST(Mire, TheLastOfTwoMovesDecidesWhetherTheComponentTurns)
