@@ -486,27 +486,32 @@ std::string MatrixText(MIRE_TransformMatrix const& m)
     return text;
 }
 
-/// The bits in which the elements first to first + count of a and b differ: 0 when they are the same
-/// doubles bit for bit.
-inline std::uint64_t BitsApart(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b, std::size_t first,
-                               std::size_t count)
+/// The bits of two neighbouring elements of a matrix.
+using PairBits = std::uint64_t __attribute__((vector_size(16)));
+
+inline PairBits BitsAt(MIRE_TransformMatrix const& m, std::size_t first)
 {
-    std::uint64_t apart = 0;
-    for (std::size_t i = first; i < first + count; ++i)
-        apart |= std::bit_cast<std::uint64_t>(a[i]) ^ std::bit_cast<std::uint64_t>(b[i]);
-    return apart;
+    PairBits bits;
+    std::memcpy(&bits, &m.values[first], sizeof bits);
+    return bits;
 }
 
-/// Whether the rotations of a and b are the same doubles bit for bit.
-inline bool SameRotationBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
+/// Whether the rotations, and the last rows, of a and b are the same doubles bit for bit: the bits in
+/// which they differ, two elements at a time (the translations masked out).
+struct SameBits {
+    bool rotation;
+    bool lastRow;
+};
+
+inline SameBits CompareBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
 {
-    return (BitsApart(a, b, 0, 3) | BitsApart(a, b, 4, 3) | BitsApart(a, b, 8, 3)) == 0;
+    PairBits const first = {~std::uint64_t{0}, 0};
+    auto apart = [&](std::size_t at) { return BitsAt(a, at) ^ BitsAt(b, at); };
+    PairBits const rotation = apart(0) | (apart(2) & first) | apart(4) | (apart(6) & first) | apart(8) | (apart(10) & first);
+    PairBits const lastRow = apart(12) | apart(14);
+    return {(rotation[0] | rotation[1]) == 0, (lastRow[0] | lastRow[1]) == 0};
 }
 
-inline bool SameLastRowBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
-{
-    return BitsApart(a, b, 12, 4) == 0;
-}
 
 inline bool FiniteTranslation(MIRE_TransformMatrix const& m)
 {
@@ -517,7 +522,8 @@ inline bool FiniteTranslation(MIRE_TransformMatrix const& m)
 /// and a finite translation: then m is rigid too.
 inline bool RigidLike(MIRE_TransformMatrix const& m, MIRE_TransformMatrix const& checked)
 {
-    return SameRotationBits(m, checked) && SameLastRowBits(m, checked) && FiniteTranslation(m);
+    SameBits const same = CompareBits(m, checked);
+    return same.rotation && same.lastRow && FiniteTranslation(m);
 }
 
 [[gnu::noinline]] void ExpectRigid(MIRE_TransformMatrix const& m, const char* call)
@@ -761,19 +767,10 @@ double Separation(Pair const& pair, Mesh const* ma, Mesh const* mb)
     return std::max(result.min_distance, 0.0);
 }
 
-void Compute(Pair& pair)
+/// The rest of Compute for a pair whose components' boxes are within reach: the geometries' boxes,
+/// then the queries.
+[[gnu::noinline]] void ComputeWithinReach(Pair& pair, ComponentEntry const& a, ComponentEntry const& b)
 {
-    pair.colliding = false;
-    pair.distance = 0.0;
-    if (pair.a == pair.b)
-        return;
-    ComponentEntry& a = g_components[pair.a];
-    ComponentEntry& b = g_components[pair.b];
-    RefreshBoxes(a);
-    RefreshBoxes(b);
-    if (a.box.Empty() || b.box.Empty() || !WithinReach(a.box.Gap(b.box), pair.clearance))
-        return;
-
     struct Candidate {
         GeometryBox const* ga;
         GeometryBox const* gb;
@@ -818,6 +815,23 @@ void Compute(Pair& pair)
             pair.distance = nearest;
         }
     }
+}
+
+/// The pair's result at its components' placements. Most pairs of a step are apart: their box test is
+/// done inline.
+inline void Compute(Pair& pair)
+{
+    pair.colliding = false;
+    pair.distance = 0.0;
+    if (pair.a == pair.b)
+        return;
+    ComponentEntry& a = g_components[pair.a];
+    ComponentEntry& b = g_components[pair.b];
+    RefreshBoxes(a);
+    RefreshBoxes(b);
+    if (a.box.Empty() || b.box.Empty() || !WithinReach(a.box.Gap(b.box), pair.clearance))
+        return;
+    ComputeWithinReach(pair, a, b);
 }
 
 void Evaluate(Model& model)
@@ -1049,8 +1063,9 @@ void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix
     // A component mostly moves along or about an axis it has moved along before: a matrix with the
     // rotation and last row of the placement it holds (or of the one pending) needs only its translation
     // checked. (A pending move along the held placement has the held rotation and last row.)
-    bool const heldRotation = SameRotationBits(matrix, component.matrix);
-    bool const alongHeld = heldRotation && SameLastRowBits(matrix, component.matrix);
+    SameBits const same = CompareBits(matrix, component.matrix);
+    bool const heldRotation = same.rotation;
+    bool const alongHeld = same.rotation && same.lastRow;
     if (!(FiniteTranslation(matrix) && (alongHeld || (pending && !pending->alongHeld && RigidLike(matrix, pending->matrix)))))
         ExpectRigid(matrix, "MIRE_MoveLinearAbs");
     Move* move = pending;
