@@ -87,12 +87,9 @@ enum ObjectState : std::uint32_t { Staged = 0, Live = 1, Deleted = 2 };
 /// The registry and the session.
 class Registry {
 public:
-    /// Asked by nearly every object operation: defined here, so that asking costs no call.
-    static Registry& Get()
-    {
-        static Registry registry;
-        return registry;
-    }
+    /// Defined in the library, not here: the instance must be made, and so destroyed at exit, by the
+    /// library's code, after the modules whose registrations it outlives.
+    static Registry& Get();
 
     int Register(ClassRecord record);
     void Unregister(int classId);
@@ -142,12 +139,8 @@ private:
 /// sorts it by serial and drops the copy. Insertion is a vector append: no allocation per object.
 class Session {
 public:
-    /// Asked by nearly every object operation: defined here, so that asking costs no call.
-    static Session& Get()
-    {
-        static Session session;
-        return session;
-    }
+    /// Defined in the library, not here (see Registry::Get).
+    static Session& Get();
     /// The objects still alive when the process ends are freed without running any hook.
     ~Session() { Clear(); }
 

@@ -23,6 +23,12 @@ namespace Internal {
 
 // ---- the session ----------------------------------------------------------------------------------
 
+Session& Session::Get()
+{
+    static Session session;
+    return session;
+}
+
 inline void Session::List::Add(Object* object)
 {
     std::uint64_t const serial = Access::Serial(object);
