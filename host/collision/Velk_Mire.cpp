@@ -240,8 +240,10 @@ public:
             if (offset < chunk->bytes) {
                 if (offset % sizeof(MIRE_Object_s) != 0)
                     return nullptr;
-                MIRE_Object_s* record = chunk->records.get() + offset / sizeof(MIRE_Object_s);
-                return record->live ? record : nullptr;
+                // A handle is the address of its record: once it is known to be one of this chunk's, its
+                // fields are read through it (not through the chunk, which would make the read wait for
+                // the chunk's).
+                return handle->live ? handle : nullptr;
             }
         }
         return nullptr;
