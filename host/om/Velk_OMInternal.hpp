@@ -87,9 +87,10 @@ enum ObjectState : std::uint32_t { Staged = 0, Live = 1, Deleted = 2 };
 /// The registry and the session.
 class Registry {
 public:
-    /// Defined in the library, not here: the instance must be made, and so destroyed at exit, by the
-    /// library's code, after the modules whose registrations it outlives.
-    static Registry& Get();
+    /// The registry. It is made at the first call by the library's own code (Instance), so that it is
+    /// destroyed at exit after the modules whose registrations it outlives; later calls read the
+    /// address Instance left, without a call into the library.
+    static Registry& Get() { return s_instance != nullptr ? *s_instance : Instance(); }
 
     int Register(ClassRecord record);
     void Unregister(int classId);
@@ -118,6 +119,8 @@ public:
 
 private:
     Registry();
+    static Registry& Instance();
+    static Registry* s_instance;
     void ResolveChanged();
     int AddHostPlaceholder(const char* name, const char* parent, std::uint32_t flags);
 
@@ -139,8 +142,8 @@ private:
 /// sorts it by serial and drops the copy. Insertion is a vector append: no allocation per object.
 class Session {
 public:
-    /// Defined in the library, not here (see Registry::Get).
-    static Session& Get();
+    /// The session, made and then found as the registry is (Registry::Get).
+    static Session& Get() { return s_instance != nullptr ? *s_instance : Instance(); }
     /// The objects still alive when the process ends are freed without running any hook.
     ~Session() { Clear(); }
 
@@ -199,6 +202,8 @@ public:
     tag_t workPart = 0;
 
 private:
+    static Session& Instance();
+    static Session* s_instance;
     struct Entry {
         std::uint64_t serial;
         tag_t tag;

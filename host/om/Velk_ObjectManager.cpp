@@ -23,9 +23,12 @@ namespace Internal {
 
 // ---- the session ----------------------------------------------------------------------------------
 
-Session& Session::Get()
+Session* Session::s_instance = nullptr;
+
+Session& Session::Instance()
 {
     static Session session;
+    s_instance = &session;
     return session;
 }
 

@@ -115,9 +115,12 @@ bool IsReferenceKind(Kind k) { return k == Kind::Reference || k == Kind::LinkSet
 
 }  // namespace
 
-Registry& Registry::Get()
+Registry* Registry::s_instance = nullptr;
+
+Registry& Registry::Instance()
 {
     static Registry registry;
+    s_instance = &registry;
     return registry;
 }
 
