@@ -19,8 +19,8 @@
 //  4. A model's collision list may be out of date only when the model is dirty (its pairs or mode
 //     changed) or g_nextStamp moved since the list was made. Reading such a list walks the pairs again,
 //     computing those whose stamps are stale.
-//  5. A component with a pending placement has exactly one entry in g_moved, at its pendingAt; the
-//     entry of a component released before the update names no component.
+//  5. A component with a pending placement has exactly one entry among the first g_movedCount of
+//     g_moved, at its pendingAt; the entry of a component released before the update names no component.
 //  6. Every placement a component holds or has pending passed the rigidity check: its last row is
 //     0 0 0 1 by value (zeros of either sign).
 #include "collision/Velk_Mire.hpp"
@@ -96,10 +96,9 @@ struct Box {
     /// The half extent of this box turned by X's rotation R along each axis: |R| h.
     Vector3 PlacedHalf(Placement const& X) const { return X.linear().cwiseAbs() * (0.5 * (hi - lo)); }
     Vector3 Center() const { return 0.5 * (lo + hi); }
-    /// The tight box of a box of this Center placed by X, given its PlacedHalf at X.
-    static Box Placed(Placement const& X, Vector3 const& localCenter, Vector3 const& half)
+    /// The tight box about center with the given half extents.
+    static Box About(Vector3 const& center, Vector3 const& half)
     {
-        Vector3 const center = X * localCenter;
         Box result;
         result.lo = center - half;
         result.hi = center + half;
@@ -174,7 +173,9 @@ struct GeometryBox {
     Box local;
     Vector3 localCenter;  // local.Center()
     Box placed;
-    Vector3 half;  // local.PlacedHalf at the component's rotation when its halvesTurn was taken
+    // At the component's rotation when its halvesTurn was taken: local.PlacedHalf, and TurnedCenter.
+    Vector3 half;
+    Vector3 turnedCenter;
 };
 
 /// A component: the first line is what every evaluation of one of its pairs reads, the next two the
@@ -216,10 +217,12 @@ struct Model {
 
 /// A pending placement, taken at the next update.
 struct Move {
-    std::uint32_t component;  // kNoComponent when it was released before the update
-    // Whether the rotation has the bits of the placement the component holds (only an update changes
-    // that placement, so this holds until the update).
-    bool heldRotation;
+    std::uint32_t component = 0;  // kNoComponent when it was released before the update
+    // Whether the rotation, and the rotation and the last row, have the bits of the placement the
+    // component holds (only an update changes that placement, so this holds until the update). Along
+    // the held one, only the translation of matrix is written: the rest is the held placement's.
+    bool heldRotation = false;
+    bool alongHeld = false;
     MIRE_TransformMatrix matrix;
 };
 constexpr std::uint32_t kNoComponent = std::numeric_limits<std::uint32_t>::max();
@@ -237,8 +240,10 @@ public:
             if (offset < chunk->bytes) {
                 if (offset % sizeof(MIRE_Object_s) != 0)
                     return nullptr;
-                MIRE_Object_s* record = chunk->records.get() + offset / sizeof(MIRE_Object_s);
-                return record->live ? record : nullptr;
+                // A handle is the address of its record: once it is known to be one of this chunk's, its
+                // fields are read through it (not through the chunk, which would make the read wait for
+                // the chunk's).
+                return handle->live ? handle : nullptr;
             }
         }
         return nullptr;
@@ -300,7 +305,10 @@ std::unordered_set<MIRE_Facet_s const*> g_facetLists;
 // Shapes already built from a facet list. An entry goes when its list is released: a new list may
 // come back at the same address.
 std::unordered_map<MIRE_Facet_s const*, std::weak_ptr<Shape const>> g_shapes;
+// The pending moves are the first g_movedCount entries; the entries behind them are kept for later
+// moves, which then write only what they need.
 std::vector<Move> g_moved;
+std::size_t g_movedCount = 0;
 int g_initCount = 0;
 bool g_moveOpen = false;
 std::uint64_t g_nextStamp = 1;
@@ -334,26 +342,52 @@ Placement ToPlacement(MIRE_TransformMatrix const& m)
     component.halvesTurn = component.turn - 1;
 }
 
-/// The placed boxes of the component for its stamp (the products inlined: this runs for every moved
-/// component of every step).
+/// The point c placed by X is X * c, which Eigen computes as the 4 x 4 matrix times (c, 1) column by
+/// column, each step a product added to the sum so far (pmadd is padd(pmul) without fused products):
+/// ((X(k, 0) c0 + X(k, 1) c1) + X(k, 2) c2) + X(k, 3) 1.0 in each row k, the translation times 1.0
+/// (itself) added last. This is that sum but for the translation: the rotation's part, kept while the
+/// rotation stays, to which the translation is added as the last term.
+Vector3 TurnedCenter(Placement const& X, Vector3 const& c)
+{
+    Eigen::Matrix4d const& m = X.matrix();
+    Vector3 turned;
+    for (int k = 0; k < 3; ++k)
+        turned(k) = (m(k, 0) * c(0) + m(k, 1) * c(1)) + m(k, 2) * c(2);
+    return turned;
+}
+
+/// The placed boxes of the component for its stamp (everything inlined: this runs for every moved
+/// component of every step). The boxes are accumulated in a local box and stored once: a read of a box
+/// just written in parts waits for the parts to land.
 [[gnu::flatten]] void PlaceBoxes(ComponentEntry& component)
 {
     if (!component.shapesKnown)
         KnowShapes(component);
     // While the component moves along, the rotation and so the placed half extents stay the same.
     bool const turned = component.halvesTurn != component.turn;
-    component.box = Box{};
+    Vector3 const translation = component.placement.translation();
+    Box box;
     for (GeometryBox& entry : component.geometryBoxes) {
         if (!entry.bvh) {
             entry.placed = Box{};
             continue;
         }
-        if (turned)
+        if (turned) {
             entry.half = entry.local.PlacedHalf(component.placement);
-        entry.placed = Box::Placed(component.placement, entry.localCenter, entry.half);
+            entry.turnedCenter = TurnedCenter(component.placement, entry.localCenter);
+        }
+#ifdef EIGEN_VECTORIZE_FMA
+        // Fused products: each row's sum is then not the rotation's part plus the translation.
+        Vector3 const center = component.placement * entry.localCenter;
+#else
+        Vector3 const center(translation(0) + entry.turnedCenter(0), translation(1) + entry.turnedCenter(1),
+                             translation(2) + entry.turnedCenter(2));
+#endif
+        entry.placed = Box::About(center, entry.half);
         if (!entry.placed.Empty())
-            component.box.Add(entry.placed);
+            box.Add(entry.placed);
     }
+    component.box = box;
     component.halvesTurn = component.turn;
     component.boxStamp = component.stamp;
 }
@@ -454,27 +488,32 @@ std::string MatrixText(MIRE_TransformMatrix const& m)
     return text;
 }
 
-/// The bits in which the elements first to first + count of a and b differ: 0 when they are the same
-/// doubles bit for bit.
-inline std::uint64_t BitsApart(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b, std::size_t first,
-                               std::size_t count)
+/// The bits of two neighbouring elements of a matrix.
+using PairBits = std::uint64_t __attribute__((vector_size(16)));
+
+inline PairBits BitsAt(MIRE_TransformMatrix const& m, std::size_t first)
 {
-    std::uint64_t apart = 0;
-    for (std::size_t i = first; i < first + count; ++i)
-        apart |= std::bit_cast<std::uint64_t>(a[i]) ^ std::bit_cast<std::uint64_t>(b[i]);
-    return apart;
+    PairBits bits;
+    std::memcpy(&bits, &m.values[first], sizeof bits);
+    return bits;
 }
 
-/// Whether the rotations of a and b are the same doubles bit for bit.
-inline bool SameRotationBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
+/// Whether the rotations, and the last rows, of a and b are the same doubles bit for bit: the bits in
+/// which they differ, two elements at a time (the translations masked out).
+struct SameBits {
+    bool rotation;
+    bool lastRow;
+};
+
+inline SameBits CompareBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
 {
-    return (BitsApart(a, b, 0, 3) | BitsApart(a, b, 4, 3) | BitsApart(a, b, 8, 3)) == 0;
+    PairBits const first = {~std::uint64_t{0}, 0};
+    auto apart = [&](std::size_t at) { return BitsAt(a, at) ^ BitsAt(b, at); };
+    PairBits const rotation = apart(0) | (apart(2) & first) | apart(4) | (apart(6) & first) | apart(8) | (apart(10) & first);
+    PairBits const lastRow = apart(12) | apart(14);
+    return {(rotation[0] | rotation[1]) == 0, (lastRow[0] | lastRow[1]) == 0};
 }
 
-inline bool SameLastRowBits(MIRE_TransformMatrix const& a, MIRE_TransformMatrix const& b)
-{
-    return BitsApart(a, b, 12, 4) == 0;
-}
 
 inline bool FiniteTranslation(MIRE_TransformMatrix const& m)
 {
@@ -485,7 +524,8 @@ inline bool FiniteTranslation(MIRE_TransformMatrix const& m)
 /// and a finite translation: then m is rigid too.
 inline bool RigidLike(MIRE_TransformMatrix const& m, MIRE_TransformMatrix const& checked)
 {
-    return SameRotationBits(m, checked) && SameLastRowBits(m, checked) && FiniteTranslation(m);
+    SameBits const same = CompareBits(m, checked);
+    return same.rotation && same.lastRow && FiniteTranslation(m);
 }
 
 [[gnu::noinline]] void ExpectRigid(MIRE_TransformMatrix const& m, const char* call)
@@ -729,19 +769,10 @@ double Separation(Pair const& pair, Mesh const* ma, Mesh const* mb)
     return std::max(result.min_distance, 0.0);
 }
 
-void Compute(Pair& pair)
+/// The rest of Compute for a pair whose components' boxes are within reach: the geometries' boxes,
+/// then the queries.
+[[gnu::noinline]] void ComputeWithinReach(Pair& pair, ComponentEntry const& a, ComponentEntry const& b)
 {
-    pair.colliding = false;
-    pair.distance = 0.0;
-    if (pair.a == pair.b)
-        return;
-    ComponentEntry& a = g_components[pair.a];
-    ComponentEntry& b = g_components[pair.b];
-    RefreshBoxes(a);
-    RefreshBoxes(b);
-    if (a.box.Empty() || b.box.Empty() || !WithinReach(a.box.Gap(b.box), pair.clearance))
-        return;
-
     struct Candidate {
         GeometryBox const* ga;
         GeometryBox const* gb;
@@ -786,6 +817,23 @@ void Compute(Pair& pair)
             pair.distance = nearest;
         }
     }
+}
+
+/// The pair's result at its components' placements. Most pairs of a step are apart: their box test is
+/// done inline.
+inline void Compute(Pair& pair)
+{
+    pair.colliding = false;
+    pair.distance = 0.0;
+    if (pair.a == pair.b)
+        return;
+    ComponentEntry& a = g_components[pair.a];
+    ComponentEntry& b = g_components[pair.b];
+    RefreshBoxes(a);
+    RefreshBoxes(b);
+    if (a.box.Empty() || b.box.Empty() || !WithinReach(a.box.Gap(b.box), pair.clearance))
+        return;
+    ComputeWithinReach(pair, a, b);
 }
 
 void Evaluate(Model& model)
@@ -1016,30 +1064,44 @@ void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix
     Move* const pending = component.pendingAt >= 0 ? &g_moved[static_cast<std::size_t>(component.pendingAt)] : nullptr;
     // A component mostly moves along or about an axis it has moved along before: a matrix with the
     // rotation and last row of the placement it holds (or of the one pending) needs only its translation
-    // checked.
-    bool const heldRotation = SameRotationBits(matrix, component.matrix);
-    if (!(FiniteTranslation(matrix) && ((heldRotation && SameLastRowBits(matrix, component.matrix)) ||
-                                        (pending && RigidLike(matrix, pending->matrix)))))
+    // checked. (A pending move along the held placement has the held rotation and last row.)
+    SameBits const same = CompareBits(matrix, component.matrix);
+    bool const heldRotation = same.rotation;
+    bool const alongHeld = same.rotation && same.lastRow;
+    if (!(FiniteTranslation(matrix) && (alongHeld || (pending && !pending->alongHeld && RigidLike(matrix, pending->matrix)))))
         ExpectRigid(matrix, "MIRE_MoveLinearAbs");
-    if (pending) {
-        pending->heldRotation = heldRotation;
-        pending->matrix = matrix;
+    Move* move = pending;
+    if (move == nullptr) {
+        if (g_movedCount == g_moved.size())
+            g_moved.emplace_back();
+        component.pendingAt = static_cast<std::int32_t>(g_movedCount);
+        move = &g_moved[g_movedCount++];
+        move->component = index;
+    }
+    move->heldRotation = heldRotation;
+    move->alongHeld = alongHeld;
+    if (alongHeld) {
+        move->matrix[3] = matrix[3];
+        move->matrix[7] = matrix[7];
+        move->matrix[11] = matrix[11];
     } else {
-        component.pendingAt = static_cast<std::int32_t>(g_moved.size());
-        g_moved.push_back(Move{index, heldRotation, matrix});
+        move->matrix = matrix;
     }
 }
 
 void MIRE_Update()
 {
     ExpectMoveOpen("MIRE_Update");
-    for (Move const& move : g_moved) {
+    std::size_t const count = g_movedCount;
+    g_movedCount = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        Move const& move = g_moved[i];
         if (move.component == kNoComponent)
             continue;
         ComponentEntry& component = g_components[move.component];
         component.pendingAt = -1;
         MIRE_TransformMatrix const& m = move.matrix;
-        MIRE_TransformMatrix const& held = component.matrix;
+        MIRE_TransformMatrix& held = component.matrix;
         // A component placed where it already was (==, element by element) keeps its stamp, and its pairs
         // their results. Rotations of the same bits are equal (neither holds a NaN: both are rigid), and
         // so are the last rows of two rigid placements, so then only the translations are compared.
@@ -1048,7 +1110,13 @@ void MIRE_Update()
             continue;
         // A move along an axis changes the translation only: the rotation is copied when it changed.
         // (The placement is read from the move, not from the copy just written: the same doubles.)
-        component.matrix = m;
+        if (move.alongHeld) {
+            held[3] = m[3];
+            held[7] = m[7];
+            held[11] = m[11];
+        } else {
+            held = m;
+        }
         if (turned) {
             component.placement = ToPlacement(m);
             ++component.turn;
@@ -1063,7 +1131,6 @@ void MIRE_Update()
         }
         Touch(component);
     }
-    g_moved.clear();
 }
 
 void MIRE_EndMove()

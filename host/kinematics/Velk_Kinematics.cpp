@@ -909,8 +909,12 @@ struct Chain {
 
         void KnowFramed(Math::TransformMatrix const& parent)
         {
-            if (framedKnown)
-                return;
+            if (!framedKnown)
+                ComposeFramed(parent);
+        }
+
+        [[gnu::noinline]] void ComposeFramed(Math::TransformMatrix const& parent)
+        {
             framed = parent * move.frames.frame;
             framedFinite = Math::IsFinite(framed);
             if (framedFinite) {

@@ -87,12 +87,9 @@ enum ObjectState : std::uint32_t { Staged = 0, Live = 1, Deleted = 2 };
 /// The registry and the session.
 class Registry {
 public:
-    /// Asked by nearly every object operation: defined here, so that asking costs no call.
-    static Registry& Get()
-    {
-        static Registry registry;
-        return registry;
-    }
+    /// Defined in the library, not here: the instance must be made, and so destroyed at exit, by the
+    /// library's code, after the modules whose registrations it outlives.
+    static Registry& Get();
 
     int Register(ClassRecord record);
     void Unregister(int classId);
@@ -112,6 +109,8 @@ public:
     /// Moves on each time the class tree is worked out again (a class registered or destroyed since):
     /// what was derived from it before may be wrong.
     std::uint64_t Resolutions() const { return m_resolutions; }
+    /// Whether registrations changed since the class tree was last worked out (Resolve).
+    bool Dirty() const { return m_dirty; }
     std::vector<std::string> const& Problems() { Resolve(); return m_problems; }
     std::vector<ClassDef>& Classes() { return m_classes; }
     /// Marks the class of that name and its subclasses as watched in the group (WatchChanges).
@@ -140,12 +139,8 @@ private:
 /// sorts it by serial and drops the copy. Insertion is a vector append: no allocation per object.
 class Session {
 public:
-    /// Asked by nearly every object operation: defined here, so that asking costs no call.
-    static Session& Get()
-    {
-        static Session session;
-        return session;
-    }
+    /// Defined in the library, not here (see Registry::Get).
+    static Session& Get();
     /// The objects still alive when the process ends are freed without running any hook.
     ~Session() { Clear(); }
 
@@ -193,8 +188,9 @@ public:
     /// to another part, else for a write of that attribute.
     void NoteChange(Object const* object, AttributeId attribute)
     {
-        if (!m_watches.empty())
-            NoteInWatches(object, attribute);
+        if (m_watches.empty() || FollowedByNoWatch(object->GetOMClassId()))
+            return;
+        NoteInWatches(object, attribute);
     }
 
     /// Tags of objects whose header flag 4 is set, cleared when a new undo step begins.
@@ -226,6 +222,16 @@ private:
     void Gather(List& list, Member member, Keep keep, std::vector<Object*>& out) const;
 
     void NoteInWatches(Object const* object, AttributeId attribute);
+    /// Whether the class's watch mask, worked out for the current watches and class tree, is known to be
+    /// empty: then NoteInWatches would note nothing.
+    bool FollowedByNoWatch(int classId) const
+    {
+        Registry const& registry = Registry::Get();
+        auto const index = static_cast<std::size_t>(classId);
+        return classId >= 0 && m_watches.size() < 64 && !registry.Dirty() &&
+               m_watchMasksResolution == registry.Resolutions() && index < m_watchMasks.size() &&
+               m_watchMasks[index] == 0;
+    }
     /// Moves the order stamp on for an object entering a part other than as the newest of the session.
     void NoteEntry(Object* object);
 

@@ -23,6 +23,12 @@ namespace Internal {
 
 // ---- the session ----------------------------------------------------------------------------------
 
+Session& Session::Get()
+{
+    static Session session;
+    return session;
+}
+
 inline void Session::List::Add(Object* object)
 {
     std::uint64_t const serial = Access::Serial(object);
@@ -74,14 +80,18 @@ void Session::Gather(List& list, Member member, Keep keep, std::vector<Object*>&
 
 void Session::Leave(tag_t part)
 {
-    auto found = m_parts.find(part);
-    if (found == m_parts.end())
-        return;
-    List& list = found->second;
+    List* cached = m_cachedList != nullptr && m_cachedPart == part ? m_cachedList : nullptr;
+    if (cached == nullptr) {
+        auto const found = m_parts.find(part);
+        if (found == m_parts.end())
+            return;
+        cached = &found->second;
+    }
+    List& list = *cached;
     if (--list.live == 0) {
         if (m_cachedList == &list)
             m_cachedList = nullptr;
-        m_parts.erase(found);
+        m_parts.erase(part);
     } else if (list.entries.size() > 2 * list.live + 64) {
         Compact(list, [part](Object* o) { return Access::Part(o) == part; });
     }

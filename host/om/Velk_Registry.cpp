@@ -115,6 +115,12 @@ bool IsReferenceKind(Kind k) { return k == Kind::Reference || k == Kind::LinkSet
 
 }  // namespace
 
+Registry& Registry::Get()
+{
+    static Registry registry;
+    return registry;
+}
+
 Registry::Registry()
 {
     m_classes.emplace_back();     // class id 0 is no class

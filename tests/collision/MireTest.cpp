@@ -157,16 +157,21 @@ TEST(Mire, RotationFollowsTheRowMajorPlacement)
             << "angle " << angle;
 }
 
+// A cube at the identity below a block: the pair of one model.
+struct CubeBelowBlock {
+    Body cube = MakeBody(1, Cube100());
+    Body block = MakeBody(2, BoxMesh({0, 130, 0}, {100, 230, 100}));
+    Handle model = Hold(MIRE_CreateCollModel());
+    CubeBelowBlock() { MIRE_AddCollisionPair(model.get(), cube.Component(), block.Component(), 0.0); }
+};
+
 // A cube turned by 45 degrees about z reaches 141 up in y, the cube at the identity 100: the block
 // above at 130 is reached by the turned cube only. Turns and moves along the held rotation follow each
 // other, read or not in between.
 TEST(Mire, BoxesFollowTurnsAndMovesAlongTheHeldRotation)
 {
     ToolkitScope toolkit;
-    Body cube = MakeBody(1, Cube100());
-    Body block = MakeBody(2, BoxMesh({0, 130, 0}, {100, 230, 100}));
-    Handle model = Hold(MIRE_CreateCollModel());
-    MIRE_AddCollisionPair(model.get(), cube.Component(), block.Component(), 0.0);
+    CubeBelowBlock scene;
     struct Case {
         const char* what;
         std::vector<MIRE_TransformMatrix> unread;  // moves in steps whose list is not read
@@ -187,11 +192,49 @@ TEST(Mire, BoxesFollowTurnsAndMovesAlongTheHeldRotation)
     for (Case const& c : cases) {
         for (MIRE_TransformMatrix const& unread : c.unread) {
             MIRE_StartMove();
-            MIRE_MoveLinearAbs(cube.Component(), unread);
+            MIRE_MoveLinearAbs(scene.cube.Component(), unread);
             MIRE_Update();
             MIRE_EndMove();
         }
-        EXPECT_EQ(Step(model.get(), {{cube.Component(), c.placement}}).size(), c.count) << c.what;
+        EXPECT_EQ(Step(scene.model.get(), {{scene.cube.Component(), c.placement}}).size(), c.count) << c.what;
+    }
+}
+
+// A turned body's box is the box of the placed product, to the last bit: a slab whose box ends exactly
+// where a cube's box begins is queried, the slab moved on by the smallest step is not; at several turns,
+// moving back and forth along each.
+TEST(Mire, BoxesOfTurnedBodiesAreThoseOfThePlacedProduct)
+{
+    ToolkitScope toolkit;
+    Body cube = MakeBody(1, Cube100());
+    Body slab = MakeBody(2, BoxMesh({0, -20, -50}, {10, 70, 50}));
+    Handle model = Hold(MIRE_CreateCollModel());
+    MIRE_AddCollisionPair(model.get(), slab.Component(), cube.Component(), 0.0);
+    double const infinity = std::numeric_limits<double>::infinity();
+    for (double const angle : {0.3, 0.7, 1.1, 1.9, 2.6, -0.4, -1.3, -2.2, 0.05, 3.0}) {
+        // The slab's box along x at x: its centre (5, 25, 0) placed, the placed product row by row with
+        // the translation added last, plus its half extents (5, 45, 50) turned.
+        auto slabHigh = [&](double x) {
+            MIRE_TransformMatrix const m = RotationZ(angle, x, 50, 50);
+            double const center = ((m[0] * 5.0 + m[1] * 25.0) + m[2] * 0.0) + m[3];
+            double const half = (std::fabs(m[0]) * 5.0 + std::fabs(m[1]) * 45.0) + std::fabs(m[2]) * 50.0;
+            return center + half;
+        };
+        // The slab left of the cube (which begins at 0): the last x whose box stays short of 0, the next.
+        double x = -slabHigh(0.0);
+        while (slabHigh(x) < 0.0)
+            x = std::nextafter(x, infinity);
+        while (slabHigh(x) >= 0.0)
+            x = std::nextafter(x, -infinity);
+        double const apart = x;
+        double const touching = std::nextafter(x, infinity);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (auto const& [at, queries] : {std::pair{touching, 1L}, {apart, 0L}}) {
+                MIRE_ResetStatistics();
+                Step(model.get(), {{slab.Component(), RotationZ(angle, at, 50, 50)}});
+                EXPECT_EQ(MIRE_AskStatistics().collideQueries, queries) << "turned by " << angle << " at " << at;
+            }
+        }
     }
 }
 
@@ -200,10 +243,7 @@ TEST(Mire, BoxesFollowTurnsAndMovesAlongTheHeldRotation)
 TEST(Mire, TheLastOfTwoMovesDecidesWhetherTheComponentTurns)
 {
     ToolkitScope toolkit;
-    Body cube = MakeBody(1, Cube100());
-    Body block = MakeBody(2, BoxMesh({0, 130, 0}, {100, 230, 100}));
-    Handle model = Hold(MIRE_CreateCollModel());
-    MIRE_AddCollisionPair(model.get(), cube.Component(), block.Component(), 0.0);
+    CubeBelowBlock scene;
     struct Case {
         const char* what;
         MIRE_TransformMatrix first;
@@ -220,16 +260,16 @@ TEST(Mire, TheLastOfTwoMovesDecidesWhetherTheComponentTurns)
     };
     MIRE_TransformMatrix held = Translation(0, 0, 0);
     for (Case const& c : cases) {
-        Step(model.get(), {{cube.Component(), held}});
+        Step(scene.model.get(), {{scene.cube.Component(), held}});
         MIRE_StartMove();
-        MIRE_MoveLinearAbs(cube.Component(), c.first);
-        MIRE_MoveLinearAbs(cube.Component(), c.last);
+        MIRE_MoveLinearAbs(scene.cube.Component(), c.first);
+        MIRE_MoveLinearAbs(scene.cube.Component(), c.last);
         MIRE_Update();
-        EXPECT_EQ(ReadCollisions(model.get()).size(), c.count) << c.what;
+        EXPECT_EQ(ReadCollisions(scene.model.get()).size(), c.count) << c.what;
         MIRE_EndMove();
         // Read again after a step that moves the block away and back: the cube holds the last placement.
-        Step(model.get(), {{block.Component(), Translation(0, 1000, 0)}});
-        EXPECT_EQ(Step(model.get(), {{block.Component(), Translation(0, 0, 0)}}).size(), c.count) << c.what;
+        Step(scene.model.get(), {{scene.block.Component(), Translation(0, 1000, 0)}});
+        EXPECT_EQ(Step(scene.model.get(), {{scene.block.Component(), Translation(0, 0, 0)}}).size(), c.count) << c.what;
         held = c.last;
     }
 }

@@ -528,6 +528,46 @@ TEST_F(ObjectManager, EachWatchGroupsStampMovesOnlyWithItsOwnClasses)
 
 // A change watch of a class notes the arrivals, writes and departures of its subclasses' objects, asked
 // again and again, and none of another class's.
+// Objects of a class no watch follows are passed over quickly once that is known; a watch made later,
+// or ended, changes what is followed from the next change on.
+TEST_F(ObjectManager, ChangeWatchMadeOrEndedLaterFollowsAClassPassedOverBefore)
+{
+    OM::ChangeWatch widgets(WidgetClassId, {Gadget::m_parentAttId});
+    std::vector<tag_t> tags;
+    widgets.Take(tags);
+    auto churn = [&] {
+        Holder* holder = Holder::Create(part);
+        OM::SetReferencedObject(holder, Holder::m_targetAttId, holder);
+        tag_t const tag = holder->GetTag();
+        OM_delete_object(holder);
+        return tag;
+    };
+    for (int round = 0; round < 3; ++round)
+        churn();
+    EXPECT_TRUE(widgets.Take(tags));
+    EXPECT_TRUE(tags.empty());
+
+    std::vector<tag_t> expected;
+    {
+        OM::ChangeWatch holders(HolderClassId, {Holder::m_targetAttId});
+        holders.Take(tags);
+        for (int round = 0; round < 3; ++round) {
+            tag_t const tag = churn();  // arrival, the target set at creation and again, departure
+            expected.insert(expected.end(), {tag, tag, tag, tag});
+        }
+        EXPECT_TRUE(holders.Take(tags));
+        EXPECT_EQ(tags, expected);
+        EXPECT_TRUE(widgets.Take(tags));
+        EXPECT_TRUE(tags.empty());
+    }
+    // With the holders' watch gone, a widget's changes still reach the widgets' watch.
+    churn();
+    Gadget* gadget = Gadget::Create(part->GetTag());
+    OM::SetReferencedObject(gadget, Gadget::m_parentAttId, gadget);
+    EXPECT_TRUE(widgets.Take(tags));
+    EXPECT_EQ(tags, (std::vector<tag_t>{gadget->GetTag(), gadget->GetTag()}));
+}
+
 TEST_F(ObjectManager, ChangeWatchNotesItsSubclassesOnly)
 {
     OM::ChangeWatch watch(WidgetClassId, {Gadget::m_parentAttId});

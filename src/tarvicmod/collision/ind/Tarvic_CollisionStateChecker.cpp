@@ -123,14 +123,17 @@ void CollisionStateChecker::Reset()
     engine->ResetFacetModel();
 }
 
-void CollisionStateChecker::DropCrashes(std::vector<CollisionCrash*> const& crashes)
+void CollisionStateChecker::DropCrashes(std::vector<OM::Object*> const& crashes)
 {
     // Crashes are records of one step that nobody else keeps, unless an analyzer refers to one.
     std::vector<tag_t> tags;
-    for (CollisionCrash const* crash : crashes)
-        tags.push_back(crash->GetTag());
+    tags.reserve(crashes.size());
+    for (OM::Object const* crash : crashes)
+        tags.push_back(crash->GetOMTag());
+    // A deletion may take others with it: each crash is found again by its tag. Tags are never given
+    // twice, so a tag that still finds an object finds that crash.
     for (tag_t tag : tags) {
-        auto* crash = dynamic_cast<CollisionCrash*>(OM::TagToPointer(tag));
+        OM::Object* crash = OM::TagToPointer(tag);
         if (crash != nullptr && OM::AskReferencingObjects(crash).empty())
             OM_delete_object(crash);
     }
@@ -138,14 +141,14 @@ void CollisionStateChecker::DropCrashes(std::vector<CollisionCrash*> const& cras
 
 void CollisionStateChecker::ClearCollisionCrashes()
 {
-    std::vector<CollisionCrash*> const crashes = GetCollisionCrashes();
+    std::vector<OM::Object*> const crashes = m_collisionCrashes.members();
     OM_remove_all_links(this, m_collisionCrashesAttId);
     DropCrashes(crashes);
 }
 
 void CollisionStateChecker::ClearOldCollisionCrashes()
 {
-    std::vector<CollisionCrash*> const crashes = GetOldCollisionCrashes();
+    std::vector<OM::Object*> const crashes = m_oldCollisionCrashes.members();
     OM_remove_all_links(this, m_oldCollisionCrashesAttId);
     DropCrashes(crashes);
 }
@@ -156,9 +159,10 @@ void CollisionStateChecker::UpdateCrashes(KinematicModel const& model)
     if (ERROR_NEVER(engine == nullptr))
         return;
     ClearOldCollisionCrashes();
-    std::vector<CollisionCrash*> const old = GetCollisionCrashes();
+    std::vector<OM::Object*> const oldMembers = m_collisionCrashes.members();
     OM_remove_all_links(this, m_collisionCrashesAttId);
-    OM_add_links(this, m_oldCollisionCrashesAttId, {old.begin(), old.end()});
+    OM_add_links(this, m_oldCollisionCrashesAttId, oldMembers);
+    std::vector<CollisionCrash*> const old = GetOldCollisionCrashes();
     std::vector<CollisionCrash*> const crashes = engine->ComputeCrashes(model);
     OM_add_links(this, m_collisionCrashesAttId, {crashes.begin(), crashes.end()});
     // The flag is a step's state, not an edit: written without undo, like the crashes' matrices.

@@ -72,7 +72,7 @@ public:
 private:
     friend class CollisionStateCheckerFactory;
     void SetCollisionEngine(CollisionEngine* engine);
-    void DropCrashes(std::vector<CollisionCrash*> const& crashes);
+    void DropCrashes(std::vector<OM::Object*> const& crashes);
 
     OM::Object* m_collisionEngine = nullptr;
     OM::LinkSet m_collisionCrashes;

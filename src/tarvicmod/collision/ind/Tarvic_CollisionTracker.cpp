@@ -123,7 +123,10 @@ void CollisionTracker::MoveFacetObject(Math::TransformMatrix matrix)
     if (component == nullptr)
         return;
     CollisionTracker_NU& state = om_non_undoable_atts;
-    if (state.m_placedGeneration == state.m_generation && matrix == state.m_placedAt)
+    // The same as matrix == m_placedAt, asked about the origin first: a move differs there mostly.
+    Math::TransformMatrix const& placed = state.m_placedAt;
+    if (state.m_placedGeneration == state.m_generation && matrix.values[3] == placed.values[3] &&
+        matrix.values[7] == placed.values[7] && matrix.values[11] == placed.values[11] && matrix == placed)
         return;
     MIRE_MoveLinearAbs(component, matrix);
     state.m_placedGeneration = state.m_generation;

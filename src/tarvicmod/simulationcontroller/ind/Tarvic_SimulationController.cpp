@@ -421,7 +421,10 @@ template <class Keep>
 ISimulationController::AxesValues SimulationController::CollectAxesValues(Keep&& keep) const
 {
     AxesValues values;
-    AxisValueTable table;
+    // The table of the last call lends its storage (taken out, so that a call inside this one finds none
+    // and makes its own).
+    static AxisValueTable kept;
+    AxisValueTable table = std::move(kept);
     FillCurrentAxesValues(table);
     // Names whose value came from a disabled axis so far: a later enabled axis with the name replaces it.
     std::unordered_set<double const*> fromDisabled;
@@ -438,6 +441,7 @@ ISimulationController::AxesValues SimulationController::CollectAxesValues(Keep&&
             entry->second = table.values[k];
         }
     }
+    kept = std::move(table);
     return values;
 }
 
