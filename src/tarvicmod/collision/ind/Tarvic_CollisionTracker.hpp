@@ -35,10 +35,10 @@ public:
     VELK_OM_ATTRIBUTE_ID(m_transformMatrix);
     VELK_OM_ATTRIBUTE_ID(m_valid);
 
+    /// What a step's move reads and writes (the component, the generations, the placement handed on)
+    /// comes first, so that it lies together behind the tracker's transform matrix.
     struct CollisionTracker_NU : OM::NonUndoableAttributesBase {
         MireHandle m_facetObjectHandle;
-        std::vector<FacetHolder> m_facetGeometryHandles;
-        std::vector<MireHandle> m_geometryObjectHandles;
         /// Counts the components this tracker has made: an engine that paired an older one knows that
         /// its toolkit pairs are gone.
         unsigned m_generation = 0;
@@ -49,6 +49,8 @@ public:
         /// nothing there.
         unsigned m_placedGeneration = 0;
         Math::TransformMatrix m_placedAt;
+        std::vector<FacetHolder> m_facetGeometryHandles;
+        std::vector<MireHandle> m_geometryObjectHandles;
     };
 
     /// Faces the geometry afresh at the tolerance: a new component with this tracker's id, at the
