@@ -942,6 +942,11 @@ struct Chain {
                 if (framedFinite && PlaceAlong(static_cast<std::size_t>(axis), along, placed))
                     return;
             }
+            PlaceFully(parent, placed);
+        }
+
+        [[gnu::noinline]] void PlaceFully(Math::TransformMatrix const& parent, Math::TransformMatrix& placed)
+        {
             placedHoldsColumns = false;
             placed = Placed(parent);
         }
@@ -1051,6 +1056,15 @@ QV_KIM_structure_cache<QV_KIM_component const*, Chain>& Chains()
     return chains;
 }
 
+/// The component's chain in the table, built when new.
+[[gnu::noinline]] Chain& ChainOf(QV_KIM_component const* component)
+{
+    Chain& chain = Chains().At(component);
+    if (!chain.built)
+        chain.Build(component);
+    return chain;
+}
+
 }  // namespace
 
 Math::TransformMatrix QV_KIM_component::ComputePlacement() const
@@ -1065,12 +1079,10 @@ Math::TransformMatrix QV_KIM_component::ComputePlacement() const
     };
     static LastChain last;
     std::uint64_t const stamp = QV_KIM_ask_structure_stamp();
-    if (last.component != this || last.stamp != stamp)
-        last = {this, stamp, &Chains().At(this)};
-    Chain& chain = *last.chain;
-    if (!chain.built)
-        chain.Build(this);
-    return chain.Compose();
+    if (last.component != this || last.stamp != stamp) [[unlikely]] {
+        last = {this, stamp, &ChainOf(this)};
+    }
+    return last.chain->Compose();
 }
 
 void QV_KIM_component::TraverseWithPlacements(QV_KIM_placement_callback callback, void* context)

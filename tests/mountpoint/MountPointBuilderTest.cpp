@@ -15,6 +15,7 @@
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPoint.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilder.hpp"
 #include "tarvicmod/mountpoint/ind/Tarvic_MountPointBuilderListBuilder.hpp"
+#include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/tvcbase/ind/Tarvic_Operation.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
 #include "undo/Velk_Undo.hpp"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace Velk::Test {
@@ -397,5 +399,58 @@ TEST_F(MountPointBuilderTest, MountabilityFollowsChangesBetweenQuestions)
     EXPECT_TRUE(builder->MountGeometry(plate));
     builder->commit();
     EXPECT_TRUE(Component("OP10_UD")->HasDirectlyMountedGeometry(plate));
+    builder->destroy();
+}
+
+// A body held by two components counts as held by the first of them in traversal order: it may be
+// mounted when that one is not the machine's (the sample's machine components all come before its
+// tooling), and a commit takes it off that one only.
+TEST_F(MountPointBuilderTest, ABodyOfTwoHoldersBelongsToTheFirstInTraversalOrder)
+{
+    KinematicModel* const model = SimulationSetup::GetInstance(*owner)->GetKinematicModel();
+    std::vector<KinematicComponent*> order;
+    model->TraverseOnly([&](KinematicComponent* component) {
+        order.push_back(component);
+        return false;
+    });
+    auto before = [&](KinematicComponent const* a, KinematicComponent const* b) {
+        return std::find(order.begin(), order.end(), a) < std::find(order.begin(), order.end(), b);
+    };
+    std::vector<std::string> const machine{"OP10_SLIDE", "OP20_SLIDE"}, tooling{"TRANSFER", "TRANSFER_STATION"};
+    struct Pad {
+        tag_t body;
+        KinematicComponent *first, *second;
+        bool mountable;
+    };
+    std::vector<Pad> pads;
+    auto addPad = [&](std::string const& a, std::string const& b) {
+        auto isTooling = [&](std::string const& name) { return std::count(tooling.begin(), tooling.end(), name) != 0; };
+        KinematicComponent* const one = Component(a);
+        KinematicComponent* const other = Component(b);
+        tag_t const body = Velk::Test::AddBox(*owner, {50.0 * static_cast<double>(pads.size()), 0, 3000}, 10.0,
+                                              "pad" + std::to_string(pads.size()));
+        ASSERT_TRUE(one->AddGeometry(body));
+        ASSERT_TRUE(other->AddGeometry(body));
+        bool const oneFirst = before(one, other);
+        pads.push_back({body, oneFirst ? one : other, oneFirst ? other : one, isTooling(oneFirst ? a : b)});
+    };
+    for (std::string const& m : machine)
+        for (std::string const& t : tooling) {
+            addPad(m, t);
+            addPad(t, m);
+        }
+    addPad(tooling[0], tooling[1]);
+    addPad(tooling[1], tooling[0]);
+
+    MountPointBuilder* builder = MountPointBuilderFactory::FromObject(owner, upperDie);
+    for (Pad const& pad : pads)
+        EXPECT_EQ(builder->MountGeometry(pad.body), pad.mountable) << pad.body;
+    builder->commit();
+    KinematicComponent* const die = Component("OP10_UD");
+    for (Pad const& pad : pads) {
+        EXPECT_EQ(die->HasDirectlyMountedGeometry(pad.body), pad.mountable) << pad.body;
+        EXPECT_EQ(pad.first->HasDirectlyMountedGeometry(pad.body), !pad.mountable) << pad.body;
+        EXPECT_TRUE(pad.second->HasDirectlyMountedGeometry(pad.body)) << pad.body;
+    }
     builder->destroy();
 }

@@ -15,9 +15,10 @@
 #include "tarvicmod/utilities/ind/Tarvic_UtilObjectQueries.hpp"
 #include "update/Velk_Update.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
-#include <unordered_map>
+#include <vector>
 
 namespace Velk::Tarvic {
 
@@ -100,24 +101,38 @@ public:
     /// The component below the root last asked for that holds the body (FindComponentOfGeometry).
     QV_KIM_component* HolderOf(tag_t body) const
     {
-        auto const found = m_holderOf.find(body);
-        return found == m_holderOf.end()
+        auto const found = std::lower_bound(m_holderOf.begin(), m_holderOf.end(), Holding{body, 0}, ByBody);
+        return found == m_holderOf.end() || found->body != body
                    ? nullptr
-                   : static_cast<QV_KIM_component*>(OM::TagToTypedPointer(found->second, QV_KIM_componentClassId));
+                   : static_cast<QV_KIM_component*>(OM::TagToTypedPointer(found->holder, QV_KIM_componentClassId));
     }
 
 private:
+    struct Holding {
+        tag_t body;
+        tag_t holder;
+    };
+    static bool ByBody(Holding const& a, Holding const& b) { return a.body < b.body; }
+
     void Build(PART_part const* part)
     {
+        // One array, not a node per body: the index outlives the session it was made in, and nodes
+        // spread among that session's objects would split up the memory the next session makes its
+        // objects in.
         m_holderOf.clear();
         QV_KIM_component* const root = Util::FindRootKimComp(part);
         if (root != nullptr)
             root->ForEach([&](QV_KIM_component* component) {
                 for (int i = 0; i < component->AskGeometryCount(); ++i)
                     if (tag_t const body = component->AskGeometry(i); body != 0)
-                        m_holderOf.emplace(body, component->GetOMTag());
+                        m_holderOf.push_back({body, component->GetOMTag()});
                 return false;
             });
+        // By body, the first holder in traversal order first; that one is kept.
+        std::stable_sort(m_holderOf.begin(), m_holderOf.end(), ByBody);
+        m_holderOf.erase(std::unique(m_holderOf.begin(), m_holderOf.end(),
+                                     [](Holding const& a, Holding const& b) { return a.body == b.body; }),
+                         m_holderOf.end());
         m_root = root ? root->GetOMTag() : 0;
         m_part = part->GetOMTag();
         m_stamp = QV_KIM_ask_structure_stamp();
@@ -128,7 +143,7 @@ private:
     std::uint64_t m_stamp = 0;
     tag_t m_part = 0;
     tag_t m_root = 0;
-    std::unordered_map<tag_t, tag_t> m_holderOf;  // first holder in traversal order
+    std::vector<Holding> m_holderOf;  // by body, each with its first holder in traversal order
 };
 
 }  // namespace
@@ -351,19 +366,25 @@ tag_t MountPointBuilder::commit()
     if (ERROR_NEVER(nullptr == model))
         return 0;
 
-    // Copies: the loops below may not change what they walk, and a cache is null only after destroy.
-    GeometryCache const mounted = m_mountedGeometryCache ? *m_mountedGeometryCache : GeometryCache{};
-    GeometryCache const unmounted = m_unmountedGeometryCache ? *m_unmountedGeometryCache : GeometryCache{};
+    // Copies in tag order (the caches' own): the loops below may not change what they walk, and a cache
+    // is null only after destroy. Flat arrays: a mount of thousands of bodies makes no node per body.
+    auto sortedCopy = [](GeometryCache const* cache) {
+        return cache ? std::vector<tag_t>(cache->begin(), cache->end()) : std::vector<tag_t>{};
+    };
+    std::vector<tag_t> const mounted = sortedCopy(m_mountedGeometryCache);
+    std::vector<tag_t> const unmounted = sortedCopy(m_unmountedGeometryCache);
 
-    // The component other than the mount point's that holds each body directly, the first in traversal
-    // order: one walk of the model. Moving bodies onto the mount point's component changes no other
-    // component's bodies, so what the walk found stays true while they move.
-    std::unordered_map<tag_t, KinematicComponent*> holderOf;
+    // The component other than the mount point's that holds each mounted body directly (holderOf[i] for
+    // mounted[i]), the first in traversal order: one walk of the model. Moving bodies onto the mount
+    // point's component changes no other component's bodies, so what the walk found stays true while
+    // they move.
+    std::vector<KinematicComponent*> holderOf(mounted.size(), nullptr);
     model->TraverseOnly([&](KinematicComponent* component) {
         if (component != currentKinematicComponent)
             for (tag_t const body : component->GetGeometry(false))
-                if (mounted.count(body) != 0)
-                    holderOf.emplace(body, component);
+                if (auto const at = std::lower_bound(mounted.begin(), mounted.end(), body);
+                    at != mounted.end() && *at == body && holderOf[static_cast<std::size_t>(at - mounted.begin())] == nullptr)
+                    holderOf[static_cast<std::size_t>(at - mounted.begin())] = component;
         return false;
     });
     // Bodies in tag order, taken off their holders and put on the mount point's component a run of
@@ -391,18 +412,18 @@ tag_t MountPointBuilder::commit()
             VELK_RAISE(TVC_MOUNT_CANNOT_REMOVE_GEOMETRY);
         }
     };
-    for (tag_t const body : mounted) {
+    for (std::size_t i = 0; i < mounted.size(); ++i) {
+        tag_t const body = mounted[i];
         if (!IsMountedHere(body))
             continue;
-        auto const found = holderOf.find(body);
-        KinematicComponent* const holder = found == holderOf.end() ? nullptr : found->second;
+        KinematicComponent* const holder = holderOf[i];
         if (holder != runHolder)
             moveRun();
         runHolder = holder;
         run.push_back(body);
     }
     moveRun();
-    currentKinematicComponent->RemoveGeometries(std::vector<tag_t>(unmounted.begin(), unmounted.end()), false);
+    currentKinematicComponent->RemoveGeometries(unmounted, false);
 
     UPDATE_log_object_to_update(model);
     UPDATE_log_object_to_update(currentKinematicComponent);
