@@ -98,15 +98,18 @@ bool SameName(std::string const& a, std::string const& b)
 // its order; false (some perhaps handed) when it has not.
 bool SetBoundValues(AxisBinding const& binding, AxisValueMap const& values)
 {
-    if (binding.names.size() != values.size())
+    std::size_t const count = binding.names.size();
+    if (count != values.size())
         return false;
-    std::size_t i = 0;
-    for (auto const& entry : values) {
-        if (!SameName(entry.first.utf8(), binding.names[i]))
+    // The entries counted off rather than walked to the end: the step past the last one is not taken.
+    auto entry = values.begin();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i != 0)
+            ++entry;
+        if (!SameName(entry->first.utf8(), binding.names[i]))
             return false;
         if (QV_KIM_degof* degof = binding.degofs[i])
-            degof->SetValue(entry.second);
-        ++i;
+            degof->SetValue(entry->second);
     }
     return true;
 }
