@@ -32,7 +32,8 @@ Session& Session::Instance()
     return session;
 }
 
-inline void Session::List::Add(Object* object)
+// Inlined into every insertion (a load makes two per object).
+[[gnu::always_inline]] inline void Session::List::Add(Object* object)
 {
     std::uint64_t const serial = Access::Serial(object);
     if (serial <= maxSerial)
