@@ -23,7 +23,11 @@ struct Mark {
 void ReleaseAll(std::deque<Entry>& entries);
 
 struct Journal {
-    ~Journal() { ReleaseAll(entries); }
+    ~Journal()
+    {
+        ReleaseAll(entries);
+        Velk::Undo::Internal::g_markOpen = false;
+    }
     std::deque<Entry> entries;  // the oldest are dropped as the history moves on (invariant 5)
     std::vector<Mark> marks;
     UNDO_HM_mark_t nextId = 1;
@@ -34,6 +38,12 @@ Journal& TheJournal()
 {
     static Journal journal;
     return journal;
+}
+
+/// Keeps the flag Active reads in step with the marks: called after every change of the marks.
+void MarksChanged(Journal const& journal)
+{
+    Velk::Undo::Internal::g_markOpen = !journal.marks.empty();
 }
 
 std::vector<std::function<void()>>& StepStartHooks()
@@ -86,6 +96,7 @@ void DropOldestMarks(Journal& journal)
         return;
     std::size_t const excess = journal.marks.size() - journal.markLimit;
     journal.marks.erase(journal.marks.begin(), journal.marks.begin() + static_cast<std::ptrdiff_t>(excess));
+    MarksChanged(journal);
     DropUnreachableEntries(journal);
 }
 
@@ -93,10 +104,7 @@ void DropOldestMarks(Journal& journal)
 
 namespace Velk::Undo::Internal {
 
-bool Active()
-{
-    return !TheJournal().marks.empty();
-}
+bool g_markOpen = false;
 
 bool Log(Entry entry)
 {
@@ -116,6 +124,7 @@ void Clear()
     Journal& journal = TheJournal();
     ReleaseAll(journal.entries);
     journal.marks.clear();
+    MarksChanged(journal);
 }
 
 StepStartHook::StepStartHook(std::function<void()> hook)
@@ -131,6 +140,7 @@ UNDO_HM_mark_t UNDO_HM_set_mark(int, const char* name, int* error)
     NewStep();
     UNDO_HM_mark_t const id = journal.nextId++;
     journal.marks.push_back({id, name ? name : "", journal.entries.size()});
+    MarksChanged(journal);
     DropOldestMarks(journal);
     if (error)
         *error = 0;
@@ -164,6 +174,7 @@ int UNDO_HM_undo_to_mark(UNDO_HM_mark_t mark, const char*)
     for (auto const& finish : afterReplay)
         finish();
     journal.marks.resize(k + 1);
+    MarksChanged(journal);
     NewStep();
     return 0;
 }
@@ -175,6 +186,7 @@ int UNDO_HM_delete_mark(UNDO_HM_mark_t mark, const char*)
         if (it->id != mark)
             continue;
         journal.marks.erase(it);
+        MarksChanged(journal);
         if (journal.marks.empty()) {
             ReleaseAll(journal.entries);
             NewStep();

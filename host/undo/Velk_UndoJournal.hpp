@@ -19,8 +19,15 @@ struct Entry {
     std::function<void()> release;
 };
 
+/// True while an undo mark is open. Defined in the library, which sets it whenever its marks change;
+/// read through Active.
+extern bool g_markOpen;
+
 /// Whether an undo mark is open; while none is, nothing is journaled.
-bool Active();
+inline bool Active()
+{
+    return g_markOpen;
+}
 /// Appends the entry to the current undo step and returns true. False while no mark is open: nothing is
 /// kept, and what the entry would have released stays the caller's.
 bool Log(Entry entry);

@@ -4,8 +4,12 @@
 #include "om/Velk_ObjectManager.hpp"
 #include "system/Velk_Error.hpp"
 #include "undo/Velk_Undo.hpp"
+#include "undo/Velk_UndoJournal.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace Velk;
 using namespace Velk::Test;
@@ -216,4 +220,42 @@ TEST_F(UndoService, BoundedHistoryKeepsTheNewestMarks)
     EXPECT_EQ(Velk::Undo::MarkLimit(), 1u);
     EXPECT_EQ(UNDO_HM_undo_to_mark(marks[5], "step"), 0);
     EXPECT_EQ(Snapshot(), states[5]);
+}
+
+// Whether changes are journaled follows the open marks through every way marks come and go: set,
+// nested, undone to, deleted (inner, then the last), dropped by the history bound and cleared with the
+// session. A creation is journaled exactly while a mark is open.
+TEST_F(UndoService, JournalingFollowsTheOpenMarks)
+{
+    ScopedMarkLimit const limit(2);
+    UNDO_HM_mark_t first = 0;
+    UNDO_HM_mark_t second = 0;
+    struct Step {
+        char const* what;
+        std::function<void()> run;
+        bool open;
+    };
+    std::vector<Step> const steps = {
+        {"no mark yet", [] {}, false},
+        {"first mark", [&] { first = UNDO_HM_set_mark("first"); }, true},
+        {"nested mark", [&] { second = UNDO_HM_set_mark("second"); }, true},
+        {"undo to the first", [&] { ASSERT_EQ(UNDO_HM_undo_to_mark(first, "first"), 0); }, true},
+        {"last mark deleted", [&] { ASSERT_EQ(UNDO_HM_delete_mark(first, nullptr), 0); }, false},
+        {"three marks over a bound of two", [&] {
+             UNDO_HM_set_mark("a");
+             first = UNDO_HM_set_mark("b");
+             second = UNDO_HM_set_mark("c");
+         }, true},
+        {"inner mark deleted", [&] { ASSERT_EQ(UNDO_HM_delete_mark(second, nullptr), 0); }, true},
+        {"last kept mark deleted", [&] { ASSERT_EQ(UNDO_HM_delete_mark(first, nullptr), 0); }, false},
+        {"a mark again", [&] { UNDO_HM_set_mark("again"); }, true},
+        {"fresh session", [&] { part = FreshSession(); }, false},
+    };
+    for (Step const& step : steps) {
+        step.run();
+        EXPECT_EQ(Velk::Undo::Internal::Active(), step.open) << step.what;
+        std::size_t const before = Velk::Undo::JournalSize();
+        Gadget::Create(part->GetTag());
+        EXPECT_EQ(Velk::Undo::JournalSize(), before + (step.open ? 1u : 0u)) << step.what;
+    }
 }

@@ -16,10 +16,13 @@ T* CreateTaggedInOwnerPart(OM::Object const* owner)
     tag_t const part = owner == nullptr ? 0 : (owner->GetOMPartTag() != 0 ? owner->GetOMPartTag() : owner->GetOMTag());
     if (part == 0 || OM::TagToPointer(part) == nullptr)
         return OM::Pattern::CreateObjectOf<T>();
+    tag_t const saved = Part::Context::GetWorkPartTag();
+    if (saved == part)
+        return OM::Pattern::CreateObjectOf<T>();  // already the work part, and so left as it is
     struct WorkPartScope {
-        tag_t saved = Part::Context::GetWorkPartTag();
+        tag_t saved;
         ~WorkPartScope() { Part::Context::SetWorkPart(saved); }
-    } scope;
+    } scope{saved};
     Part::Context::SetWorkPart(part);
     return OM::Pattern::CreateObjectOf<T>();
 }
