@@ -694,10 +694,84 @@ void ApplyDefault(Object* object, AttributeDef const& def)
     }
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELK_OM_ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELK_OM_ADDRESS_SANITIZED 1
+#endif
+#endif
+
+#if defined(VELK_OM_ADDRESS_SANITIZED)
+constexpr bool ReuseObjectMemory = false;  // every freed object goes back to the allocator, which poisons it
+#else
+constexpr bool ReuseObjectMemory = true;
+#endif
+
+/// Memory of freed objects of the ordinary allocation (classes without an alloc function), kept per
+/// size class of 16 bytes up to 512 for the next object of that size class: records made and deleted
+/// at every step (collision crashes) then skip the allocator. Each list keeps at most KeptPerSize
+/// blocks; blocks are obtained with operator new of the size class's full size, so any of them may
+/// still be given back with operator delete. Plain data, constant-initialised: valid through the whole
+/// run, also while objects are freed at exit.
+struct ObjectMemory {
+    static constexpr std::size_t Granule = 16;
+    static constexpr std::size_t SizeClasses = 32;  // up to 512 bytes
+    static constexpr unsigned KeptPerSize = 64;
+    struct Block {
+        Block* next;
+    };
+    Block* kept[SizeClasses] = {};
+    unsigned count[SizeClasses] = {};
+
+    /// The size class of an object of size bytes, or SizeClasses when objects of that size are not kept.
+    static std::size_t SizeClassOf(std::size_t size) { return size == 0 ? SizeClasses : (size - 1) / Granule; }
+
+    void* Take(std::size_t sizeClass)
+    {
+        if (Block* block = kept[sizeClass]) {
+            kept[sizeClass] = block->next;
+            --count[sizeClass];
+            return block;
+        }
+        return ::operator new((sizeClass + 1) * Granule);
+    }
+
+    void Give(void* memory, std::size_t sizeClass)
+    {
+        if (count[sizeClass] == KeptPerSize) {
+            ::operator delete(memory);
+            return;
+        }
+        Block* block = static_cast<Block*>(memory);
+        block->next = kept[sizeClass];
+        kept[sizeClass] = block;
+        ++count[sizeClass];
+    }
+};
+
+constinit ObjectMemory g_objectMemory;
+
+/// The size class of the memory the objects of cls are made in, or SizeClasses when their memory is not
+/// kept for reuse (an alloc function of the class's own, large objects, the sanitizer build).
+std::size_t KeptSizeClass(ClassRecord const& record, std::size_t size)
+{
+    if (!ReuseObjectMemory || record.allocFunction)
+        return ObjectMemory::SizeClasses;
+    return std::min(ObjectMemory::SizeClassOf(size), ObjectMemory::SizeClasses);
+}
+
+}  // namespace
+
 Object* Construct(ClassDef const& cls)
 {
     std::size_t const size = cls.record.sizeFunction();
-    void* memory = cls.record.allocFunction ? cls.record.allocFunction(size) : ::operator new(size);
+    std::size_t const sizeClass = KeptSizeClass(cls.record, size);
+    void* memory = sizeClass < ObjectMemory::SizeClasses ? g_objectMemory.Take(sizeClass)
+                   : cls.record.allocFunction             ? cls.record.allocFunction(size)
+                                                          : ::operator new(size);
     try {
         Object* object = cls.record.createCallback(memory, 0, nullptr);
         if (object == nullptr)
@@ -717,10 +791,17 @@ Object* Construct(ClassDef const& cls)
 
 void Destruct(Object* object)
 {
-    // The most derived object starts the memory the create callback was given.
+    // The most derived object starts the memory the create callback was given. The size of a class's
+    // objects is fixed while any of them lives, so the class tells which size class the memory is of.
     void* memory = dynamic_cast<void*>(object);
+    ClassDef const* cls = Registry::Get().FindClass(Access::ClassId(object));
+    std::size_t const sizeClass =
+        cls != nullptr ? KeptSizeClass(cls->record, cls->record.sizeFunction()) : ObjectMemory::SizeClasses;
     object->~Object();
-    ::operator delete(memory);
+    if (sizeClass < ObjectMemory::SizeClasses)
+        g_objectMemory.Give(memory, sizeClass);
+    else
+        ::operator delete(memory);
 }
 
 }  // namespace Internal
