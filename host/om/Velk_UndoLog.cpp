@@ -82,6 +82,8 @@ void LogCreated(Object* object)
 
 bool KeepDeleted(Object* object)
 {
+    if (!Undo::Internal::Active())
+        return false;  // nothing is journaled: the caller frees the object
     // Undone, the object comes back with its tag, its creation order and every reference to it.
     return Undo::Internal::Log({[object] {
                                     Access::Flags(object) &= ~Object::HeaderLogged;
