@@ -4,12 +4,12 @@
 // 60 collision elements, 59 pairs, 360 one-degree steps. One iteration gives the kinematic model the
 // axis values of each step and runs a collision state checker's step (traversal, moves, the toolkit
 // step, crash records, the changed flag); the baseline gives the same axis values, traverses the model
-// once for the placements and makes the same toolkit step on the same components and model. The
-// program prints the ratio of the two median times, the checker's cost per pair at about 100, 1,000
-// and 10,000 pairs, and the time of a reset at a new tolerance, measured in this run. Each scene is
-// warmed by one untimed cycle of each path first: the first cycle after a scene is made also does
-// the first step's work (the model's adapters, the traversal's walk, every pair computed once), which
-// is printed on its own.
+// once for the placements and makes the same toolkit step on the same components and model. At 59
+// pairs the two paths run a cycle each in turn. The program prints the ratio of the two median times,
+// the checker's cost per pair at about 100, 1,000 and 10,000 pairs, and the time of a reset at a new
+// tolerance, measured in this run. Each scene is warmed by one untimed cycle of each path first: the
+// first cycle after a scene is made also does the first step's work (the model's adapters, the
+// traversal's walk, every pair computed once), which is printed on its own.
 #include "../tools/PressModelBuilder.hpp"
 
 #include "collision/Velk_Mire.hpp"
@@ -187,17 +187,23 @@ Scene& TheScene(int slides)
     return *scene;
 }
 
+// One timed cycle of a path, noted as the time of one of its steps.
+template <class F>
+void TimeCycle(Timing& timing, Scene const& scene, F&& run)
+{
+    auto const start = std::chrono::steady_clock::now();
+    long const collisions = run();
+    timing.perCycle.Add(SecondsSince(start) / scene.steps);
+    timing.collisions = collisions;
+    benchmark::DoNotOptimize(collisions);
+}
+
 template <class F>
 void Measure(benchmark::State& state, char const* path, Scene const& scene, F&& run)
 {
     Timing& timing = g_timings[{path, scene.Pairs()}];
-    for (auto _ : state) {
-        auto const start = std::chrono::steady_clock::now();
-        long const collisions = run();
-        timing.perCycle.Add(SecondsSince(start) / scene.steps);
-        timing.collisions = collisions;
-        benchmark::DoNotOptimize(collisions);
-    }
+    for (auto _ : state)
+        TimeCycle(timing, scene, run);
 }
 
 void BM_CheckerStep(benchmark::State& state)
@@ -212,10 +218,23 @@ void BM_ToolkitStep(benchmark::State& state)
     Measure(state, "toolkit", scene, [&] { return ToolkitCycle(scene); });
 }
 
+// The ratio's two paths, a cycle of each in turn: a change of the machine's load between the two
+// benchmarks would otherwise decide the ratio more than either path does.
+void BM_CheckerThenToolkitStep(benchmark::State& state)
+{
+    Scene& scene = TheScene(static_cast<int>(state.range(0)));
+    Timing& checker = g_timings[{"checker", scene.Pairs()}];
+    Timing& toolkit = g_timings[{"toolkit", scene.Pairs()}];
+    for (auto _ : state) {
+        TimeCycle(checker, scene, [&] { return CheckerCycle(scene); });
+        TimeCycle(toolkit, scene, [&] { return ToolkitCycle(scene); });
+    }
+}
+
 #define TARVIC_ENGINE_SIZE(slides, seconds)                                                        \
     BENCHMARK(BM_CheckerStep)->Arg(slides)->Unit(benchmark::kMillisecond)->MinTime(seconds);      \
     BENCHMARK(BM_ToolkitStep)->Arg(slides)->Unit(benchmark::kMillisecond)->MinTime(seconds)
-TARVIC_ENGINE_SIZE(kSlides, 1.0);
+BENCHMARK(BM_CheckerThenToolkitStep)->Arg(kSlides)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 TARVIC_ENGINE_SIZE(50, 0.3);
 TARVIC_ENGINE_SIZE(500, 0.3);
 TARVIC_ENGINE_SIZE(5000, 0.3);
