@@ -335,10 +335,11 @@ TEST_F(MountPointBuilderTest, BodiesOfSeveralHoldersMoveInTagOrder)
     std::vector<tag_t> bodies;
     for (int i = 0; i < 9; ++i) {
         bodies.push_back(Velk::Test::AddBox(*owner, {100.0 * i, 0, 3000}, 10.0, "pad" + std::to_string(i)));
-        if (i % 3 == 0)
+        if (i % 3 == 0) {
             ASSERT_TRUE(arm->AddGeometry(bodies.back()));
-        else if (i % 3 == 1)
+        } else if (i % 3 == 1) {
             ASSERT_TRUE(station->AddGeometry(bodies.back()));
+        }
     }
     std::vector<tag_t> const armBefore = arm->GetGeometry(false);
     std::vector<tag_t> const stationBefore = station->GetGeometry(false);

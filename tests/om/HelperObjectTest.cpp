@@ -253,8 +253,9 @@ TEST_F(HelperObject, StringMapOfManyEntriesFollowsAReferenceThroughUndoAndReload
             map->SetValue(UString(key), UString(value));
             reference[key] = value;
         }
-        if (step % 97 == 0)
+        if (step % 97 == 0) {
             ASSERT_EQ(map->GetEntries(), entries(reference)) << "step " << step;
+        }
     }
     EXPECT_EQ(map->GetEntries(), entries(reference));
     marks.emplace_back(UNDO_HM_set_mark("\"Clear\""), reference);

@@ -79,7 +79,7 @@ TEST_F(ObjectMemory, AnObjectMadeInFreedMemoryStartsFresh)
     std::string const fresh = StateOf(Gadget::Create(part->GetTag()));
     Gadget* old = Written(root);
     ASSERT_NE(StateOf(old), fresh);
-    void const* const oldMemory = old;
+    [[maybe_unused]] void const* const oldMemory = old;  // compared only where freed memory is reused
     tag_t const oldTag = old->GetOMTag();
     OM_delete_object(old);
 
