@@ -380,11 +380,16 @@ tag_t MountPointBuilder::commit()
     // they move.
     std::vector<KinematicComponent*> holderOf(mounted.size(), nullptr);
     model->TraverseOnly([&](KinematicComponent* component) {
-        if (component != currentKinematicComponent)
-            for (tag_t const body : component->GetGeometry(false))
-                if (auto const at = std::lower_bound(mounted.begin(), mounted.end(), body);
-                    at != mounted.end() && *at == body && holderOf[static_cast<std::size_t>(at - mounted.begin())] == nullptr)
-                    holderOf[static_cast<std::size_t>(at - mounted.begin())] = component;
+        if (component == currentKinematicComponent)
+            return false;
+        for (tag_t const body : component->GetGeometry(false)) {
+            auto const at = std::lower_bound(mounted.begin(), mounted.end(), body);
+            if (at == mounted.end() || *at != body)
+                continue;
+            KinematicComponent*& holder = holderOf[static_cast<std::size_t>(at - mounted.begin())];
+            if (holder == nullptr)
+                holder = component;
+        }
         return false;
     });
     // Bodies in tag order, taken off their holders and put on the mount point's component a run of
