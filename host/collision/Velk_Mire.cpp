@@ -224,6 +224,9 @@ struct Move {
     bool heldRotation = false;
     bool alongHeld = false;
     MIRE_TransformMatrix matrix;
+    // The translation of the placement, x and y, then z and 0.0, each pair written at once, as the update
+    // reads it (a read of two elements of which one was just written alone waits for that write to land).
+    alignas(16) double translation[4] = {};
 };
 constexpr std::uint32_t kNoComponent = std::numeric_limits<std::uint32_t>::max();
 
@@ -1058,6 +1061,15 @@ void MIRE_StartMove()
 
 namespace {
 
+/// The translation of the matrix into the move's own.
+inline void KeepTranslation(Move& move, MIRE_TransformMatrix const& matrix)
+{
+    double const first[2] = {matrix[3], matrix[7]};
+    double const second[2] = {matrix[11], 0.0};
+    std::memcpy(&move.translation[0], first, sizeof first);
+    std::memcpy(&move.translation[2], second, sizeof second);
+}
+
 /// A new pending entry for the component (an entry kept from an earlier update when there is one).
 inline Move& NewPendingMove(ComponentEntry& component, std::uint32_t index)
 {
@@ -1081,13 +1093,9 @@ inline Move& NewPendingMove(ComponentEntry& component, std::uint32_t index)
     Move& move = pending != nullptr ? *pending : NewPendingMove(component, index);
     move.heldRotation = heldRotation;
     move.alongHeld = alongHeld;
-    if (alongHeld) {
-        move.matrix[3] = matrix[3];
-        move.matrix[7] = matrix[7];
-        move.matrix[11] = matrix[11];
-    } else {
+    if (!alongHeld)
         move.matrix = matrix;
-    }
+    KeepTranslation(move, matrix);
 }
 
 }  // namespace
@@ -1109,9 +1117,7 @@ void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix
     Move& move = NewPendingMove(component, index);
     move.heldRotation = true;
     move.alongHeld = true;
-    move.matrix[3] = matrix[3];
-    move.matrix[7] = matrix[7];
-    move.matrix[11] = matrix[11];
+    KeepTranslation(move, matrix);
 }
 
 namespace {
@@ -1141,26 +1147,29 @@ void MIRE_Update()
         // A component placed where it already was (==, element by element) keeps its stamp, and its pairs
         // their results. Rotations of the same bits are equal (neither holds a NaN: both are rigid), and
         // so are the last rows of two rigid placements, so then only the translations are compared.
+        // (A move along the held placement wrote only the translation: the rest of its matrix is stale.)
+        double const x = move.translation[0];
+        double const y = move.translation[1];
+        double const z = move.translation[2];
         bool const turned = !move.heldRotation;
-        if (turned ? m == held : m[3] == held[3] && m[7] == held[7] && m[11] == held[11])
+        if (turned ? m == held : x == held[3] && y == held[7] && z == held[11])
             continue;
         // A move along an axis changes the translation only: the rotation is copied when it changed.
         // (The placement is read from the move, not from the copy just written: the same doubles.)
         if (move.alongHeld) {
-            held[3] = m[3];
-            held[7] = m[7];
-            held[11] = m[11];
+            held[3] = x;
+            held[7] = y;
+            held[11] = z;
         } else {
             held = m;
         }
         if (turned) {
             TakeTurnedPlacement(component, m);
         } else {
-            // The last column is written whole, two elements at a time, as the queries read it: a read of two
-            // elements of which one was just written alone waits for that write to land.
+            // The last column is written whole, two elements at a time, as the queries read it.
             double* const last = component.placement.matrix().col(3).data();
-            double const first[2] = {m[3], m[7]};
-            double const second[2] = {m[11], last[3]};
+            double const first[2] = {x, y};
+            double const second[2] = {z, last[3]};
             std::memcpy(last, first, sizeof first);
             std::memcpy(last + 2, second, sizeof second);
         }
