@@ -1059,77 +1059,37 @@ void MIRE_StartMove()
     g_moveOpen = true;
 }
 
-namespace {
-
-/// The translation of the matrix into the move's own.
-inline void KeepTranslation(Move& move, MIRE_TransformMatrix const& matrix)
-{
-    double const first[2] = {matrix[3], matrix[7]};
-    double const second[2] = {matrix[11], 0.0};
-    std::memcpy(&move.translation[0], first, sizeof first);
-    std::memcpy(&move.translation[2], second, sizeof second);
-}
-
-/// A new pending entry for the component (an entry kept from an earlier update when there is one).
-inline Move& NewPendingMove(ComponentEntry& component, std::uint32_t index)
-{
-    if (g_movedCount == g_moved.size()) [[unlikely]]
-        g_moved.emplace_back();
-    component.pendingAt = static_cast<std::int32_t>(g_movedCount);
-    Move& move = g_moved[g_movedCount++];
-    move.component = index;
-    return move;
-}
-
-/// MIRE_MoveLinearAbs but for the first move since the update along the held placement.
-[[gnu::noinline]] void MoveOtherwise(ComponentEntry& component, std::uint32_t index, MIRE_TransformMatrix const& matrix,
-                                     SameBits same)
-{
-    Move* const pending = component.pendingAt >= 0 ? &g_moved[static_cast<std::size_t>(component.pendingAt)] : nullptr;
-    bool const heldRotation = same.rotation;
-    bool const alongHeld = same.rotation && same.lastRow;
-    if (!(FiniteTranslation(matrix) && (alongHeld || (pending && !pending->alongHeld && RigidLike(matrix, pending->matrix)))))
-        ExpectRigid(matrix, "MIRE_MoveLinearAbs");
-    Move& move = pending != nullptr ? *pending : NewPendingMove(component, index);
-    move.heldRotation = heldRotation;
-    move.alongHeld = alongHeld;
-    if (!alongHeld)
-        move.matrix = matrix;
-    KeepTranslation(move, matrix);
-}
-
-}  // namespace
-
 void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix)
 {
     std::uint32_t const index = ExpectComponent(handle, "MIRE_MoveLinearAbs");
     ExpectMoveOpen("MIRE_MoveLinearAbs");
     ComponentEntry& component = g_components[index];
+    Move* const pending = component.pendingAt >= 0 ? &g_moved[static_cast<std::size_t>(component.pendingAt)] : nullptr;
     // A component mostly moves along or about an axis it has moved along before: a matrix with the
     // rotation and last row of the placement it holds (or of the one pending) needs only its translation
-    // checked. (A pending move along the held placement has the held rotation and last row.) The usual
-    // step, the first move since the update along the held placement, is taken here; the rest out of line.
+    // checked. (A pending move along the held placement has the held rotation and last row.)
     SameBits const same = CompareBits(matrix, component.matrix);
-    if (!(same.rotation && same.lastRow && component.pendingAt < 0 && FiniteTranslation(matrix))) [[unlikely]] {
-        MoveOtherwise(component, index, matrix, same);
-        return;
+    bool const heldRotation = same.rotation;
+    bool const alongHeld = same.rotation && same.lastRow;
+    if (!(FiniteTranslation(matrix) && (alongHeld || (pending && !pending->alongHeld && RigidLike(matrix, pending->matrix)))))
+        ExpectRigid(matrix, "MIRE_MoveLinearAbs");
+    Move* move = pending;
+    if (move == nullptr) {
+        if (g_movedCount == g_moved.size())
+            g_moved.emplace_back();
+        component.pendingAt = static_cast<std::int32_t>(g_movedCount);
+        move = &g_moved[g_movedCount++];
+        move->component = index;
     }
-    Move& move = NewPendingMove(component, index);
-    move.heldRotation = true;
-    move.alongHeld = true;
-    KeepTranslation(move, matrix);
+    move->heldRotation = heldRotation;
+    move->alongHeld = alongHeld;
+    if (!alongHeld)
+        move->matrix = matrix;
+    double const first[2] = {matrix[3], matrix[7]};
+    double const second[2] = {matrix[11], 0.0};
+    std::memcpy(&move->translation[0], first, sizeof first);
+    std::memcpy(&move->translation[2], second, sizeof second);
 }
-
-namespace {
-
-/// The query placement of a component whose rotation changed.
-[[gnu::noinline]] void TakeTurnedPlacement(ComponentEntry& component, MIRE_TransformMatrix const& m)
-{
-    component.placement = ToPlacement(m);
-    ++component.turn;
-}
-
-}  // namespace
 
 void MIRE_Update()
 {
@@ -1164,7 +1124,8 @@ void MIRE_Update()
             held = m;
         }
         if (turned) {
-            TakeTurnedPlacement(component, m);
+            component.placement = ToPlacement(m);
+            ++component.turn;
         } else {
             // The last column is written whole, two elements at a time, as the queries read it.
             double* const last = component.placement.matrix().col(3).data();
