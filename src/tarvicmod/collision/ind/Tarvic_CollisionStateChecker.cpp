@@ -11,7 +11,10 @@
 #include "system/Velk_Error.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <iterator>
+#include <memory_resource>
 #include <set>
 
 namespace Velk::Tarvic {
@@ -41,17 +44,29 @@ std::set<tag_t> PairTags(std::vector<CollisionCrash*> const& crashes)
     return tags;
 }
 
-/// PairTags as a sorted vector without duplicates, for a step's comparison.
-std::vector<tag_t> SortedPairTags(std::vector<CollisionCrash*> const& crashes)
+/// Room for the tags of a step's crashes on the stack; more go to the heap.
+class StepTags {
+public:
+    StepTags() = default;
+    StepTags(StepTags const&) = delete;
+    StepTags& operator=(StepTags const&) = delete;
+    std::pmr::vector<tag_t>& tags() { return m_tags; }
+
+private:
+    std::array<std::byte, 64 * sizeof(tag_t)> m_room;
+    std::pmr::monotonic_buffer_resource m_arena{m_room.data(), m_room.size()};
+    std::pmr::vector<tag_t> m_tags{&m_arena};
+};
+
+/// PairTags of a crash set as a sorted list without duplicates, for a step's comparison.
+void SortedPairTags(OM::LinkSet const& crashes, std::pmr::vector<tag_t>& tags)
 {
-    std::vector<tag_t> tags;
     tags.reserve(crashes.size());
-    for (CollisionCrash const* crash : crashes)
+    for (CollisionCrash const* crash : OM::Pattern::Range<CollisionCrash>(crashes))
         if (CollisionPair const* pair = crash->GetCollisionPair())
             tags.push_back(pair->GetTag());
     std::sort(tags.begin(), tags.end());
     tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
-    return tags;
 }
 
 std::vector<tag_t> GeometryOfPairs(std::set<tag_t> const& pairTags)
@@ -123,34 +138,35 @@ void CollisionStateChecker::Reset()
     engine->ResetFacetModel();
 }
 
-void CollisionStateChecker::DropCrashes(std::vector<OM::Object*> const& crashes)
+void CollisionStateChecker::DropCrashes(OM::AttributeId crashSet)
 {
+    OM::LinkSet const& crashes = crashSet == m_collisionCrashesAttId ? m_collisionCrashes : m_oldCollisionCrashes;
+    if (crashes.empty())
+        return;
     // Crashes are records of one step that nobody else keeps, unless an analyzer refers to one.
-    std::vector<tag_t> tags;
+    StepTags room;
+    std::pmr::vector<tag_t>& tags = room.tags();
     tags.reserve(crashes.size());
     for (OM::Object const* crash : crashes)
         tags.push_back(crash->GetOMTag());
+    OM_remove_all_links(this, crashSet);
     // A deletion may take others with it: each crash is found again by its tag. Tags are never given
     // twice, so a tag that still finds an object finds that crash.
     for (tag_t tag : tags) {
         OM::Object* crash = OM::TagToPointer(tag);
-        if (crash != nullptr && OM::AskReferencingObjects(crash).empty())
+        if (crash != nullptr && !OM::HasReferencingObjects(crash))
             OM_delete_object(crash);
     }
 }
 
 void CollisionStateChecker::ClearCollisionCrashes()
 {
-    std::vector<OM::Object*> const crashes = m_collisionCrashes.members();
-    OM_remove_all_links(this, m_collisionCrashesAttId);
-    DropCrashes(crashes);
+    DropCrashes(m_collisionCrashesAttId);
 }
 
 void CollisionStateChecker::ClearOldCollisionCrashes()
 {
-    std::vector<OM::Object*> const crashes = m_oldCollisionCrashes.members();
-    OM_remove_all_links(this, m_oldCollisionCrashesAttId);
-    DropCrashes(crashes);
+    DropCrashes(m_oldCollisionCrashesAttId);
 }
 
 void CollisionStateChecker::UpdateCrashes(KinematicModel const& model)
@@ -159,14 +175,15 @@ void CollisionStateChecker::UpdateCrashes(KinematicModel const& model)
     if (ERROR_NEVER(engine == nullptr))
         return;
     ClearOldCollisionCrashes();
-    std::vector<OM::Object*> const oldMembers = m_collisionCrashes.members();
-    OM_remove_all_links(this, m_collisionCrashesAttId);
-    OM_add_links(this, m_oldCollisionCrashesAttId, oldMembers);
-    std::vector<CollisionCrash*> const old = GetOldCollisionCrashes();
+    OM_move_all_links(this, m_collisionCrashesAttId, m_oldCollisionCrashesAttId);
+    StepTags oldPairs;
+    SortedPairTags(m_oldCollisionCrashes, oldPairs.tags());
     std::vector<CollisionCrash*> const crashes = engine->ComputeCrashes(model);
     OM_add_links(this, m_collisionCrashesAttId, {crashes.begin(), crashes.end()});
+    StepTags newPairs;
+    SortedPairTags(m_collisionCrashes, newPairs.tags());
     // The flag is a step's state, not an edit: written without undo, like the crashes' matrices.
-    m_collisionCrashesChanged = SortedPairTags(old) != SortedPairTags(crashes);
+    m_collisionCrashesChanged = !std::ranges::equal(oldPairs.tags(), newPairs.tags());
 
     Detail::ForEachObserver<ICollisionStateCheckerObserver>(
         m_observers, [&](ICollisionStateCheckerObserver& observer) { observer.OnCollisionStateCheckerUpdate(*this); });
