@@ -224,6 +224,9 @@ struct Move {
     bool heldRotation = false;
     bool alongHeld = false;
     MIRE_TransformMatrix matrix;
+    // The translation of the placement, x and y, then z and 0.0, each pair written at once, as the update
+    // reads it (a read of two elements of which one was just written alone waits for that write to land).
+    alignas(16) double translation[4] = {};
 };
 constexpr std::uint32_t kNoComponent = std::numeric_limits<std::uint32_t>::max();
 
@@ -1080,13 +1083,12 @@ void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix
     }
     move->heldRotation = heldRotation;
     move->alongHeld = alongHeld;
-    if (alongHeld) {
-        move->matrix[3] = matrix[3];
-        move->matrix[7] = matrix[7];
-        move->matrix[11] = matrix[11];
-    } else {
+    if (!alongHeld)
         move->matrix = matrix;
-    }
+    double const first[2] = {matrix[3], matrix[7]};
+    double const second[2] = {matrix[11], 0.0};
+    std::memcpy(&move->translation[0], first, sizeof first);
+    std::memcpy(&move->translation[2], second, sizeof second);
 }
 
 void MIRE_Update()
@@ -1105,15 +1107,19 @@ void MIRE_Update()
         // A component placed where it already was (==, element by element) keeps its stamp, and its pairs
         // their results. Rotations of the same bits are equal (neither holds a NaN: both are rigid), and
         // so are the last rows of two rigid placements, so then only the translations are compared.
+        // (A move along the held placement wrote only the translation: the rest of its matrix is stale.)
+        double const x = move.translation[0];
+        double const y = move.translation[1];
+        double const z = move.translation[2];
         bool const turned = !move.heldRotation;
-        if (turned ? m == held : m[3] == held[3] && m[7] == held[7] && m[11] == held[11])
+        if (turned ? m == held : x == held[3] && y == held[7] && z == held[11])
             continue;
         // A move along an axis changes the translation only: the rotation is copied when it changed.
         // (The placement is read from the move, not from the copy just written: the same doubles.)
         if (move.alongHeld) {
-            held[3] = m[3];
-            held[7] = m[7];
-            held[11] = m[11];
+            held[3] = x;
+            held[7] = y;
+            held[11] = z;
         } else {
             held = m;
         }
@@ -1121,11 +1127,10 @@ void MIRE_Update()
             component.placement = ToPlacement(m);
             ++component.turn;
         } else {
-            // The last column is written whole, two elements at a time, as the queries read it: a read of two
-            // elements of which one was just written alone waits for that write to land.
+            // The last column is written whole, two elements at a time, as the queries read it.
             double* const last = component.placement.matrix().col(3).data();
-            double const first[2] = {m[3], m[7]};
-            double const second[2] = {m[11], last[3]};
+            double const first[2] = {x, y};
+            double const second[2] = {z, last[3]};
             std::memcpy(last, first, sizeof first);
             std::memcpy(last + 2, second, sizeof second);
         }

@@ -1034,6 +1034,15 @@ struct Chain {
 
     Math::TransformMatrix const& Compose()
     {
+        if (!ComposeLastAlong())
+            ComposeChanged();
+        return before.back();
+    }
+
+    // From the first link whose value changed down (out of line: the step along the last link alone keeps
+    // a small frame).
+    [[gnu::noinline]] void ComposeChanged()
+    {
         std::size_t const count = links.size();
         std::size_t first = 0;
         while (first < composed && links[first].valueBits == ValueBits(links[first].move.degof))
@@ -1046,7 +1055,33 @@ struct Chain {
             link.Apply(before[i], before[i + 1]);
         }
         composed = count;
-        return before[count];
+    }
+
+    // What Compose does when only the last link's value moved on and that link was last placed along its
+    // axis from its kept frame (placedHoldsColumns, which only PlaceAlong leaves set; the frame is then
+    // known and finite): the link placed along again; false, with nothing changed, when that cannot be
+    // done (a zero value, a sum that is not finite), so that Compose then takes its usual steps.
+    bool ComposeLastAlong()
+    {
+        std::size_t const count = links.size();
+        if (count == 0)
+            return false;
+        Link& link = links[count - 1];
+        if (!link.placedHoldsColumns)
+            return false;
+        for (std::size_t i = 0; i + 1 < count; ++i)
+            if (links[i].valueBits != ValueBits(links[i].move.degof))
+                return false;
+        std::uint64_t const bits = ValueBits(link.move.degof);
+        if (bits == link.valueBits)
+            return true;
+        int axis = 0;
+        double along = 0.0;
+        if (!link.move.degof->GetLocalOffsetAlong(axis, along) ||
+            !link.PlaceAlong(static_cast<std::size_t>(axis), along, before[count]))
+            return false;
+        link.valueBits = bits;
+        return true;
     }
 };
 

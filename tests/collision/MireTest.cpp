@@ -767,6 +767,15 @@ TEST(Mire, MovesCloseToAnAcceptedPlacementAreStillCheckedForRigidity)
     EXPECT_EQ(Step(model.get(), {{body.Component(), held}}).size(), 1u);
     EXPECT_TRUE(Step(model.get(), {{body.Component(), with(3, 400)}}).empty());
     EXPECT_EQ(Step(model.get(), {{body.Component(), with(3, 60)}}).size(), 1u);
+
+    // With no move pending, against the held placement alone: refused all the same, and none takes effect.
+    MIRE_StartMove();
+    for (Case const& c : cases)
+        EXPECT_EQ(CodeOf([&] { MIRE_MoveLinearAbs(body.Component(), c.matrix); }), 960001)
+            << "none pending: " << c.what;
+    MIRE_Update();
+    EXPECT_EQ(ReadCollisions(model.get()).size(), 1u);
+    MIRE_EndMove();
 }
 
 // ---- Meshes as the host faceting may give them --------------------------------------------------

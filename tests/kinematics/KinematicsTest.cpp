@@ -966,9 +966,11 @@ TEST(Kinematics, OwnPlacementFollowsEveryValueOfItsChain)
     struct Values {
         double c, g, h;
     };
-    Values const steps[] = {{5, 0.3, 2},      {5, 0.3, 2.5},   {5, -1.2, 2.5},   {-4, -1.2, 2.5}, {5, 0.3, 2},
-                            {5, 0.3, -0.0},   {5, 0.0, 7},     {0.0, 0.0, 7},    {-0.0, 0.3, 7},  {1e308, 0.3, 1e308},
-                            {1e308, 0.3, 2},  {5, 0.3, inf},   {5, 0.3, 1e-300}, {inf, 0.3, 1},   {5, 0.3, 2}};
+    // The parent moved while the axis is at zero, then the axis alone: its frame is composed afresh.
+    Values const steps[] = {{5, 0.3, 2},     {5, 0.3, 2.5},  {5, -1.2, 2.5},   {-4, -1.2, 2.5},    {5, 0.3, 2},
+                            {5, 0.3, -0.0},  {5, 0.0, -0.0}, {5, 0.0, 7},      {0.0, 0.0, 7},      {-0.0, 0.3, 7},
+                            {1e308, 0.3, 1e308}, {1e308, 0.3, 2}, {5, 0.3, inf}, {5, 0.3, 1e-300}, {inf, 0.3, 1},
+                            {5, 0.3, 2}};
     // Along each axis of the turned frame above it, either way.
     for (int direction = QV_KIM_DIRECTION_X; direction <= QV_KIM_DIRECTION_MINUS_Z; ++direction) {
         h->GetDegof()->SetDirection(direction);
