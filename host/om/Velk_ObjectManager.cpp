@@ -947,7 +947,7 @@ void VersionedObject::init_object(Object* owner)
 
 // ---- creation, tags, classes ----------------------------------------------------------------------------
 
-Object* ObjectFactory::CreateObject(int classId, int memoryType, void* placement)
+[[gnu::flatten]] Object* ObjectFactory::CreateObject(int classId, int memoryType, void* placement)
 {
     ClassDef* cls = Reg().FindClass(classId);
     if (cls == nullptr || !cls->registered || cls->record.hostPlaceholder)
@@ -1006,7 +1006,7 @@ void RaiseAbstractMethod(const char* file, int line, Object const* object, const
 
 // ---- attribute primitives -----------------------------------------------------------------------------------
 
-void SetReferencedObject(Object* object, AttributeId attribute, Object* target)
+[[gnu::flatten]] void SetReferencedObject(Object* object, AttributeId attribute, Object* target)
 {
     AttributeDef const& def = Def(object, attribute);
     CheckKind(def, {Kind::Reference});
@@ -1684,11 +1684,10 @@ namespace {
 
 constexpr unsigned Dying = 0x80000000u;  // header bit: in a deletion that is under way
 
-/// The end of a deletion: the closure's objects released, unlinked and taken out of the session (kept by
-/// the undo journal while a mark is open, else freed). Every surviving referencer has been cleared.
 /// DestroyClosure of one object that nothing refers to and that owns nothing (the most common deletion:
-/// a transient record), its class looked up once for its references and its memory.
-void DestroyAlone(Object* dying)
+/// a transient record), its class looked up once for its references and its memory, and what it calls
+/// inlined (as in the creation and the reference write: records are made and deleted at every step).
+[[gnu::flatten]] void DestroyAlone(Object* dying)
 {
     dying->cascade_destroy();
     ClassDef const& cls = ClassOf(dying);
@@ -1700,6 +1699,8 @@ void DestroyAlone(Object* dying)
         Destruct(dying, &cls);
 }
 
+/// The end of a deletion: the closure's objects released, unlinked and taken out of the session (kept by
+/// the undo journal while a mark is open, else freed). Every surviving referencer has been cleared.
 void DestroyClosure(std::span<Object* const> closure)
 {
     for (Object* dying : closure)

@@ -12,10 +12,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <iterator>
-#include <memory_resource>
 #include <set>
+#include <span>
 
 namespace Velk::Tarvic {
 
@@ -44,29 +43,32 @@ std::set<tag_t> PairTags(std::vector<CollisionCrash*> const& crashes)
     return tags;
 }
 
-/// Room for the tags of a step's crashes on the stack; more go to the heap.
-class StepTags {
+/// Room for one value per crash of a step: on the stack for the usual few, on the heap beyond.
+template <class T>
+class StepRoom {
 public:
-    StepTags() = default;
-    StepTags(StepTags const&) = delete;
-    StepTags& operator=(StepTags const&) = delete;
-    std::pmr::vector<tag_t>& tags() { return m_tags; }
+    explicit StepRoom(std::size_t n) : m_data(n <= m_few.size() ? m_few.data() : (m_many.resize(n), m_many.data())) {}
+    StepRoom(StepRoom const&) = delete;
+    StepRoom& operator=(StepRoom const&) = delete;
+    T* data() const { return m_data; }
 
 private:
-    std::array<std::byte, 64 * sizeof(tag_t)> m_room;
-    std::pmr::monotonic_buffer_resource m_arena{m_room.data(), m_room.size()};
-    std::pmr::vector<tag_t> m_tags{&m_arena};
+    std::array<T, 32> m_few;
+    std::vector<T> m_many;
+    T* m_data;
 };
 
-/// PairTags of a crash set as a sorted list without duplicates, for a step's comparison.
-void SortedPairTags(OM::LinkSet const& crashes, std::pmr::vector<tag_t>& tags)
+/// PairTags of a crash set as a sorted list without duplicates, in room: two steps collide in the same
+/// pairs when these lists are equal.
+std::span<tag_t> SortedPairTags(OM::LinkSet const& crashes, StepRoom<tag_t> const& room)
 {
-    tags.reserve(crashes.size());
+    tag_t* const first = room.data();
+    tag_t* last = first;
     for (CollisionCrash const* crash : OM::Pattern::Range<CollisionCrash>(crashes))
-        if (CollisionPair const* pair = crash->GetCollisionPair())
-            tags.push_back(pair->GetTag());
-    std::sort(tags.begin(), tags.end());
-    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+        if (OM::Object const* pair = crash->GetCollisionPairObject())
+            *last++ = pair->GetOMTag();
+    std::sort(first, last);
+    return {first, std::unique(first, last)};
 }
 
 std::vector<tag_t> GeometryOfPairs(std::set<tag_t> const& pairTags)
@@ -144,11 +146,9 @@ void CollisionStateChecker::DropCrashes(OM::AttributeId crashSet)
     if (crashes.empty())
         return;
     // Crashes are records of one step that nobody else keeps, unless an analyzer refers to one.
-    StepTags room;
-    std::pmr::vector<tag_t>& tags = room.tags();
-    tags.reserve(crashes.size());
-    for (OM::Object const* crash : crashes)
-        tags.push_back(crash->GetOMTag());
+    StepRoom<tag_t> const room(crashes.size());
+    std::span<tag_t> const tags(room.data(), crashes.size());
+    std::transform(crashes.begin(), crashes.end(), tags.begin(), [](OM::Object const* crash) { return crash->GetOMTag(); });
     OM_remove_all_links(this, crashSet);
     // A deletion may take others with it: each crash is found again by its tag. Tags are never given
     // twice, so a tag that still finds an object finds that crash.
@@ -176,14 +176,13 @@ void CollisionStateChecker::UpdateCrashes(KinematicModel const& model)
         return;
     ClearOldCollisionCrashes();
     OM_move_all_links(this, m_collisionCrashesAttId, m_oldCollisionCrashesAttId);
-    StepTags oldPairs;
-    SortedPairTags(m_oldCollisionCrashes, oldPairs.tags());
+    StepRoom<tag_t> const oldRoom(m_oldCollisionCrashes.size());
+    std::span<tag_t> const oldPairs = SortedPairTags(m_oldCollisionCrashes, oldRoom);
     std::vector<CollisionCrash*> const crashes = engine->ComputeCrashes(model);
     OM_add_links(this, m_collisionCrashesAttId, {crashes.begin(), crashes.end()});
-    StepTags newPairs;
-    SortedPairTags(m_collisionCrashes, newPairs.tags());
+    StepRoom<tag_t> const newRoom(m_collisionCrashes.size());
     // The flag is a step's state, not an edit: written without undo, like the crashes' matrices.
-    m_collisionCrashesChanged = !std::ranges::equal(oldPairs.tags(), newPairs.tags());
+    m_collisionCrashesChanged = !std::ranges::equal(oldPairs, SortedPairTags(m_collisionCrashes, newRoom));
 
     Detail::ForEachObserver<ICollisionStateCheckerObserver>(
         m_observers, [&](ICollisionStateCheckerObserver& observer) { observer.OnCollisionStateCheckerUpdate(*this); });
