@@ -156,8 +156,14 @@ bool CamCollisionHelper::GoTo(BaseCycleAngle<360> angle, UString const& axisName
     bool const newAngle = !m_angleValuesKnown || m_valuesAngle.GetValue() != angle.GetValue() ||
                           m_probedName != &axisName;
     if (newAngle) {
+        // The probed axis's entry of the last angle is carried over, node and name, into the new values:
+        // only the controller's own entries are made afresh.
+        ISimulationController::AxesValues::node_type probed;
+        if (m_angleValuesKnown && m_probedEntry->first == axisName)
+            probed = m_angleValues.extract(m_probedEntry);
         m_angleValues = m_simulationController.GetCurrentAxesValues();
-        m_probedEntry = m_angleValues.try_emplace(axisName).first;
+        m_probedEntry = probed.empty() ? m_angleValues.try_emplace(axisName).first
+                                       : m_angleValues.insert(std::move(probed)).position;
         m_probedName = &axisName;
         m_valuesAngle = angle;
         m_angleValuesKnown = true;
