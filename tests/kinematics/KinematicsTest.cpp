@@ -948,7 +948,8 @@ TEST(Kinematics, WalksReadTheValuesOfTheirTime)
 
 // A walk's placements are the products computed afresh bit for bit, whatever the values make of them:
 // signed zeros, tiny and huge values, overflow to infinities and NaNs carried down the tree, in walks from
-// the root and from below it, through junctions turned off the axes.
+// the root and from below it, through junctions turned off the axes. (Which of two NaNs a sum keeps is
+// the compiler's choice, as for the own placement: a NaN matches any NaN.)
 TEST(Kinematics, WalksKeepEveryBitOfTheProductsAtExtremeValues)
 {
     Machine m = MakeMovedMachine();
@@ -979,8 +980,10 @@ TEST(Kinematics, WalksKeepEveryBitOfTheProductsAtExtremeValues)
             ASSERT_EQ(visits.size(), components.size());
             for (std::size_t i = 0; i < visits.size(); ++i) {
                 Math::TransformMatrix const afresh = PlacementAfresh(*components[i]);
-                EXPECT_EQ(std::memcmp(visits[i].placement.data(), afresh.data(), sizeof afresh.values), 0)
-                    << visits[i].name;
+                for (std::size_t k = 0; k < 16; ++k)
+                    EXPECT_TRUE(std::memcmp(&visits[i].placement.values[k], &afresh.values[k], sizeof(double)) == 0 ||
+                                (std::isnan(visits[i].placement[k]) && std::isnan(afresh[k])))
+                        << visits[i].name << " " << k << ": " << visits[i].placement[k] << " " << afresh[k];
             }
         }
     }
