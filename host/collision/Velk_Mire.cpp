@@ -660,6 +660,48 @@ std::shared_ptr<Shape const> BuildShape(MIRE_Facet_s const& facets)
     return shape;
 }
 
+/// The shapes built last, with the vertices and triangles they were built from (all that BuildShape
+/// reads), newest first: a list made again with the same data, as when the same bodies are faceted anew
+/// for each cam probe, takes the shape built before. Bounded by the triangles they hold.
+struct BuiltShape {
+    std::vector<double> vertices;
+    std::vector<std::int32_t> triangles;
+    std::shared_ptr<Shape const> shape;
+};
+constexpr std::size_t kBuiltShapesKept = 8;
+constexpr std::size_t kBuiltTrianglesKept = 200000;
+std::deque<BuiltShape> g_builtShapes;
+
+template <class T>
+bool SameData(std::vector<T> const& kept, T const* data, std::size_t count)
+{
+    return kept.size() == count && (count == 0 || std::memcmp(kept.data(), data, count * sizeof(T)) == 0);
+}
+
+std::shared_ptr<Shape const> KeptOrBuiltShape(MIRE_Facet_s const& facets)
+{
+    std::size_t const vertexDoubles = 3 * static_cast<std::size_t>(facets.vertexCount);
+    std::size_t const indexCount = 3 * static_cast<std::size_t>(facets.count);
+    for (BuiltShape const& built : g_builtShapes)
+        if (SameData(built.vertices, facets.vertices, vertexDoubles) &&
+            SameData(built.triangles, facets.triangles, indexCount))
+            return built.shape;
+    std::shared_ptr<Shape const> shape = BuildShape(facets);
+    if (static_cast<std::size_t>(facets.count) > kBuiltTrianglesKept)
+        return shape;
+    BuiltShape& built = g_builtShapes.emplace_front();
+    built.vertices.assign(facets.vertices, facets.vertices + vertexDoubles);
+    built.triangles.assign(facets.triangles, facets.triangles + indexCount);
+    built.shape = shape;
+    std::size_t triangles = 0;
+    std::size_t kept = 0;
+    while (kept < g_builtShapes.size() && kept < kBuiltShapesKept &&
+           triangles + g_builtShapes[kept].triangles.size() / 3 <= kBuiltTrianglesKept)
+        triangles += g_builtShapes[kept++].triangles.size() / 3;
+    g_builtShapes.resize(kept);
+    return shape;
+}
+
 // ---- Queries -----------------------------------------------------------------------------------------
 
 /// Whether the point (in the shape's coordinates) lies inside the closed shape, by the parity of the
@@ -993,7 +1035,7 @@ void MIRE_SetFacets(MIRE_Handle_t handle, MIRE_Facet_s const* facets)
                     static_cast<void const*>(facets));
     std::shared_ptr<Shape const> shape = g_shapes[facets].lock();
     if (!shape) {
-        shape = BuildShape(*facets);
+        shape = KeptOrBuiltShape(*facets);
         g_shapes[facets] = shape;
     }
     geometry->shape = std::move(shape);
