@@ -153,7 +153,7 @@ struct Timing {
 std::map<std::pair<std::string, int>, Timing> g_timings;
 
 // Each path runs one untimed step first, so that what a first step after the build costs (filling the
-// adapter cache) is measured on its own, by BM_TraverseAfterReset.
+// adapter cache) is left out of the step; the first traversal after a reset is measured on its own.
 template <class Body>
 void Measure(benchmark::State& state, char const* path, Body&& body)
 {
@@ -208,24 +208,54 @@ void BM_PlainLoop(benchmark::State& state)
 
 // The first traversal after a structural change and an emptied adapter cache: the root's name written
 // again (the same text) moves the structure stamp, so the walk makes its order and frames again and
-// finds every adapter through the emptied cache.
-void BM_TraverseAfterReset(benchmark::State& state)
+// checks each adapter it met before against the host component at its place (the emptied cache is asked
+// where one no longer serves). The seconds it took; NaN when the stamp did not move.
+double TimeTraverseAfterReset(QVKimModel& model, QV_KIM_component& root)
 {
-    Scene& scene = TheScene(static_cast<int>(state.range(0)));
-    Timing& timing = g_timings[{"after reset", scene.size}];
-    QV_KIM_component* root = static_cast<QVKimComponent*>(scene.model->GetRootComponent())->GetKimComponent();
-    for (auto _ : state) {
-        std::uint64_t const stamp = QV_KIM_ask_structure_stamp();
-        root->SetName(root->GetName());
-        if (QV_KIM_ask_structure_stamp() == stamp)
-            state.SkipWithError("the structure stamp did not move");
-        scene.model->ResetAdapterCache();
-        auto const start = std::chrono::steady_clock::now();
-        double sum = 0.0;
-        scene.model->Traverse([&](KinematicComponent*, Math::TransformMatrix* placement) { sum += (*placement)[3]; });
-        timing.perStep.Add(SecondsSince(start));
-        benchmark::DoNotOptimize(sum);
+    std::uint64_t const stamp = QV_KIM_ask_structure_stamp();
+    root.SetName(root.GetName());
+    if (QV_KIM_ask_structure_stamp() == stamp) {
+        std::fprintf(stderr, "the structure stamp did not move\n");
+        return std::nan("");
     }
+    model.ResetAdapterCache();
+    auto const start = std::chrono::steady_clock::now();
+    double sum = 0.0;
+    model.Traverse([&](KinematicComponent*, Math::TransformMatrix* placement) { sum += (*placement)[3]; });
+    double const seconds = SecondsSince(start);
+    benchmark::DoNotOptimize(sum);
+    return seconds;
+}
+
+// The first traversal after a reset at each size: the median of many samples, the sizes taken in turn,
+// so that what loads the machine at one moment weighs on every size alike (a traversal of a hundred
+// components takes some twenty microseconds: samples of one size taken back to back all fall into the
+// same few hundred microseconds). Each size's model is built in a fresh session, given the axis values
+// of a step and walked once (which makes its adapters), as a model is when the steps run; each timed
+// traversal follows an untimed one of the same model after the same change, so that it finds what the
+// last walk of its model left in the caches. (The root's adapter is asked for once, before: after a
+// reset, asking for it fills the emptied cache.)
+std::map<int, double> MeasureTraversalsAfterReset()
+{
+    std::map<int, std::vector<double>> seconds;
+    std::vector<KinematicComponent*> built;
+    for (int run = 0; run < 15; ++run)
+        for (int size : {100, 1000, 10000}) {
+            QVKimModel* model = BuildModel(size, built, nullptr);
+            AxisValueMap values;
+            for (int i = 1; i < size; ++i)
+                values[UString(AxisName(i))] = ValueAt(i, kSteps - 1);
+            model->SetAxesValues(values);
+            model->Traverse([](KinematicComponent*, Math::TransformMatrix*) {});
+            QV_KIM_component& root = *static_cast<QVKimComponent*>(model->GetRootComponent())->GetKimComponent();
+            TimeTraverseAfterReset(*model, root);
+            seconds[size].push_back(TimeTraverseAfterReset(*model, root));
+        }
+    OM::ResetSession();
+    std::map<int, double> medians;
+    for (auto const& [size, times] : seconds)
+        medians[size] = TarvicBench::Median(times);
+    return medians;
 }
 
 }  // namespace
@@ -233,8 +263,7 @@ void BM_TraverseAfterReset(benchmark::State& state)
 // Grouped by size, so that each model is built once.
 #define TARVIC_KINEMATICS_SIZE(size)                                                              \
     BENCHMARK(BM_ModelStep)->Arg(size)->Unit(benchmark::kMicrosecond)->MinTime(0.5);             \
-    BENCHMARK(BM_PlainLoop)->Arg(size)->Unit(benchmark::kMicrosecond)->MinTime(0.5);             \
-    BENCHMARK(BM_TraverseAfterReset)->Arg(size)->Iterations(9)->Unit(benchmark::kMillisecond)
+    BENCHMARK(BM_PlainLoop)->Arg(size)->Unit(benchmark::kMicrosecond)->MinTime(0.5)
 TARVIC_KINEMATICS_SIZE(kComponents);
 TARVIC_KINEMATICS_SIZE(100);
 TARVIC_KINEMATICS_SIZE(10000);
@@ -242,6 +271,7 @@ TARVIC_KINEMATICS_SIZE(10000);
 int main(int argc, char** argv)
 {
     std::map<int, double> const buildSeconds = MeasureBuilds();
+    std::map<int, double> const afterResetSeconds = MeasureTraversalsAfterReset();
     if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
     auto median = [](char const* path, int size) {
@@ -260,7 +290,7 @@ int main(int argc, char** argv)
     std::vector<std::pair<long, double>> build;
     for (int size : {100, 1000, 10000}) {
         step.emplace_back(size, median("model", size) / size);
-        afterReset.emplace_back(size, median("after reset", size) / size);
+        afterReset.emplace_back(size, afterResetSeconds.at(size) / size);
         build.emplace_back(size, buildSeconds.at(size) / size);
     }
     TarvicBench::ReportScaling("kinematic step, 100 to 10,000 components", step);

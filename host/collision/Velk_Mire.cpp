@@ -224,6 +224,9 @@ struct Move {
     bool heldRotation = false;
     bool alongHeld = false;
     MIRE_TransformMatrix matrix;
+    // The translation of the placement, x and y, then z and 0.0, each pair written at once, as the update
+    // reads it (a read of two elements of which one was just written alone waits for that write to land).
+    alignas(16) double translation[4] = {};
 };
 constexpr std::uint32_t kNoComponent = std::numeric_limits<std::uint32_t>::max();
 
@@ -657,6 +660,48 @@ std::shared_ptr<Shape const> BuildShape(MIRE_Facet_s const& facets)
     return shape;
 }
 
+/// The shapes built last, with the vertices and triangles they were built from (all that BuildShape
+/// reads), newest first: a list made again with the same data, as when the same bodies are faceted anew
+/// for each cam probe, takes the shape built before. Bounded by the triangles they hold.
+struct BuiltShape {
+    std::vector<double> vertices;
+    std::vector<std::int32_t> triangles;
+    std::shared_ptr<Shape const> shape;
+};
+constexpr std::size_t kBuiltShapesKept = 8;
+constexpr std::size_t kBuiltTrianglesKept = 200000;
+std::deque<BuiltShape> g_builtShapes;
+
+template <class T>
+bool SameData(std::vector<T> const& kept, T const* data, std::size_t count)
+{
+    return kept.size() == count && (count == 0 || std::memcmp(kept.data(), data, count * sizeof(T)) == 0);
+}
+
+std::shared_ptr<Shape const> KeptOrBuiltShape(MIRE_Facet_s const& facets)
+{
+    std::size_t const vertexDoubles = 3 * static_cast<std::size_t>(facets.vertexCount);
+    std::size_t const indexCount = 3 * static_cast<std::size_t>(facets.count);
+    for (BuiltShape const& built : g_builtShapes)
+        if (SameData(built.vertices, facets.vertices, vertexDoubles) &&
+            SameData(built.triangles, facets.triangles, indexCount))
+            return built.shape;
+    std::shared_ptr<Shape const> shape = BuildShape(facets);
+    if (static_cast<std::size_t>(facets.count) > kBuiltTrianglesKept)
+        return shape;
+    BuiltShape& built = g_builtShapes.emplace_front();
+    built.vertices.assign(facets.vertices, facets.vertices + vertexDoubles);
+    built.triangles.assign(facets.triangles, facets.triangles + indexCount);
+    built.shape = shape;
+    std::size_t triangles = 0;
+    std::size_t kept = 0;
+    while (kept < g_builtShapes.size() && kept < kBuiltShapesKept &&
+           triangles + g_builtShapes[kept].triangles.size() / 3 <= kBuiltTrianglesKept)
+        triangles += g_builtShapes[kept++].triangles.size() / 3;
+    g_builtShapes.resize(kept);
+    return shape;
+}
+
 // ---- Queries -----------------------------------------------------------------------------------------
 
 /// Whether the point (in the shape's coordinates) lies inside the closed shape, by the parity of the
@@ -990,7 +1035,7 @@ void MIRE_SetFacets(MIRE_Handle_t handle, MIRE_Facet_s const* facets)
                     static_cast<void const*>(facets));
     std::shared_ptr<Shape const> shape = g_shapes[facets].lock();
     if (!shape) {
-        shape = BuildShape(*facets);
+        shape = KeptOrBuiltShape(*facets);
         g_shapes[facets] = shape;
     }
     geometry->shape = std::move(shape);
@@ -1080,13 +1125,12 @@ void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix
     }
     move->heldRotation = heldRotation;
     move->alongHeld = alongHeld;
-    if (alongHeld) {
-        move->matrix[3] = matrix[3];
-        move->matrix[7] = matrix[7];
-        move->matrix[11] = matrix[11];
-    } else {
+    if (!alongHeld)
         move->matrix = matrix;
-    }
+    double const first[2] = {matrix[3], matrix[7]};
+    double const second[2] = {matrix[11], 0.0};
+    std::memcpy(&move->translation[0], first, sizeof first);
+    std::memcpy(&move->translation[2], second, sizeof second);
 }
 
 void MIRE_Update()
@@ -1105,15 +1149,19 @@ void MIRE_Update()
         // A component placed where it already was (==, element by element) keeps its stamp, and its pairs
         // their results. Rotations of the same bits are equal (neither holds a NaN: both are rigid), and
         // so are the last rows of two rigid placements, so then only the translations are compared.
+        // (A move along the held placement wrote only the translation: the rest of its matrix is stale.)
+        double const x = move.translation[0];
+        double const y = move.translation[1];
+        double const z = move.translation[2];
         bool const turned = !move.heldRotation;
-        if (turned ? m == held : m[3] == held[3] && m[7] == held[7] && m[11] == held[11])
+        if (turned ? m == held : x == held[3] && y == held[7] && z == held[11])
             continue;
         // A move along an axis changes the translation only: the rotation is copied when it changed.
         // (The placement is read from the move, not from the copy just written: the same doubles.)
         if (move.alongHeld) {
-            held[3] = m[3];
-            held[7] = m[7];
-            held[11] = m[11];
+            held[3] = x;
+            held[7] = y;
+            held[11] = z;
         } else {
             held = m;
         }
@@ -1121,11 +1169,10 @@ void MIRE_Update()
             component.placement = ToPlacement(m);
             ++component.turn;
         } else {
-            // The last column is written whole, two elements at a time, as the queries read it: a read of two
-            // elements of which one was just written alone waits for that write to land.
+            // The last column is written whole, two elements at a time, as the queries read it.
             double* const last = component.placement.matrix().col(3).data();
-            double const first[2] = {m[3], m[7]};
-            double const second[2] = {m[11], last[3]};
+            double const first[2] = {x, y};
+            double const second[2] = {z, last[3]};
             std::memcpy(last, first, sizeof first);
             std::memcpy(last + 2, second, sizeof second);
         }

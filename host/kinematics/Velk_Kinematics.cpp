@@ -533,6 +533,69 @@ struct Move {
     }
 };
 
+// The product a x b of a b whose last row is 0 0 0 1, b given by its first three rows: the sums of
+// operator* in the same order, from the same factors (the last row's as constants), so the same doubles.
+// Two elements of a row at a time, each as operator* sums it, and written two at a time as the products
+// that read them next load them.
+Math::TransformMatrix MultiplyByRows(Math::TransformMatrix const& a, double const (&b)[12])
+{
+    using Pair = double __attribute__((vector_size(16)));
+    auto pairAt = [](double const* at) {
+        Pair pair;
+        std::memcpy(&pair, at, sizeof pair);
+        return pair;
+    };
+    Pair const lastRow[2] = {{0.0, 0.0}, {0.0, 1.0}};
+    Pair const zero = {0.0, 0.0};
+    double const* x = a.data();
+    Math::TransformMatrix result;
+#pragma GCC unroll 4
+    for (std::size_t row = 0; row < 4; ++row) {
+        Pair const x0 = {x[4 * row], x[4 * row]};
+        Pair const x1 = {x[4 * row + 1], x[4 * row + 1]};
+        Pair const x2 = {x[4 * row + 2], x[4 * row + 2]};
+        Pair const x3 = {x[4 * row + 3], x[4 * row + 3]};
+#pragma GCC unroll 2
+        for (std::size_t half = 0; half < 2; ++half) {
+            Pair const sum = zero + x0 * pairAt(&b[2 * half]) + x1 * pairAt(&b[4 + 2 * half]) +
+                             x2 * pairAt(&b[8 + 2 * half]) + x3 * lastRow[half];
+            std::memcpy(&result.values[4 * row + 2 * half], &sum, sizeof sum);
+        }
+    }
+    return result;
+}
+
+// A move as a walk keeps it, for the walk to read in turn: the degree of freedom, whether it moves in a
+// junction, and the junction frame and its inverse by their first three rows. The last row of both is
+// 0 0 0 1 (a frame is made from a rotation and an origin, its inverse by InvertRigid), which
+// MultiplyByRows takes as given: 208 bytes a component instead of the 272 of a Move.
+struct WalkMove {
+    QV_KIM_degof const* degof = nullptr;
+    bool inJunction = false;
+    double frame[12] = {};
+    double inverse[12] = {};
+
+    static WalkMove Of(Move const& move)
+    {
+        WalkMove walkMove;
+        walkMove.degof = move.degof;
+        walkMove.inJunction = move.junction != nullptr;
+        std::memcpy(walkMove.frame, move.frames.frame.data(), sizeof walkMove.frame);
+        std::memcpy(walkMove.inverse, move.frames.inverse.data(), sizeof walkMove.inverse);
+        return walkMove;
+    }
+    // Move::Apply: MovedBy with the same products.
+    Math::TransformMatrix Apply(Math::TransformMatrix const& parent) const
+    {
+        if (degof == nullptr || degof->GetValue() == 0.0)
+            return parent;
+        Math::TransformMatrix const motion = degof->GetLocalMotion();
+        if (!inJunction)
+            return parent * motion;
+        return MultiplyByRows(MultiplyByRows(parent, frame) * motion, inverse);
+    }
+};
+
 // The placement of a child from its parent's, its junction frame computed afresh.
 Math::TransformMatrix ChildPlacement(Math::TransformMatrix const& parent, QV_KIM_component const& child)
 {
@@ -644,7 +707,7 @@ struct KinematicsSweep {
         std::uint32_t childCount;
     };
     std::vector<Member> members;
-    std::vector<Move> moves;  // by member
+    std::vector<WalkMove> moves;  // by member
     // Every member's children links, member after member, as the members they are (None: a link that
     // is no component).
     std::vector<OM::Object*> links;
@@ -674,7 +737,7 @@ struct KinematicsSweep {
             if (!m_members.Add(component, static_cast<std::uint32_t>(members.size())))
                 continue;  // listed twice: read once
             OM::LinkSet const& childLinks = component->ChildLinks();
-            Move const& move = moves.emplace_back(Move::Of(*component));
+            WalkMove const& move = moves.emplace_back(WalkMove::Of(Move::Of(*component)));
             members.push_back({component, move.degof, static_cast<std::uint32_t>(links.size()),
                                static_cast<std::uint32_t>(childLinks.size())});
             links.insert(links.end(), childLinks.begin(), childLinks.end());
@@ -730,7 +793,7 @@ struct Walk {
     std::vector<Pending> stack;  // a walk's: the components placed and still to be visited, next last
     // In the order a walk places the components (each component's children after its visit, last first),
     // so that a walk reads them in turn and can fetch the axis values a few placements ahead.
-    std::vector<Move> placing;
+    std::vector<WalkMove> placing;
     // The first degree of freedom of each axis name in traversal order, made on the first search.
     FirstByKey<std::string_view, QV_KIM_degof*, std::hash<std::string_view>> firstDegofByName;
     bool namesIndexed = false;
@@ -776,7 +839,7 @@ struct Walk {
             }
             for (int k = entry.component->AskChildCount(); k-- > 0;)
                 if (QV_KIM_component* child = entry.component->AskChild(k)) {
-                    placing.push_back(Move::Of(*child));
+                    placing.push_back(WalkMove::Of(Move::Of(*child)));
                     unplaced.push_back({child, position, None});
                 }
         }
@@ -809,7 +872,7 @@ struct Walk {
         for (std::size_t i = 0; i < placedMember.size(); ++i) {
             if (i + kAhead < placedMember.size()) {
                 auto const* ahead = reinterpret_cast<char const*>(&sweep.moves[placedMember[i + kAhead]]);
-                for (std::size_t at = 0; at < sizeof(Move); at += 64)
+                for (std::size_t at = 0; at < sizeof(WalkMove); at += 64)
                     __builtin_prefetch(ahead + at);
             }
             placing.push_back(sweep.moves[placedMember[i]]);
@@ -1034,6 +1097,15 @@ struct Chain {
 
     Math::TransformMatrix const& Compose()
     {
+        if (!ComposeLastAlong())
+            ComposeChanged();
+        return before.back();
+    }
+
+    // From the first link whose value changed down (out of line: the step along the last link alone keeps
+    // a small frame).
+    [[gnu::noinline]] void ComposeChanged()
+    {
         std::size_t const count = links.size();
         std::size_t first = 0;
         while (first < composed && links[first].valueBits == ValueBits(links[first].move.degof))
@@ -1046,7 +1118,33 @@ struct Chain {
             link.Apply(before[i], before[i + 1]);
         }
         composed = count;
-        return before[count];
+    }
+
+    // What Compose does when only the last link's value moved on and that link was last placed along its
+    // axis from its kept frame (placedHoldsColumns, which only PlaceAlong leaves set; the frame is then
+    // known and finite): the link placed along again; false, with nothing changed, when that cannot be
+    // done (a zero value, a sum that is not finite), so that Compose then takes its usual steps.
+    bool ComposeLastAlong()
+    {
+        std::size_t const count = links.size();
+        if (count == 0)
+            return false;
+        Link& link = links[count - 1];
+        if (!link.placedHoldsColumns)
+            return false;
+        for (std::size_t i = 0; i + 1 < count; ++i)
+            if (links[i].valueBits != ValueBits(links[i].move.degof))
+                return false;
+        std::uint64_t const bits = ValueBits(link.move.degof);
+        if (bits == link.valueBits)
+            return true;
+        int axis = 0;
+        double along = 0.0;
+        if (!link.move.degof->GetLocalOffsetAlong(axis, along) ||
+            !link.PlaceAlong(static_cast<std::size_t>(axis), along, before[count]))
+            return false;
+        link.valueBits = bits;
+        return true;
     }
 };
 

@@ -102,10 +102,21 @@ public:
             ResolveChanged();
     }
 
-    ClassDef* FindClass(int classId);
+    /// Asked by every creation, deletion and attribute primitive: inline.
+    ClassDef* FindClass(int classId)
+    {
+        if (classId <= 0 || static_cast<std::size_t>(classId) >= m_classes.size())
+            return nullptr;
+        return &m_classes[static_cast<std::size_t>(classId)];
+    }
     ClassDef* FindClass(std::string const& name);
     AttributeDef& Attribute(AttributeId id) { return m_attributes[static_cast<std::size_t>(id)]; }
-    AttributeDef* FindAttribute(AttributeId id);
+    AttributeDef* FindAttribute(AttributeId id)
+    {
+        if (id <= 0 || static_cast<std::size_t>(id) >= m_attributes.size())
+            return nullptr;
+        return &m_attributes[static_cast<std::size_t>(id)];
+    }
     bool IsSubclass(int classId, int ancestorId);
     /// Moves on each time the class tree is worked out again (a class registered or destroyed since):
     /// what was derived from it before may be wrong.
@@ -308,6 +319,7 @@ void LinkBackRefs(Object* object);
 /// The same for an object of the class cls (a load, which knows the class of every object it made).
 void LinkBackRefs(Object* object, ClassDef const& cls);
 void UnlinkBackRefs(Object* object);
+void UnlinkBackRefs(Object* object, ClassDef const& cls);
 /// Header bit of an object held by an owner outside the object manager (HoldOutside).
 inline constexpr unsigned HeldOutsideFlag = 0x40000000u;
 /// Empties every reference-like member of an object that has left the session, touching no back
@@ -328,9 +340,16 @@ inline void NoteChangeOf(Object const* object) noexcept
 Object* Construct(ClassDef const& cls);
 /// Destructs and frees an object that is no longer in the session.
 void Destruct(Object* object);
+/// The same for an object of the class cls (its registration, or null when it has none).
+void Destruct(Object* object, ClassDef const* cls);
 
-/// The class of an object (resolved).
-ClassDef& ClassOf(Object const* object);
+/// The class of an object (resolved). Asked by every deletion and undo entry: inline.
+inline ClassDef& ClassOf(Object const* object)
+{
+    Registry& registry = Registry::Get();
+    registry.Resolve();
+    return *registry.FindClass(object->GetOMClassId());
+}
 
 /// Journals a new object of the session (created, or loaded from a part file) while an undo mark is open:
 /// undone, it is freed. Sets header flag 4, since a new object needs no pre-image.

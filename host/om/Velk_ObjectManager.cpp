@@ -82,7 +82,7 @@ void Session::Gather(List& list, Member member, Keep keep, std::vector<Object*>&
             out.push_back(object);
 }
 
-void Session::Leave(tag_t part)
+inline void Session::Leave(tag_t part)
 {
     List* cached = m_cachedList != nullptr && m_cachedPart == part ? m_cachedList : nullptr;
     if (cached == nullptr) {
@@ -101,7 +101,7 @@ void Session::Leave(tag_t part)
     }
 }
 
-void Session::LeaveClass(int classId)
+inline void Session::LeaveClass(int classId)
 {
     List& list = m_classes[static_cast<std::size_t>(classId)];
     if (--list.live == 0)
@@ -377,13 +377,6 @@ ObjectExtra& Access::Extra(Object* o)
     return *o->m_omExtra;
 }
 
-ClassDef& ClassOf(Object const* object)
-{
-    Registry& registry = Registry::Get();
-    registry.Resolve();
-    return *registry.FindClass(object->GetOMClassId());
-}
-
 // ---- values -----------------------------------------------------------------------------------------
 
 namespace {
@@ -545,40 +538,59 @@ void ForEachTarget(AttributeDef const& def, Value const& value, std::vector<Obje
     }
 }
 
+namespace {
+
+/// Whether the attribute is a reference or link set held in a member of its own (not optional), which
+/// WriteReferenceMember and WriteLinkSetMember write in place.
+bool InPlaceReference(AttributeDef const& def, Kind kind)
+{
+    return def.kind == kind && !def.optional && def.record.member != nullptr;
+}
+
+/// A plain reference member (InPlaceReference) set to target without logging, keeping back references:
+/// the same back references go and come, in the same order, as through the generic value.
+void WriteReferenceMember(Object* object, AttributeDef const& def, Object* target)
+{
+    Object*& member = MemberOf<Object*>(object, def);
+    if (member != nullptr)
+        RemoveOneBackRef(member, object, def.id);
+    if (Access::State(object) == Live)
+        Session::Get().NoteChange(object, def.id);
+    member = target;
+    if (member != nullptr)
+        AddBackRef(member, object, def.id);
+}
+
+/// The same for a link set member, given its new members.
+void WriteLinkSetMember(Object* object, AttributeDef const& def, std::span<Object* const> targets)
+{
+    std::vector<Object*>& members = Access::Members(MemberOf<LinkSet>(object, def));
+    for (Object* target : members)
+        if (target != nullptr)
+            RemoveOneBackRef(target, object, def.id);
+    if (Access::State(object) == Live)
+        Session::Get().NoteChange(object, def.id);
+    members.assign(targets.begin(), targets.end());
+    for (Object* target : members)
+        if (target != nullptr)
+            AddBackRef(target, object, def.id);
+}
+
+}  // namespace
+
 void Write(Object* object, AttributeDef const& def, Value const& value)
 {
     if (!def.referenceLike) {
         WriteFresh(object, def, value);
         return;
     }
-    // Plain reference and link set members are read and written in place: the same back references
-    // go and come, in the same order, as through the generic value below.
-    if (!def.optional && def.record.member != nullptr && (def.kind == Kind::Reference || def.kind == Kind::LinkSet)) {
-        bool const live = Access::State(object) == Live;
-        if (def.kind == Kind::Reference) {
-            Object*& member = MemberOf<Object*>(object, def);
-            if (member != nullptr)
-                RemoveOneBackRef(member, object, def.id);
-            if (live)
-                Session::Get().NoteChange(object, def.id);
-            member = As<Object*>(value);
-            if (member != nullptr)
-                AddBackRef(member, object, def.id);
-            return;
-        }
-        std::vector<Object*>& members = Access::Members(MemberOf<LinkSet>(object, def));
-        for (Object* target : members)
-            if (target != nullptr)
-                RemoveOneBackRef(target, object, def.id);
-        if (live)
-            Session::Get().NoteChange(object, def.id);
-        if (auto const* targets = std::get_if<std::vector<Object*>>(&value))
-            members.assign(targets->begin(), targets->end());
-        else
-            members.clear();
-        for (Object* target : members)
-            if (target != nullptr)
-                AddBackRef(target, object, def.id);
+    if (InPlaceReference(def, Kind::Reference)) {
+        WriteReferenceMember(object, def, As<Object*>(value));
+        return;
+    }
+    if (InPlaceReference(def, Kind::LinkSet)) {
+        auto const* targets = std::get_if<std::vector<Object*>>(&value);
+        WriteLinkSetMember(object, def, targets ? std::span<Object* const>(*targets) : std::span<Object* const>());
         return;
     }
     std::vector<Object*> targets;
@@ -617,9 +629,14 @@ void LinkBackRefs(Object* object, ClassDef const& cls)
 
 void UnlinkBackRefs(Object* object)
 {
+    UnlinkBackRefs(object, ClassOf(object));
+}
+
+void UnlinkBackRefs(Object* object, ClassDef const& cls)
+{
     Registry& registry = Registry::Get();
     std::vector<Object*> targets;
-    for (AttributeId a : ClassOf(object).referenceLike) {
+    for (AttributeId a : cls.referenceLike) {
         AttributeDef const& def = registry.Attribute(a);
         if (def.kind == Kind::Reference && !def.optional && def.record.member != nullptr) {
             if (Object* target = MemberOf<Object*>(object, def))
@@ -791,10 +808,14 @@ Object* Construct(ClassDef const& cls)
 
 void Destruct(Object* object)
 {
+    Destruct(object, Registry::Get().FindClass(Access::ClassId(object)));
+}
+
+void Destruct(Object* object, ClassDef const* cls)
+{
     // The most derived object starts the memory the create callback was given. The size of a class's
     // objects is fixed while any of them lives, so the class tells which size class the memory is of.
     void* memory = dynamic_cast<void*>(object);
-    ClassDef const* cls = Registry::Get().FindClass(Access::ClassId(object));
     std::size_t const sizeClass =
         cls != nullptr ? KeptSizeClass(cls->record, cls->record.sizeFunction()) : ObjectMemory::SizeClasses;
     object->~Object();
@@ -838,7 +859,8 @@ AttributeDef& Def(Object const* object, AttributeId attribute)
 void LogUnlessFlagged(Object* object)
 {
     NoteChangeOf(object);
-    if (!(object->GetHeaderFlags() & Object::HeaderLogged))
+    // OM__log keeps nothing while no undo mark is open.
+    if (!(object->GetHeaderFlags() & Object::HeaderLogged) && Undo::Internal::Active())
         OM__log(object);
 }
 
@@ -925,7 +947,7 @@ void VersionedObject::init_object(Object* owner)
 
 // ---- creation, tags, classes ----------------------------------------------------------------------------
 
-Object* ObjectFactory::CreateObject(int classId, int memoryType, void* placement)
+[[gnu::flatten]] Object* ObjectFactory::CreateObject(int classId, int memoryType, void* placement)
 {
     ClassDef* cls = Reg().FindClass(classId);
     if (cls == nullptr || !cls->registered || cls->record.hostPlaceholder)
@@ -984,12 +1006,15 @@ void RaiseAbstractMethod(const char* file, int line, Object const* object, const
 
 // ---- attribute primitives -----------------------------------------------------------------------------------
 
-void SetReferencedObject(Object* object, AttributeId attribute, Object* target)
+[[gnu::flatten]] void SetReferencedObject(Object* object, AttributeId attribute, Object* target)
 {
     AttributeDef const& def = Def(object, attribute);
     CheckKind(def, {Kind::Reference});
     LogUnlessFlagged(object);
-    Write(object, def, def.optional && target == nullptr ? Value{} : Value{target});
+    if (InPlaceReference(def, Kind::Reference))
+        WriteReferenceMember(object, def, target);
+    else
+        Write(object, def, def.optional && target == nullptr ? Value{} : Value{target});
 }
 
 void SetReferencedObject(Object* object, AttributeId attribute, tag_t target)
@@ -1309,6 +1334,11 @@ std::vector<Object*> AskReferencingObjects(Object const* target)
     return referencers;
 }
 
+bool HasReferencingObjects(Object const* target)
+{
+    return !Access::BackRefs(target).empty();
+}
+
 AttributeId FindAttribute(int classId, std::string const& name)
 {
     Registry& registry = Reg();
@@ -1504,7 +1534,45 @@ void OM_remove_all_links(Object* object, AttributeId attribute)
     if (static_cast<LinkSet*>(def.record.member(object))->empty())
         return;
     LogUnlessFlagged(object);
-    Write(object, def, Value{std::vector<Object*>{}});
+    if (InPlaceReference(def, Kind::LinkSet))
+        WriteLinkSetMember(object, def, {});
+    else
+        Write(object, def, Value{std::vector<Object*>{}});
+}
+
+int OM_move_all_links(Object* object, AttributeId from, AttributeId to)
+{
+    AttributeDef const& source = Def(object, from);
+    AttributeDef const& target = Def(object, to);
+    CheckKind(source, {Kind::LinkSet});
+    CheckKind(target, {Kind::LinkSet});
+    auto& moving = Access::Members(*static_cast<LinkSet*>(source.record.member(object)));
+    if (moving.empty())
+        return 0;
+    if (from == to || !InPlaceReference(source, Kind::LinkSet)) {
+        std::vector<Object*> const members = moving;
+        OM_remove_all_links(object, from);
+        return OM_add_links(object, to, members);
+    }
+    // What OM_remove_all_links (from) does, the members kept until they have joined to.
+    LogUnlessFlagged(object);
+    for (Object* member : moving)
+        RemoveOneBackRef(member, object, from);
+    if (Access::State(object) == Live)
+        Session::Get().NoteChange(object, from);
+    // What OM_add_links (to) does with them.
+    auto& members = Access::Members(*static_cast<LinkSet*>(target.record.member(object)));
+    int added = 0;
+    for (Object* member : moving) {
+        if (IsLinked(members, object, to, member))
+            continue;
+        if (added++ == 0)
+            LogUnlessFlagged(object);
+        members.push_back(member);
+        Access::BackRefs(member).push_back({object, to});
+    }
+    moving.clear();
+    return added;
 }
 
 bool OM_has_link(Object const* object, AttributeId attribute, Object const* target)
@@ -1616,6 +1684,21 @@ namespace {
 
 constexpr unsigned Dying = 0x80000000u;  // header bit: in a deletion that is under way
 
+/// DestroyClosure of one object that nothing refers to and that owns nothing (the most common deletion:
+/// a transient record), its class looked up once for its references and its memory, and what it calls
+/// inlined (as in the creation and the reference write: records are made and deleted at every step).
+[[gnu::flatten]] void DestroyAlone(Object* dying)
+{
+    dying->cascade_destroy();
+    ClassDef const& cls = ClassOf(dying);
+    UnlinkBackRefs(dying, cls);
+    NoteChangeOf(dying);
+    Access::Flags(dying) &= ~Dying;
+    Session::Get().Remove(dying);
+    if (!Undo::Internal::Active() || !Internal::KeepDeleted(dying))
+        Destruct(dying, &cls);
+}
+
 /// The end of a deletion: the closure's objects released, unlinked and taken out of the session (kept by
 /// the undo journal while a mark is open, else freed). Every surviving referencer has been cleared.
 void DestroyClosure(std::span<Object* const> closure)
@@ -1644,7 +1727,7 @@ void OM_delete_object(Object* object)
     // Nothing refers to the object and it owns nothing: it goes alone, nobody is asked or cleared.
     if (ClassOf(object).owned.empty() && Access::BackRefs(object).empty()) {
         Access::Flags(object) |= Dying;
-        DestroyClosure({&object, 1});
+        DestroyAlone(object);
         return;
     }
 

@@ -131,6 +131,8 @@ void RemoveOptionalValue(Object* object, AttributeId attribute);
 /// Objects that refer to target (by reference, link, reference array or linked tag), each once, in
 /// the order the references were made.
 std::vector<Object*> AskReferencingObjects(Object const* target);
+/// Whether any object refers to target (AskReferencingObjects would list one).
+bool HasReferencingObjects(Object const* target);
 
 /// The attribute id of a registered class's attribute by name, 0 when none.
 AttributeId FindAttribute(int classId, std::string const& name);
@@ -197,6 +199,9 @@ bool OM_add_link(Velk::OM::Object* object, Velk::OM::AttributeId attribute, Velk
 int OM_add_links(Velk::OM::Object* object, Velk::OM::AttributeId attribute, std::vector<Velk::OM::Object*> const& targets);
 bool OM_remove_link(Velk::OM::Object* object, Velk::OM::AttributeId attribute, Velk::OM::Object* target);
 void OM_remove_all_links(Velk::OM::Object* object, Velk::OM::AttributeId attribute);
+/// Empties the link set from into the link set to of the same object: OM_remove_all_links (from), then
+/// OM_add_links (to) of from's members as they were, without the copy. The number of members added.
+int OM_move_all_links(Velk::OM::Object* object, Velk::OM::AttributeId from, Velk::OM::AttributeId to);
 /// OM_remove_link of each target, in one pass over the set: the number of members removed.
 int OM_remove_links(Velk::OM::Object* object, Velk::OM::AttributeId attribute, std::vector<Velk::OM::Object*> const& targets);
 bool OM_has_link(Velk::OM::Object const* object, Velk::OM::AttributeId attribute, Velk::OM::Object const* target);

@@ -327,24 +327,10 @@ void Registry::ResolveChanged()
     }
 }
 
-ClassDef* Registry::FindClass(int classId)
-{
-    if (classId <= 0 || static_cast<std::size_t>(classId) >= m_classes.size())
-        return nullptr;
-    return &m_classes[static_cast<std::size_t>(classId)];
-}
-
 ClassDef* Registry::FindClass(std::string const& name)
 {
     auto found = m_byName.find(name);
     return found == m_byName.end() ? nullptr : &m_classes[static_cast<std::size_t>(found->second)];
-}
-
-AttributeDef* Registry::FindAttribute(AttributeId id)
-{
-    if (id <= 0 || static_cast<std::size_t>(id) >= m_attributes.size())
-        return nullptr;
-    return &m_attributes[static_cast<std::size_t>(id)];
 }
 
 void Registry::Watch(std::string const& className, unsigned group)

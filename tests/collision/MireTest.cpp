@@ -767,9 +767,47 @@ TEST(Mire, MovesCloseToAnAcceptedPlacementAreStillCheckedForRigidity)
     EXPECT_EQ(Step(model.get(), {{body.Component(), held}}).size(), 1u);
     EXPECT_TRUE(Step(model.get(), {{body.Component(), with(3, 400)}}).empty());
     EXPECT_EQ(Step(model.get(), {{body.Component(), with(3, 60)}}).size(), 1u);
+
+    // With no move pending, against the held placement alone: refused all the same, and none takes effect.
+    MIRE_StartMove();
+    for (Case const& c : cases)
+        EXPECT_EQ(CodeOf([&] { MIRE_MoveLinearAbs(body.Component(), c.matrix); }), 960001)
+            << "none pending: " << c.what;
+    MIRE_Update();
+    EXPECT_EQ(ReadCollisions(model.get()).size(), 1u);
+    MIRE_EndMove();
 }
 
 // ---- Meshes as the host faceting may give them --------------------------------------------------
+
+// A facet list made anew takes the shape of an earlier list only when it holds the same data: the same
+// counts with one body moved are another shape, and the first data again gives the first result.
+TEST(Mire, FacetListsMadeAgainAreShapedByTheirOwnData)
+{
+    ToolkitScope toolkit;
+    Body const other = MakeBody(2, Cube100());
+    struct Case {
+        const char* what;
+        TriangleMesh mesh;
+        std::size_t collisions;
+    };
+    Case const cases[] = {
+        {"apart", BoxMesh({150, 0, 0}, {250, 100, 100}), 0},
+        {"overlapping, the same counts", BoxMesh({50, 0, 0}, {150, 100, 100}), 1},
+        {"apart again", BoxMesh({150, 0, 0}, {250, 100, 100}), 0},
+        {"overlapping, by its last vertex only", [] {
+             TriangleMesh mesh = BoxMesh({150, 0, 0}, {250, 100, 100});
+             mesh.vertices[3 * 7] = mesh.vertices[3 * 7 + 1] = mesh.vertices[3 * 7 + 2] = 50;  // inside the cube
+             return mesh;
+         }(), 1},
+    };
+    for (Case const& c : cases) {
+        Body const body = MakeBody(1, c.mesh);
+        Handle const model = Hold(MIRE_CreateCollModel());
+        MIRE_AddCollisionPair(model.get(), body.Component(), other.Component(), 0.0);
+        EXPECT_EQ(Step(model.get(), {{body.Component(), Translation(0, 0, 0)}}).size(), c.collisions) << c.what;
+    }
+}
 
 // Zero-area triangles are dropped before FCL sees them (its bounding-volume fit complains about them).
 TEST(Mire, DegenerateTrianglesAreDropped)

@@ -946,6 +946,49 @@ TEST(Kinematics, WalksReadTheValuesOfTheirTime)
     EXPECT_TRUE(SamePlacements(Walk(*m.root), first));
 }
 
+// A walk's placements are the products computed afresh bit for bit, whatever the values make of them:
+// signed zeros, tiny and huge values, overflow to infinities and NaNs carried down the tree, in walks from
+// the root and from below it, through junctions turned off the axes. (Which of two NaNs a sum keeps is
+// the compiler's choice, as for the own placement: a NaN matches any NaN.)
+TEST(Kinematics, WalksKeepEveryBitOfTheProductsAtExtremeValues)
+{
+    Machine m = MakeMovedMachine();
+    QV_KIM_component* h = QV_KIM_componentFactory::object(m.kim->GetTag(), false);
+    h->SetName("H");
+    ASSERT_EQ(m.g->AttachChild(h, 0, 0), 0);
+    Math::Matrix3 tilted;
+    MTX3_init_x({1.0, 0.2, 0.1}, tilted);
+    AddAxis(*h, "H_AXIS", QV_KIM_DEGOF_LINEAR, QV_KIM_DIRECTION_MINUS_Y, {0.5, -2, 5}, tilted);
+    double const inf = std::numeric_limits<double>::infinity();
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    struct Values {
+        double c, g, h, a;
+    };
+    Values const cases[] = {{-0.0, 0.3, 2, -0.7},    {5, -0.0, -0.0, 0.0},  {1e-300, 1e-300, 1e-300, 1e-300},
+                            {1e308, 0.3, 1e308, 1e308}, {inf, 0.3, 2, -inf}, {5, inf, 2, -0.7},
+                            {5, 0.3, -inf, nan},     {nan, 0.3, 2, -0.7},   {5, nan, 1, 0.2}};
+    for (Values const& v : cases) {
+        SCOPED_TRACE(testing::Message() << v.c << " " << v.g << " " << v.h << " " << v.a);
+        m.c->GetDegof()->SetValue(v.c);
+        m.g->GetDegof()->SetValue(v.g);
+        h->GetDegof()->SetValue(v.h);
+        m.a->GetDegof()->SetValue(v.a);
+        for (QV_KIM_component* start : {m.root, m.c}) {
+            std::vector<QV_KIM_component*> components;
+            start->ForEach([&](QV_KIM_component* component) { return components.push_back(component), false; });
+            std::vector<Visit> const visits = Walk(*start);
+            ASSERT_EQ(visits.size(), components.size());
+            for (std::size_t i = 0; i < visits.size(); ++i) {
+                Math::TransformMatrix const afresh = PlacementAfresh(*components[i]);
+                for (std::size_t k = 0; k < 16; ++k)
+                    EXPECT_TRUE(std::memcmp(&visits[i].placement.values[k], &afresh.values[k], sizeof(double)) == 0 ||
+                                (std::isnan(visits[i].placement[k]) && std::isnan(afresh[k])))
+                        << visits[i].name << " " << k << ": " << visits[i].placement[k] << " " << afresh[k];
+            }
+        }
+    }
+}
+
 // A component's own placement is composed again from the first link whose value changed since the last
 // call, with shortcuts for frames along the axes and linear motions: it stays the chain computed afresh,
 // signed zeros included, whichever values change, back and forth, up to values that overflow.
@@ -966,9 +1009,11 @@ TEST(Kinematics, OwnPlacementFollowsEveryValueOfItsChain)
     struct Values {
         double c, g, h;
     };
-    Values const steps[] = {{5, 0.3, 2},      {5, 0.3, 2.5},   {5, -1.2, 2.5},   {-4, -1.2, 2.5}, {5, 0.3, 2},
-                            {5, 0.3, -0.0},   {5, 0.0, 7},     {0.0, 0.0, 7},    {-0.0, 0.3, 7},  {1e308, 0.3, 1e308},
-                            {1e308, 0.3, 2},  {5, 0.3, inf},   {5, 0.3, 1e-300}, {inf, 0.3, 1},   {5, 0.3, 2}};
+    // The parent moved while the axis is at zero, then the axis alone: its frame is composed afresh.
+    Values const steps[] = {{5, 0.3, 2},     {5, 0.3, 2.5},  {5, -1.2, 2.5},   {-4, -1.2, 2.5},    {5, 0.3, 2},
+                            {5, 0.3, -0.0},  {5, 0.0, -0.0}, {5, 0.0, 7},      {0.0, 0.0, 7},      {-0.0, 0.3, 7},
+                            {1e308, 0.3, 1e308}, {1e308, 0.3, 2}, {5, 0.3, inf}, {5, 0.3, 1e-300}, {inf, 0.3, 1},
+                            {5, 0.3, 2}};
     // Along each axis of the turned frame above it, either way.
     for (int direction = QV_KIM_DIRECTION_X; direction <= QV_KIM_DIRECTION_MINUS_Z; ++direction) {
         h->GetDegof()->SetDirection(direction);

@@ -236,6 +236,59 @@ TEST_F(ObjectManager, LinksAddedTogetherAreThoseAddedOneByOne)
     EXPECT_EQ(referencers, expected);
 }
 
+// Moving a link set's members into another set of the same object gives what emptying the one and
+// adding its members to the other gives: the same members in the same order (those already in the
+// other set where they were), the same back references in the same order, the same count; an undo
+// brings both sets back. Moving a set into itself keeps its members.
+TEST_F(ObjectManager, LinksMovedToAnotherSetAreThoseRemovedAndAdded)
+{
+    Gadget* moved = Gadget::Create(part->GetTag());
+    Gadget* byHand = Gadget::Create(part->GetTag());
+    Gadget* a = Gadget::Create(part->GetTag());
+    Gadget* b = Gadget::Create(part->GetTag());
+    Gadget* c = Gadget::Create(part->GetTag());
+    for (Gadget* holder : {moved, byHand}) {
+        for (Gadget* friendOf : {a, b, c})
+            holder->AddFriend(friendOf);
+        holder->AddChild(b);
+    }
+    // a is referenced by another object after the links it gets moved: its back references keep order.
+    c->AddFriend(a);
+
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("move");
+    EXPECT_EQ(OM_move_all_links(moved, Gadget::m_friendsAttId, Gadget::m_childrenAttId), 2);
+    std::vector<OM::Object*> const members{a, b, c};
+    OM_remove_all_links(byHand, Gadget::m_friendsAttId);
+    EXPECT_EQ(OM_add_links(byHand, Gadget::m_childrenAttId, members), 2);
+
+    for (Gadget* holder : {moved, byHand}) {
+        EXPECT_TRUE(holder->GetFriends().empty());
+        EXPECT_EQ(holder->GetChildren(), (std::vector<Gadget*>{b, a, c}));
+    }
+    EXPECT_EQ(OM::AskReferencingObjects(a), (std::vector<OM::Object*>{c, moved, byHand}));
+    for (Gadget* target : {a, b, c}) {
+        EXPECT_FALSE(OM_has_link(moved, Gadget::m_friendsAttId, target));
+        EXPECT_TRUE(OM_has_link(moved, Gadget::m_childrenAttId, target));
+    }
+    EXPECT_EQ(OM_move_all_links(moved, Gadget::m_friendsAttId, Gadget::m_childrenAttId), 0);
+
+    UNDO_HM_undo_to_mark(mark, "move");
+    EXPECT_EQ(moved->GetFriends(), (std::vector<Gadget*>{a, b, c}));
+    EXPECT_EQ(moved->GetChildren(), (std::vector<Gadget*>{b}));
+    EXPECT_TRUE(OM_has_link(moved, Gadget::m_friendsAttId, a));
+    EXPECT_FALSE(OM_has_link(moved, Gadget::m_childrenAttId, a));
+
+    EXPECT_EQ(OM_move_all_links(moved, Gadget::m_friendsAttId, Gadget::m_friendsAttId), 3);
+    EXPECT_EQ(moved->GetFriends(), (std::vector<Gadget*>{a, b, c}));
+    EXPECT_TRUE(OM_has_link(moved, Gadget::m_friendsAttId, b));
+    // Deleting a moved member clears it from the set it was moved into.
+    OM_move_all_links(moved, Gadget::m_friendsAttId, Gadget::m_childrenAttId);
+    OM_delete_object(c);
+    EXPECT_EQ(moved->GetChildren(), (std::vector<Gadget*>{b, a}));
+    EXPECT_FALSE(OM::HasReferencingObjects(moved));
+    EXPECT_TRUE(OM::HasReferencingObjects(a));
+}
+
 TEST_F(ObjectManager, ArraysGrowByOneAndRaiseBeyond)
 {
     Gadget* gadget = Gadget::Create(part->GetTag());

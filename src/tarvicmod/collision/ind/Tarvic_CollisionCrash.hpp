@@ -43,6 +43,9 @@ public:
     std::vector<tag_t> GetCrashGeometry() const;
     /// True when other refers to the same pair object; false for no crash.
     bool HasSameCollisionPair(CollisionCrash const* other) const;
+    /// The pair as the object manager holds it (null when none): the object GetCollisionPair returns, for
+    /// comparisons that need no more of it.
+    OM::Object const* GetCollisionPairObject() const { return m_collisionPair; }
 
 private:
     friend class CollisionCrashFactory;

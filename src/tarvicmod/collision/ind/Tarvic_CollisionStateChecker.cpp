@@ -11,8 +11,10 @@
 #include "system/Velk_Error.hpp"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <set>
+#include <span>
 
 namespace Velk::Tarvic {
 
@@ -41,17 +43,32 @@ std::set<tag_t> PairTags(std::vector<CollisionCrash*> const& crashes)
     return tags;
 }
 
-/// PairTags as a sorted vector without duplicates, for a step's comparison.
-std::vector<tag_t> SortedPairTags(std::vector<CollisionCrash*> const& crashes)
+/// Room for one value per crash of a step: on the stack for the usual few, on the heap beyond.
+template <class T>
+class StepRoom {
+public:
+    explicit StepRoom(std::size_t n) : m_data(n <= m_few.size() ? m_few.data() : (m_many.resize(n), m_many.data())) {}
+    StepRoom(StepRoom const&) = delete;
+    StepRoom& operator=(StepRoom const&) = delete;
+    T* data() const { return m_data; }
+
+private:
+    std::array<T, 32> m_few;
+    std::vector<T> m_many;
+    T* m_data;
+};
+
+/// PairTags of a crash set as a sorted list without duplicates, in room: two steps collide in the same
+/// pairs when these lists are equal.
+std::span<tag_t> SortedPairTags(OM::LinkSet const& crashes, StepRoom<tag_t> const& room)
 {
-    std::vector<tag_t> tags;
-    tags.reserve(crashes.size());
-    for (CollisionCrash const* crash : crashes)
-        if (CollisionPair const* pair = crash->GetCollisionPair())
-            tags.push_back(pair->GetTag());
-    std::sort(tags.begin(), tags.end());
-    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
-    return tags;
+    tag_t* const first = room.data();
+    tag_t* last = first;
+    for (CollisionCrash const* crash : OM::Pattern::Range<CollisionCrash>(crashes))
+        if (OM::Object const* pair = crash->GetCollisionPairObject())
+            *last++ = pair->GetOMTag();
+    std::sort(first, last);
+    return {first, std::unique(first, last)};
 }
 
 std::vector<tag_t> GeometryOfPairs(std::set<tag_t> const& pairTags)
@@ -123,34 +140,33 @@ void CollisionStateChecker::Reset()
     engine->ResetFacetModel();
 }
 
-void CollisionStateChecker::DropCrashes(std::vector<OM::Object*> const& crashes)
+void CollisionStateChecker::DropCrashes(OM::AttributeId crashSet)
 {
+    OM::LinkSet const& crashes = crashSet == m_collisionCrashesAttId ? m_collisionCrashes : m_oldCollisionCrashes;
+    if (crashes.empty())
+        return;
     // Crashes are records of one step that nobody else keeps, unless an analyzer refers to one.
-    std::vector<tag_t> tags;
-    tags.reserve(crashes.size());
-    for (OM::Object const* crash : crashes)
-        tags.push_back(crash->GetOMTag());
+    StepRoom<tag_t> const room(crashes.size());
+    std::span<tag_t> const tags(room.data(), crashes.size());
+    std::transform(crashes.begin(), crashes.end(), tags.begin(), [](OM::Object const* crash) { return crash->GetOMTag(); });
+    OM_remove_all_links(this, crashSet);
     // A deletion may take others with it: each crash is found again by its tag. Tags are never given
     // twice, so a tag that still finds an object finds that crash.
     for (tag_t tag : tags) {
         OM::Object* crash = OM::TagToPointer(tag);
-        if (crash != nullptr && OM::AskReferencingObjects(crash).empty())
+        if (crash != nullptr && !OM::HasReferencingObjects(crash))
             OM_delete_object(crash);
     }
 }
 
 void CollisionStateChecker::ClearCollisionCrashes()
 {
-    std::vector<OM::Object*> const crashes = m_collisionCrashes.members();
-    OM_remove_all_links(this, m_collisionCrashesAttId);
-    DropCrashes(crashes);
+    DropCrashes(m_collisionCrashesAttId);
 }
 
 void CollisionStateChecker::ClearOldCollisionCrashes()
 {
-    std::vector<OM::Object*> const crashes = m_oldCollisionCrashes.members();
-    OM_remove_all_links(this, m_oldCollisionCrashesAttId);
-    DropCrashes(crashes);
+    DropCrashes(m_oldCollisionCrashesAttId);
 }
 
 void CollisionStateChecker::UpdateCrashes(KinematicModel const& model)
@@ -159,14 +175,14 @@ void CollisionStateChecker::UpdateCrashes(KinematicModel const& model)
     if (ERROR_NEVER(engine == nullptr))
         return;
     ClearOldCollisionCrashes();
-    std::vector<OM::Object*> const oldMembers = m_collisionCrashes.members();
-    OM_remove_all_links(this, m_collisionCrashesAttId);
-    OM_add_links(this, m_oldCollisionCrashesAttId, oldMembers);
-    std::vector<CollisionCrash*> const old = GetOldCollisionCrashes();
+    OM_move_all_links(this, m_collisionCrashesAttId, m_oldCollisionCrashesAttId);
+    StepRoom<tag_t> const oldRoom(m_oldCollisionCrashes.size());
+    std::span<tag_t> const oldPairs = SortedPairTags(m_oldCollisionCrashes, oldRoom);
     std::vector<CollisionCrash*> const crashes = engine->ComputeCrashes(model);
     OM_add_links(this, m_collisionCrashesAttId, {crashes.begin(), crashes.end()});
+    StepRoom<tag_t> const newRoom(m_collisionCrashes.size());
     // The flag is a step's state, not an edit: written without undo, like the crashes' matrices.
-    m_collisionCrashesChanged = SortedPairTags(old) != SortedPairTags(crashes);
+    m_collisionCrashesChanged = !std::ranges::equal(oldPairs, SortedPairTags(m_collisionCrashes, newRoom));
 
     Detail::ForEachObserver<ICollisionStateCheckerObserver>(
         m_observers, [&](ICollisionStateCheckerObserver& observer) { observer.OnCollisionStateCheckerUpdate(*this); });

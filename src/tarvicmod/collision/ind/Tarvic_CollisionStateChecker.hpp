@@ -72,7 +72,8 @@ public:
 private:
     friend class CollisionStateCheckerFactory;
     void SetCollisionEngine(CollisionEngine* engine);
-    void DropCrashes(std::vector<OM::Object*> const& crashes);
+    /// Empties one of the two crash sets and deletes its crashes that nothing else refers to.
+    void DropCrashes(OM::AttributeId crashSet);
 
     OM::Object* m_collisionEngine = nullptr;
     OM::LinkSet m_collisionCrashes;

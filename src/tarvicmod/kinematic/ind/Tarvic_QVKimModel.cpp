@@ -96,7 +96,7 @@ bool SameName(std::string const& a, std::string const& b)
 
 // The values handed to the degrees of freedom of the binding, when the map has the binding's names in
 // its order; false (some perhaps handed) when it has not.
-bool SetBoundValues(AxisBinding const& binding, AxisValueMap const& values)
+inline bool SetBoundValues(AxisBinding const& binding, AxisValueMap const& values)
 {
     std::size_t const count = binding.names.size();
     if (count != values.size())
@@ -184,10 +184,16 @@ void QVKimModel::SetAxesValues(AxisValueMap const& values)
     // Each axis gets its own entry's value, in the map's order; a name no axis carries is skipped without
     // a message. A map with the names of the last one, in the same order, under the same structure (the
     // usual step) takes the degrees of freedom those names were bound to.
+    // (An empty map sets nothing either way.)
     std::uint64_t const stamp = QV_KIM_ask_structure_stamp();
     if (g_lastBinding.model == this && g_lastBinding.kinematicMain == m_kinematicMain &&
-        g_lastBinding.stamp == stamp && !values.empty() && SetBoundValues(*g_lastBinding.binding, values))
+        g_lastBinding.stamp == stamp && SetBoundValues(*g_lastBinding.binding, values))
         return;
+    BindAxesValues(values, stamp);
+}
+
+[[gnu::noinline]] void QVKimModel::BindAxesValues(AxisValueMap const& values, std::uint64_t stamp)
+{
     QV_KIM_component* root = GetKimRootComponent();
     if (root == nullptr || values.empty())
         return;

@@ -8,6 +8,8 @@
 
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
 
+#include <cstdint>
+
 namespace Velk {
 class PART_part;
 class OM_object_map;
@@ -70,6 +72,8 @@ private:
     void SetAdapterCache(OM_object_map* cache) const;
     void SetKinematicMain(SIM_KIM_main* main);
     QV_KIM_component* GetKimRootComponent() const;
+    /// SetAxesValues for a map the last binding does not serve: its names bound afresh.
+    void BindAxesValues(AxisValueMap const& values, std::uint64_t stamp);
     /// The adapter of the root host component, or null without one.
     QVKimComponent* GetRootAdapter() const;
 
