@@ -174,6 +174,44 @@ bool CamCollisionHelper::GoTo(BaseCycleAngle<360> angle, UString const& axisName
     return UpdateCollisionModel(newAngle || m_driveFollowsAxis);
 }
 
+[[gnu::always_inline]] inline void CamCollisionHelper::PlaceComponents(bool placeDrive)
+{
+    if (m_traversalKnown) [[likely]] {
+        // Only the two placements, in the order the traversal gave them; the drive's where it may have
+        // moved since it was last placed.
+        bool const driveMoves = placeDrive && m_driveReached;
+        if (m_driveFirst && driveMoves)
+            MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
+        if (m_camReached)
+            MIRE_MoveLinearAbs(m_camHandle.get(), m_camComponent->GetPlacement());
+        if (!m_driveFirst && driveMoves)
+            MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
+        return;
+    }
+    TraverseAndPlace();
+}
+
+[[gnu::noinline]] void CamCollisionHelper::TraverseAndPlace()
+{
+    bool camReached = false;
+    bool driveReached = false;
+    bool driveFirst = false;
+    m_kinematicModel.Traverse([&](KinematicComponent* component, Math::TransformMatrix* placement) {
+        if (component == m_camComponent) {
+            camReached = true;
+            MIRE_MoveLinearAbs(m_camHandle.get(), *placement);
+        } else if (component == m_driveComponent) {
+            driveFirst = driveFirst || !camReached;
+            driveReached = true;
+            MIRE_MoveLinearAbs(m_driveHandle.get(), *placement);
+        }
+    });
+    m_camReached = camReached;
+    m_driveReached = driveReached;
+    m_driveFirst = driveFirst;
+    m_traversalKnown = true;
+}
+
 bool CamCollisionHelper::UpdateCollisionModel(bool placeDrive)
 {
     if (m_collisionModel == nullptr || m_camComponent == nullptr || m_driveComponent == nullptr ||
@@ -192,39 +230,6 @@ bool CamCollisionHelper::UpdateCollisionModel(bool placeDrive)
     }
     MIRE_EndMove();
     return count > 0;
-}
-
-void CamCollisionHelper::PlaceComponents(bool placeDrive)
-{
-    if (m_traversalKnown) {
-        // Only the two placements, in the order the traversal gave them; the drive's where it may have
-        // moved since it was last placed.
-        bool const driveMoves = placeDrive && m_driveReached;
-        if (m_driveFirst && driveMoves)
-            MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
-        if (m_camReached)
-            MIRE_MoveLinearAbs(m_camHandle.get(), m_camComponent->GetPlacement());
-        if (!m_driveFirst && driveMoves)
-            MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
-        return;
-    }
-    bool camReached = false;
-    bool driveReached = false;
-    bool driveFirst = false;
-    m_kinematicModel.Traverse([&](KinematicComponent* component, Math::TransformMatrix* placement) {
-        if (component == m_camComponent) {
-            camReached = true;
-            MIRE_MoveLinearAbs(m_camHandle.get(), *placement);
-        } else if (component == m_driveComponent) {
-            driveFirst = driveFirst || !camReached;
-            driveReached = true;
-            MIRE_MoveLinearAbs(m_driveHandle.get(), *placement);
-        }
-    });
-    m_camReached = camReached;
-    m_driveReached = driveReached;
-    m_driveFirst = driveFirst;
-    m_traversalKnown = true;
 }
 
 bool CamCollisionHelper::DriveFollowsAxis(UString const& axisName) const
