@@ -290,6 +290,8 @@ void MapKeyIndex<Key>::Invalidate()
     m_at.clear();
 }
 
+std::uint64_t g_lastMapStamp = 0;
+
 template class MapKeyIndex<Object*>;
 template class MapKeyIndex<int>;
 
@@ -324,6 +326,7 @@ struct MapEdit {
 
     static void Append(Map* map, Key key, Object* value)
     {
+        map->m_changeStamp.Renew();
         std::vector<Key>& keys = Keys(map);
         keys.push_back(key);
         Values(map).push_back(value);
@@ -333,6 +336,7 @@ struct MapEdit {
 
     static void Truncate(Map* map, std::size_t length)
     {
+        map->m_changeStamp.Renew();
         std::vector<Key>& keys = Keys(map);
         std::vector<Object*>& values = Values(map);
         while (keys.size() > length) {
@@ -353,6 +357,7 @@ struct MapEdit {
 
     static void Put(Map* map, int at, Object* value)
     {
+        map->m_changeStamp.Renew();
         Object*& slot = Values(map)[static_cast<std::size_t>(at)];
         if (slot != nullptr)
             RemoveOneBackRef(slot, map, Map::m_valuesAttId);
@@ -370,6 +375,7 @@ struct MapEdit {
         Object* const value = values[i];
         if (Undo::Internal::Active())
             Undo::Internal::LogAction([map, at, key, value] { Reinsert(map, at, key, value); });
+        map->m_changeStamp.Renew();
         Unlink(map, key, value);
         keys.erase(keys.begin() + at);
         values.erase(values.begin() + at);
@@ -378,6 +384,7 @@ struct MapEdit {
 
     static void Reinsert(Map* map, int at, Key key, Object* value)
     {
+        map->m_changeStamp.Renew();
         Keys(map).insert(Keys(map).begin() + at, key);
         Values(map).insert(Values(map).begin() + at, value);
         Link(map, key, value);
@@ -392,6 +399,7 @@ struct MapEdit {
             return;
         if (Undo::Internal::Active())
             Undo::Internal::LogAction([map, keys, values] { Restore(map, keys, values); });
+        map->m_changeStamp.Renew();
         for (std::size_t i = 0; i < keys.size(); ++i)
             Unlink(map, keys[i], i < values.size() ? values[i] : nullptr);
         keys.clear();
@@ -401,6 +409,7 @@ struct MapEdit {
 
     static void Restore(Map* map, std::vector<Key> const& keys, std::vector<Object*> const& values)
     {
+        map->m_changeStamp.Renew();
         Keys(map) = keys;
         Values(map) = values;
         for (std::size_t i = 0; i < keys.size(); ++i)
@@ -438,6 +447,22 @@ VELK_OM_REGISTER(OM_int_object_map, "Velk::OM_int_object_map", 100, 0x0, "Velk::
                  VELK_OM_ATT(OM_int_object_map, m_values, 102, 0x404200, 0xffff0004, 0x0, nullptr, nullptr));
 
 using OM::Internal::MapEdit;
+
+namespace {
+bool const g_mapsKeepOwnStamps = [] {
+    for (const char* name : {"Velk::OM_object_map", "Velk::OM_int_object_map"})
+        OM::Internal::Registry::Get().KeepOwnStamps(name);
+    return true;
+}();
+}  // namespace
+
+void OM::Internal::RenewOwnStamp(Object const* object) noexcept
+{
+    if (auto const* map = dynamic_cast<OM_object_map const*>(object))
+        map->m_changeStamp.Renew();
+    else if (auto const* numbers = dynamic_cast<OM_int_object_map const*>(object))
+        numbers->m_changeStamp.Renew();
+}
 
 OM_object_map* OM_object_mapFactory::create(Object* owner)
 {

@@ -72,6 +72,7 @@ struct ClassDef {
     std::vector<AttributeId> withDefaults;
     /// The header bits of the watch groups the class or an ancestor was named to (WatchChanges): its
     /// objects carry them.
+    /// With Object::HeaderStamped for the classes whose objects keep a stamp of their own (KeepOwnStamps).
     unsigned watched = 0;
     bool abstract() const { return (record.flags & ClassAbstract) != 0; }
     bool transient() const { return (record.flags & ClassTransient) != 0; }
@@ -127,6 +128,9 @@ public:
     std::vector<ClassDef>& Classes() { return m_classes; }
     /// Marks the class of that name and its subclasses as watched in the group (WatchChanges).
     void Watch(std::string const& className, unsigned group);
+    /// Marks the class of that name and its subclasses as keeping a change stamp of their own
+    /// (Object::HeaderStamped): the class renews it in RenewOwnStamp.
+    void KeepOwnStamps(std::string const& className);
 
 private:
     Registry();
@@ -140,6 +144,7 @@ private:
     std::vector<AttributeDef> m_attributes;  // index = attribute id; 0 unused
     std::vector<std::string> m_problems;
     std::vector<std::pair<std::string, unsigned>> m_watched;  // class name, watch group
+    std::vector<std::string> m_stamped;                       // class names (KeepOwnStamps)
     bool m_dirty = true;
     std::uint64_t m_resolutions = 0;
 };
@@ -328,11 +333,12 @@ void DropReferences(Object* object);
 /// The targets of a reference-like attribute value.
 void ForEachTarget(AttributeDef const& def, Value const& value, std::vector<Object*>& out);
 
-/// Moves the change stamps of the object's watch groups on (Object::HeaderWatchedAny).
+/// Moves the change stamps of the object's watch groups on (Object::HeaderWatchedAny), and its own stamp
+/// (Object::HeaderStamped).
 inline void NoteChangeOf(Object const* object) noexcept
 {
-    if (unsigned const flags = object->GetHeaderFlags(); flags & Object::HeaderWatchedAny)
-        NoteWatchedChange(flags);
+    if (unsigned const flags = object->GetHeaderFlags(); flags & Object::HeaderNoted)
+        NoteChange(object, flags);
 }
 
 /// Allocates and constructs an object of the class through its create callback; not yet in the session.

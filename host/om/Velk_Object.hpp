@@ -227,6 +227,11 @@ public:
     /// The bits of every watch group.
     static constexpr unsigned HeaderWatchedAny =
         HeaderWatched | HeaderWatchedSecond | HeaderWatchedThird | HeaderWatchedFourth;
+    /// Bit value of the header flag word: the object keeps a change stamp of its own (the object maps),
+    /// which every write primitive and every undo, deletion or unload that touches the object renews.
+    static constexpr unsigned HeaderStamped = 0x02000000u;
+    /// The bits that make a write note a change (watch groups, own stamp).
+    static constexpr unsigned HeaderNoted = HeaderWatchedAny | HeaderStamped;
     /// The bit of a watch group (0 to 3).
     static constexpr unsigned HeaderWatchedOf(unsigned group) noexcept
     {

@@ -83,6 +83,17 @@ namespace Internal {
 /// Moves the change stamps of the watch groups whose header bits are in flags on (every group's unless
 /// told): for the write primitives, on an object with one of Object::HeaderWatchedAny.
 void NoteWatchedChange(unsigned flags = Object::HeaderWatchedAny) noexcept;
+/// Renews the change stamp an object of a class that keeps its own (Object::HeaderStamped) holds.
+void RenewOwnStamp(Object const* object) noexcept;
+/// What a write, an undo, a deletion or an unload notes on an object with flags (its header flags, with
+/// one of Object::HeaderNoted): the stamps of its watch groups and its own stamp move on.
+inline void NoteChange(Object const* object, unsigned flags) noexcept
+{
+    if (flags & Object::HeaderWatchedAny)
+        NoteWatchedChange(flags);
+    if (flags & Object::HeaderStamped)
+        RenewOwnStamp(object);
+}
 /// The value setters' check of an int or double member about to take value: raises
 /// OM_ATTRIBUTE_OUT_OF_RANGE below the attribute's limit, and notes the write in the change watches
 /// (ChangeWatch) of the attribute.

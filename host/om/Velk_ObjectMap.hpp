@@ -12,6 +12,7 @@
 #include "om/Velk_HelperObject.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -39,6 +40,29 @@ private:
     std::unordered_map<Key, int> m_at;
     std::size_t m_length = 0;  // the length of the key array the index stands for
     bool m_built = false;
+};
+
+/// The last change stamp given to a map (MapStamp).
+extern std::uint64_t g_lastMapStamp;
+
+/// A map's change stamp, drawn from one process-wide counter when the map is made and renewed whenever its
+/// entries may have changed (each change of its own, and everything the object manager notes on it:
+/// Object::HeaderStamped). No two maps, and no two states of one map, share a stamp, so that the same
+/// stamp read from a map means the same entries, whichever map now lies at that address.
+class MapStamp {
+public:
+    MapStamp() noexcept { Renew(); }
+    MapStamp(MapStamp const&) noexcept : MapStamp() {}
+    MapStamp& operator=(MapStamp const&) noexcept
+    {
+        Renew();
+        return *this;
+    }
+    void Renew() noexcept { m_value = ++g_lastMapStamp; }
+    std::uint64_t Value() const noexcept { return m_value; }
+
+private:
+    std::uint64_t m_value = 0;
 };
 
 template <class Map, class Key>
@@ -75,6 +99,9 @@ public:
     int ask_count() const { return m_keys.GetLength(); }
     /// The entries in order (a copy).
     std::vector<std::pair<OM::Object*, OM::Object*>> ask_entries() const;
+    /// Moves on, to a value no map had before, whenever the entries may have changed: while it is the same,
+    /// so are the entries.
+    std::uint64_t ask_change_stamp() const { return m_changeStamp.Value(); }
     /// Whether the entries are these, in this order (ask_entries() == entries, without the copy).
     bool has_entries(std::vector<std::pair<OM::Object*, OM::Object*>> const& entries) const;
     std::vector<OM::Object*> ask_values() const { return m_values.values(); }
@@ -86,11 +113,13 @@ private:
     friend class OM_object_mapFactory;
     template <class Map, class Key>
     friend struct OM::Internal::MapEdit;
+    friend void OM::Internal::RenewOwnStamp(OM::Object const* object) noexcept;
     int IndexOf(OM::Object const* key) const;
 
     OM::PointerVla m_keys;    // keys and values are parallel: entry i is (m_keys[i], m_values[i])
     OM::PointerVla m_values;
     mutable OM::Internal::MapKeyIndex<OM::Object*> m_keyIndex;
+    mutable OM::Internal::MapStamp m_changeStamp;
 };
 
 class OM_object_mapFactory {
@@ -119,6 +148,8 @@ public:
 
     int ask_count() const { return m_keys.GetLength(); }
     std::vector<std::pair<int, OM::Object*>> ask_entries() const;
+    /// As OM_object_map::ask_change_stamp.
+    std::uint64_t ask_change_stamp() const { return m_changeStamp.Value(); }
     /// As OM_object_map::has_entries.
     bool has_entries(std::vector<std::pair<int, OM::Object*>> const& entries) const;
     std::vector<OM::Object*> ask_values() const { return m_values.values(); }
@@ -130,11 +161,13 @@ private:
     friend class OM_int_object_mapFactory;
     template <class Map, class Key>
     friend struct OM::Internal::MapEdit;
+    friend void OM::Internal::RenewOwnStamp(OM::Object const* object) noexcept;
     int IndexOf(int key) const;
 
     OM::Vla<int> m_keys;
     OM::PointerVla m_values;
     mutable OM::Internal::MapKeyIndex<int> m_keyIndex;
+    mutable OM::Internal::MapStamp m_changeStamp;
 };
 
 class OM_int_object_mapFactory {

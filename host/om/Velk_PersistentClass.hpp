@@ -194,8 +194,8 @@ T* CreateInitialized(Init&& init)
 inline void LogUnlessFlagged(Object* self)
 {
     unsigned const flags = self->GetHeaderFlags();
-    if (flags & Object::HeaderWatchedAny)
-        Internal::NoteWatchedChange(flags);
+    if (flags & Object::HeaderNoted)
+        Internal::NoteChange(self, flags);
     if (!(flags & Object::HeaderLogged))
         OM__log(self);
 }

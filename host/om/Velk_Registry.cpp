@@ -304,6 +304,8 @@ void Registry::ResolveChanged()
             for (auto const& [name, group] : m_watched)
                 if (name == ancestor.record.name)
                     cls.watched |= Object::HeaderWatchedOf(group);
+            if (std::find(m_stamped.begin(), m_stamped.end(), ancestor.record.name) != m_stamped.end())
+                cls.watched |= Object::HeaderStamped;
             id = ancestor.parentId;
         }
         std::set<int> seen;
@@ -339,6 +341,14 @@ void Registry::Watch(std::string const& className, unsigned group)
     if (std::find(m_watched.begin(), m_watched.end(), entry) != m_watched.end())
         return;
     m_watched.push_back(std::move(entry));
+    m_dirty = true;
+}
+
+void Registry::KeepOwnStamps(std::string const& className)
+{
+    if (std::find(m_stamped.begin(), m_stamped.end(), className) != m_stamped.end())
+        return;
+    m_stamped.push_back(className);
     m_dirty = true;
 }
 

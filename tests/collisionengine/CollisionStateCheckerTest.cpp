@@ -12,6 +12,7 @@
 #include "tarvicmod/collision/ind/Tarvic_CollisionEngine.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionPair.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionStateChecker.hpp"
+#include "tarvicmod/collision/ind/Tarvic_CollisionTracker.hpp"
 #include "tarvicmod/signal/ind/Tarvic_MountPointSignalHolder.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
 
@@ -230,6 +231,63 @@ TEST_F(CollisionStateCheckerTest, UndoneDeletionsAreCheckedAgain)
     driver->SetCurrentAngle(90.0);
     checker->UpdateCrashes(*model);
     EXPECT_TRUE(checker->GetCollisionCrashes().empty());
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+// The engine reads the toolkit's bodies through its two maps (handle id to tracker, tracker to element):
+// entries changed between two steps, an entry going with its key object, and undo of both, are read at
+// the next step, with the crash's placement from the tracker the maps now give.
+TEST_F(CollisionStateCheckerTest, MapEntriesChangedBetweenStepsAreReadAtTheNextStep)
+{
+    System::LogCapture log;
+    CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionModel(*collisionModel, 0.5);
+    driver->AddObserver(checker);
+    auto* engine = static_cast<CollisionEngine*>(OM::AskReferencedObject(checker, CollisionStateChecker::m_collisionEngineAttId));
+    auto* elements = static_cast<OM_object_map*>(OM::AskReferencedObject(engine, CollisionEngine::m_trackerToElementMapAttId));
+    auto* trackers = static_cast<OM_int_object_map*>(OM::AskReferencedObject(engine, CollisionEngine::m_handleIDToTrackerMapAttId));
+    ASSERT_NE(elements, nullptr);
+    ASSERT_NE(trackers, nullptr);
+    driver->SetCurrentAngle(210.0);
+    CollisionTracker* dieTracker = CollisionElementFacets::FindCollisionTracker(*upperDie);
+    ASSERT_NE(dieTracker, nullptr);
+    CollisionTracker* other = CollisionTrackerFactory::Create(line);
+    Math::TransformMatrix const dieAt210 = dieTracker->GetTransformMatrix();
+    ASSERT_NE(dieAt210, other->GetTransformMatrix());
+
+    UNDO_HM_mark_t mark = 0;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        CollisionTracker* dieCrashTracker;  // whose placement the die's crash has; null: no such crash
+    };
+    std::vector<Step> const steps{
+        {"as made", [] {}, dieTracker},
+        {"another element", [&] { mark = UNDO_HM_set_mark("\"Maps\""); elements->set_value(dieTracker, slide20); }, nullptr},
+        {"undone", [&] { ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Maps\""), 0); }, dieTracker},
+        {"another tracker", [&] { trackers->set_value(dieTracker->GetHandleID(), other); }, nullptr},
+        {"its element entered", [&] { elements->insert(other, upperDie); }, other},
+        {"key object deleted", [&] { mark = UNDO_HM_set_mark("\"Maps\""); OM_delete_object(other); }, nullptr},
+        {"deletion undone", [&] { ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Maps\""), 0); }, other},
+        {"entry removed", [&] { elements->remove_key(other); }, nullptr},
+        {"same entry back", [&] { elements->set_value(other, upperDie); }, other},
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        driver->SetCurrentAngle(210.0);
+        std::vector<tag_t> wanted{die10->GetTag(), slide20Pair->GetTag()};
+        if (step.dieCrashTracker == nullptr)
+            wanted.erase(wanted.begin());
+        ASSERT_EQ(PairTagsOf(checker->GetCollisionCrashes()), wanted);
+        if (step.dieCrashTracker != nullptr) {
+            CollisionCrash* crash = checker->FindCollisionByCrashID(die10->GetTag());
+            ASSERT_NE(crash, nullptr);
+            Math::TransformMatrix first;
+            crash->GetFirstElementMatrix(first);
+            EXPECT_EQ(first, step.dieCrashTracker == dieTracker ? dieAt210 : other->GetTransformMatrix());
+        }
+    }
+    UNDO_HM_delete_mark(mark, "\"Maps\"");
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }
 

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <unistd.h>
 
 using namespace Velk;
@@ -516,4 +518,72 @@ TEST_F(HelperObject, ObjectMapOfManyEntriesFollowsTheReferenceThroughUndoAndRelo
         ASSERT_EQ(loadedMap->find_value(key), value);
     }
     EXPECT_EQ(loadedNamed, named);
+}
+
+// A map's change stamp moves on with every change of its entries, whichever path makes it (its own
+// changes, an entry going with its key or value, undo, a generic write, a reload), to a value no map had
+// before; what leaves the entries as they are leaves the stamp.
+TEST_F(HelperObject, MapStampsMoveOnWithEveryChangeToValuesNeverSeenBefore)
+{
+    Gadget *a = Named("a"), *b = Named("b"), *c = Named("c");
+    OM_object_map* map = OM_object_mapFactory::create(part);
+    OM_int_object_map* numbers = OM_int_object_mapFactory::create(part);
+    Holder::Create(map);
+    Holder::Create(numbers);
+    std::set<std::uint64_t> seen{map->ask_change_stamp(), numbers->ask_change_stamp()};
+    ASSERT_EQ(seen.size(), 2u);
+    UNDO_HM_mark_t mark = 0;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    Gadget* going = nullptr;
+    std::vector<Step> const steps{
+        {"entry added", [&] { map->set_value(a, b); numbers->set_value(1, b); }, true},
+        {"same value set", [&] { map->set_value(a, b); numbers->set_value(1, b); }, false},
+        {"existing key inserted", [&] { map->insert(a, c); numbers->insert(1, c); }, false},
+        {"look-ups", [&] { map->find_value(a); numbers->find_value(2); map->ask_entries(); }, false},
+        {"missing key removed", [&] { map->remove_key(c); numbers->remove_key(7); }, false},
+        {"value replaced", [&] { map->set_value(a, c); numbers->set_value(1, c); }, true},
+        {"entries inserted", [&] { map->insert_all({{b, a}, {c, a}}); numbers->insert(2, a); }, true},
+        {"key removed", [&] { map->remove_key(b); numbers->remove_key(2); }, true},
+        {"mark set", [&] { mark = UNDO_HM_set_mark("\"Stamps\""); }, false},
+        {"entries of another object", [&] { going = Named("going"); map->set_value(going, a); numbers->set_value(3, going); }, true},
+        {"that object deleted (a key, a value)", [&] { OM_delete_object(going); }, true},
+        {"emptied", [&] { map->remove_all(); numbers->remove_all(); }, true},
+        {"empty emptied", [&] { map->remove_all(); numbers->remove_all(); }, false},
+        {"undone", [&] { ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Stamps\""), 0); }, true},
+        {"generic write", [&] {
+             OM::SetArrayElement(map, OM_object_map::m_valuesAttId, 0, b);
+             OM::SetArrayElement(numbers, OM_int_object_map::m_valuesAttId, 0, b);
+         }, true},
+        {"generic write undone", [&] { ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Stamps\""), 0); }, true},
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::uint64_t const before[] = {map->ask_change_stamp(), numbers->ask_change_stamp()};
+        step.change();
+        std::uint64_t const after[] = {map->ask_change_stamp(), numbers->ask_change_stamp()};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(after[i] != before[i], step.moves) << i;
+            if (step.moves)
+                EXPECT_TRUE(seen.insert(after[i]).second) << i;
+        }
+    }
+    EXPECT_EQ(Entries(map), "a=c c=a ");
+    EXPECT_EQ(Entries(numbers), "1=c ");
+    UNDO_HM_delete_mark(mark, "\"Stamps\"");
+
+    // A map made anew (where the last one lay or not) and a loaded one have stamps of their own.
+    OM_delete_object(map);
+    EXPECT_TRUE(seen.insert(OM_object_mapFactory::create(part)->ask_change_stamp()).second);
+    PART_part* loaded = Reload();
+    ASSERT_NE(loaded, nullptr);
+    int loadedMaps = 0;
+    for (OM::Object* object : OM::ObjectsOfClass(loaded->GetTag(), OM_int_object_mapClassId)) {
+        ++loadedMaps;
+        EXPECT_TRUE(seen.insert(static_cast<OM_int_object_map*>(object)->ask_change_stamp()).second);
+    }
+    EXPECT_EQ(loadedMaps, 1);
 }

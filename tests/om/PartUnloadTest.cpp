@@ -58,7 +58,9 @@ TEST_F(PartUnload, ObjectsThatStayLoseTheirReferencesIntoThePartAsByADeletion)
     tag_t const part = unloaded->GetTag();
     EXPECT_EQ(OM::ReferencersOfPart(part), (std::vector<OM::Object*>{staying, map, holder}));
 
+    std::uint64_t const stamp = map->ask_change_stamp();
     OM::UnloadPart(part);
+    EXPECT_NE(map->ask_change_stamp(), stamp);
     EXPECT_EQ(staying->GetParent(), nullptr);
     EXPECT_EQ(staying->GetChildren(), std::vector<Gadget*>{other});
     EXPECT_EQ(staying->GetItemsLength(), 1);

@@ -515,12 +515,20 @@ bool CollisionEngine::ResolveHandleIDs()
         state.m_resolvedDense.clear();
         state.m_elementEntriesSeen.clear();
         state.m_trackerEntriesSeen.clear();
+        state.m_elementStampSeen = state.m_trackerStampSeen = 0;
         return false;
     }
     // Live entries hold live objects (an entry goes with its key or value), so the same entries give the
-    // same answers.
-    if (elements->has_entries(state.m_elementEntriesSeen) && trackers->has_entries(state.m_trackerEntriesSeen))
+    // same answers. The same stamps mean the same maps with the same entries.
+    std::uint64_t const elementStamp = elements->ask_change_stamp();
+    std::uint64_t const trackerStamp = trackers->ask_change_stamp();
+    if (elementStamp == state.m_elementStampSeen && trackerStamp == state.m_trackerStampSeen)
         return true;
+    if (elements->has_entries(state.m_elementEntriesSeen) && trackers->has_entries(state.m_trackerEntriesSeen)) {
+        state.m_elementStampSeen = elementStamp;
+        state.m_trackerStampSeen = trackerStamp;
+        return true;
+    }
     auto elementEntries = elements->ask_entries();
     auto trackerEntries = trackers->ask_entries();
     state.m_resolvedIds.clear();
@@ -547,6 +555,8 @@ bool CollisionEngine::ResolveHandleIDs()
     }
     state.m_elementEntriesSeen = std::move(elementEntries);
     state.m_trackerEntriesSeen = std::move(trackerEntries);
+    state.m_elementStampSeen = elementStamp;
+    state.m_trackerStampSeen = trackerStamp;
     return true;
 }
 

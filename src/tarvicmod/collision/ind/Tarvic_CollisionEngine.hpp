@@ -142,7 +142,8 @@ public:
         CheckedState m_checked;
         /// The handle-id and tracker-to-element maps' entries as last read, and what they give for each
         /// handle id: the tracker (FindTrackerOfHandleID) and its element (FindCollisionElementOfTracker).
-        /// Made again whenever the maps' entries differ from those read.
+        /// Made again whenever the maps' entries differ from those read; the entries are compared only
+        /// when a map's change stamp moved since (OM_object_map::ask_change_stamp).
         struct Resolved {
             CollisionTracker* tracker = nullptr;
             CollisionElement* element = nullptr;
@@ -151,6 +152,8 @@ public:
         };
         std::vector<std::pair<OM::Object*, OM::Object*>> m_elementEntriesSeen;
         std::vector<std::pair<int, OM::Object*>> m_trackerEntriesSeen;
+        std::uint64_t m_elementStampSeen = 0;  // no map has stamp 0
+        std::uint64_t m_trackerStampSeen = 0;
         std::unordered_map<int, Resolved> m_resolvedIds;
         /// The same by id - m_resolvedLow, when the ids lie close together (as the ids of trackers made
         /// together do); a null tracker where m_resolvedIds has no entry. Empty otherwise.
