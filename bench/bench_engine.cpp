@@ -237,7 +237,9 @@ void BM_CheckerThenToolkitStep(benchmark::State& state)
 BENCHMARK(BM_CheckerThenToolkitStep)->Arg(kSlides)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 TARVIC_ENGINE_SIZE(50, 0.3);
 TARVIC_ENGINE_SIZE(500, 0.3);
-TARVIC_ENGINE_SIZE(5000, 0.3);
+// A cycle takes about a third of a second here: enough of them for a median that one disturbed cycle
+// does not decide.
+TARVIC_ENGINE_SIZE(5000, 2.0);
 
 }  // namespace
 

@@ -1026,7 +1026,8 @@ struct Chain {
         // (0.0 + -0.0 is +0.0), and a zero added to a sum that is not -0.0 leaves it; so the sum is
         // 0.0 + f_axis along, plus f3 (f3 1.0 is f3). The second product's sums are inverseSums plus the
         // last term, the very additions in the same order.
-        bool PlaceAlong(std::size_t axis, double along, Math::TransformMatrix& placed)
+        bool PlaceAlong(std::size_t axis, double along, Math::TransformMatrix& placed,
+                        Math::TransformMatrix* copy = nullptr)
         {
             if (!inverseMovesAlong)
                 return false;
@@ -1049,6 +1050,8 @@ struct Chain {
             for (std::size_t row = 0; row < 4; ++row) {
                 double const pair[2] = {framedColumns[4 * row + 2], inverseSums[row] + moved[row] * last};
                 std::memcpy(&placed.values[4 * row + 2], pair, sizeof pair);
+                if (copy != nullptr)
+                    std::memcpy(&copy->values[4 * row + 2], pair, sizeof pair);
             }
             return true;
         }
@@ -1095,11 +1098,17 @@ struct Chain {
         built = true;
     }
 
-    Math::TransformMatrix const& Compose()
+    // The component's placement. Along the last link alone it is the kept one with the last column placed
+    // anew, written into the result as it is computed: the result is not read back from the kept one
+    // just written.
+    Math::TransformMatrix Compose()
     {
-        if (!ComposeLastAlong())
+        Math::TransformMatrix placement = before.back();
+        if (!ComposeLastAlong(&placement)) {
             ComposeChanged();
-        return before.back();
+            placement = before.back();
+        }
+        return placement;
     }
 
     // From the first link whose value changed down (out of line: the step along the last link alone keeps
@@ -1124,7 +1133,7 @@ struct Chain {
     // axis from its kept frame (placedHoldsColumns, which only PlaceAlong leaves set; the frame is then
     // known and finite): the link placed along again; false, with nothing changed, when that cannot be
     // done (a zero value, a sum that is not finite), so that Compose then takes its usual steps.
-    bool ComposeLastAlong()
+    bool ComposeLastAlong(Math::TransformMatrix* copy)
     {
         std::size_t const count = links.size();
         if (count == 0)
@@ -1141,7 +1150,7 @@ struct Chain {
         int axis = 0;
         double along = 0.0;
         if (!link.move.degof->GetLocalOffsetAlong(axis, along) ||
-            !link.PlaceAlong(static_cast<std::size_t>(axis), along, before[count]))
+            !link.PlaceAlong(static_cast<std::size_t>(axis), along, before[count], copy))
             return false;
         link.valueBits = bits;
         return true;

@@ -549,7 +549,7 @@ bool InPlaceReference(AttributeDef const& def, Kind kind)
 
 /// A plain reference member (InPlaceReference) set to target without logging, keeping back references:
 /// the same back references go and come, in the same order, as through the generic value.
-void WriteReferenceMember(Object* object, AttributeDef const& def, Object* target)
+[[gnu::always_inline]] inline void WriteReferenceMember(Object* object, AttributeDef const& def, Object* target)
 {
     Object*& member = MemberOf<Object*>(object, def);
     if (member != nullptr)
@@ -1006,7 +1006,7 @@ void RaiseAbstractMethod(const char* file, int line, Object const* object, const
 
 // ---- attribute primitives -----------------------------------------------------------------------------------
 
-[[gnu::flatten]] void SetReferencedObject(Object* object, AttributeId attribute, Object* target)
+void SetReferencedObject(Object* object, AttributeId attribute, Object* target)
 {
     AttributeDef const& def = Def(object, attribute);
     CheckKind(def, {Kind::Reference});
@@ -1686,7 +1686,7 @@ constexpr unsigned Dying = 0x80000000u;  // header bit: in a deletion that is un
 
 /// DestroyClosure of one object that nothing refers to and that owns nothing (the most common deletion:
 /// a transient record), its class looked up once for its references and its memory, and what it calls
-/// inlined (as in the creation and the reference write: records are made and deleted at every step).
+/// inlined (as in the creation: records are made and deleted at every step).
 [[gnu::flatten]] void DestroyAlone(Object* dying)
 {
     dying->cascade_destroy();

@@ -168,6 +168,24 @@ TEST_F(CollisionEngineTest, PlacementsOfAnotherEngineBetweenTwoStepsAreTakenBack
     EXPECT_TRUE(CrashesAt(*second, 90.0).empty());
 }
 
+// Steps of one engine in a row place its trackers without reading what they last handed on; a tracker
+// placed so and then moved back to its earlier placement by another engine must still reach the toolkit
+// there, and the first engine must find the bodies where it put them afterwards.
+TEST_F(CollisionEngineTest, PlacementsOfStepsInARowAreHandedOnWhenAnotherEngineMovesBack)
+{
+    CollisionEngine* first = EngineOf({die10, slide20Pair}, 0.5);
+    CollisionEngine* second = EngineOf({die10, slide20Pair}, 0.5);
+    std::vector<CollisionPair*> const both{die10, slide20Pair};
+    ASSERT_EQ(PairsOf(CrashesAt(*first, 210.0)), both);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(CrashesAt(*first, 90.0).empty());
+        EXPECT_EQ(PairsOf(CrashesAt(*second, 210.0)), both);
+        EXPECT_TRUE(CrashesAt(*first, 90.0).empty());
+        EXPECT_EQ(PairsOf(CrashesAt(*first, 210.0)), both);
+    }
+}
+
 // A tracker whose deletion is undone before the next step comes back without its toolkit component:
 // that step pairs the element again, though no pair, element or recorded tracker changed in between.
 TEST_F(CollisionEngineTest, TrackerDeletedAndRestoredBetweenStepsIsPairedAgain)
@@ -181,6 +199,28 @@ TEST_F(CollisionEngineTest, TrackerDeletedAndRestoredBetweenStepsIsPairedAgain)
     ASSERT_EQ(UNDO_HM_delete_mark(mark, "\"Delete Tracker\""), 0);
     ASSERT_EQ(CollisionElementFacets::FindCollisionTracker(*upperDie)->GetFacetObjectHandle(), nullptr);
     EXPECT_EQ(PairsOf(CrashesAt(*engine, 210.0)), (std::vector<CollisionPair*>{die10, slide20Pair}));
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+// Trackers made by a reset whose undo step is undone after some steps go with it: the next steps face
+// the elements again and see the same crashes.
+TEST_F(CollisionEngineTest, TrackersOfAnUndoneResetAreMadeAgain)
+{
+    System::LogCapture log;
+    CollisionEngine* engine = CollisionEngineFactory::Create(collisionModel, 0.5);
+    ASSERT_TRUE(engine->AddCollisionPair(die10));
+    ASSERT_EQ(CollisionElementFacets::FindCollisionTracker(*upperDie), nullptr);
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Reset\"");
+    engine->ResetFacetModel();
+    ASSERT_NE(CollisionElementFacets::FindCollisionTracker(*upperDie), nullptr);
+    for (double const angle : {210.0, 200.0})
+        ASSERT_EQ(PairsOf(CrashesAt(*engine, angle)), std::vector<CollisionPair*>{die10});
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Reset\""), 0);
+    ASSERT_EQ(UNDO_HM_delete_mark(mark, "\"Reset\""), 0);
+    ASSERT_EQ(CollisionElementFacets::FindCollisionTracker(*upperDie), nullptr);
+    for (double const angle : {210.0, 200.0, 90.0})
+        EXPECT_EQ(PairsOf(CrashesAt(*engine, angle)), angle > 100.0 ? std::vector<CollisionPair*>{die10} : std::vector<CollisionPair*>{});
+    EXPECT_NE(CollisionElementFacets::FindCollisionTracker(*upperDie), nullptr);
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }
 

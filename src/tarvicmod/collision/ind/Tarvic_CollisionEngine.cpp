@@ -75,6 +75,10 @@ std::pair<tag_t, tag_t> ElementKey(CollisionElement const* a, CollisionElement c
     return std::minmax(a->GetTag(), b->GetTag());
 }
 
+/// How many collisions ahead of the crash being made the trackers of a later one are fetched: making a
+/// crash takes long enough for the fetch of the next but one to land.
+constexpr std::size_t kFetchAhead = 2;
+
 OM_object_map* ObjectMap(OM::Object* map)
 {
     return static_cast<OM_object_map*>(map);
@@ -290,6 +294,8 @@ void CollisionEngine::RepairStaleComponents()
     // step). The collision pairs are those the model had (invariant 2), so that what this engine reports
     // does not depend on what another engine did.
     MIRE_Handle_t const model = (state.m_mireCollisionModelHandle = MakeMireHandle(MIRE_CreateCollModel())).get();
+    // A recorded tracker may be gone: no visit may name it any more.
+    state.m_visitOrder.clear();
     // Trackers deleted with their elements leave the record, or every later step would rebuild.
     for (auto entry = state.m_pairedGenerations.begin(); entry != state.m_pairedGenerations.end();) {
         auto const* tracker = dynamic_cast<CollisionTracker const*>(OM::TagToPointer(entry->first));
@@ -424,10 +430,23 @@ std::vector<CollisionCrash*> CollisionEngine::ComputeCrashes(KinematicModel cons
         // Moving them again would write the same placement over the same one.
         if (untouched && visit.placed && SamePlacement(visit.placedAt, *transform))
             return;
+        // Its tracker is the live one placed there, with the same component (a tracker deleted or faced
+        // since moves the count; one gone otherwise, by an undone creation or a closed part, leaves the
+        // state check above rebuilding or repairing, which forgets the visits): only the new placement
+        // is handed on.
+        if (untouched && visit.firstPlaced) {
+            visit.first.tracker->MoveFacetObjectElsewhere(*transform, visit.firstComponent);
+            visit.placedAt = *transform;
+            return;
+        }
         visit.placed = false;
+        visit.firstPlaced = false;
         if (!visit.several) {
-            if (OM::TagToPointer(visit.first.tag) == visit.first.tracker)
+            if (OM::TagToPointer(visit.first.tag) == visit.first.tracker) {
                 visit.first.tracker->MoveFacetObject(*transform);
+                visit.firstComponent = visit.first.tracker->GetFacetObjectHandle();
+                visit.firstPlaced = true;
+            }
         } else {
             for (TrackerRef const& ref : *visit.trackers)
                 if (OM::TagToPointer(ref.tag) == ref.tracker)
@@ -449,13 +468,38 @@ std::vector<CollisionCrash*> CollisionEngine::CreateCrashesList()
     MIRE_Handle_t const model = GetMireCollisionModelHandle();
     int const count = MIRE_GetCollisionCount(model);
     std::vector<CollisionCrash*> crashes;
-    crashes.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    bool const resolved = count > 0 && ResolveHandleIDs();
-    for (int i = 1; i <= count; ++i) {
+    if (count <= 0)
+        return crashes;
+    crashes.reserve(static_cast<std::size_t>(count));
+    struct Collision {
         int a = 0;
         int b = 0;
-        double const distance = MIRE_GetCollision(model, i, &a, &b);
-        if (CollisionCrash* crash = resolved ? CreateCrash(a, b, distance) : CreateCrashFromFacetHandleIDs(a, b, distance))
+        double distance = 0.0;
+    };
+    std::vector<Collision> collisions(static_cast<std::size_t>(count));
+    for (int i = 1; i <= count; ++i) {
+        Collision& collision = collisions[static_cast<std::size_t>(i - 1)];
+        collision.distance = MIRE_GetCollision(model, i, &collision.a, &collision.b);
+    }
+    if (!ResolveHandleIDs()) {
+        for (Collision const& collision : collisions)
+            if (CollisionCrash* crash = CreateCrashFromFacetHandleIDs(collision.a, collision.b, collision.distance))
+                crashes.push_back(crash);
+        return crashes;
+    }
+    // The crash reads both trackers' matrices, which lie apart from everything else a crash reads.
+    auto const fetch = [&](std::size_t index) {
+        for (int id : {collisions[index].a, collisions[index].b})
+            if (CollisionEngine_NU::Resolved const* found = FindResolved(id))
+                found->tracker->FetchTransformMatrix();
+    };
+    for (std::size_t i = 0; i < std::min(kFetchAhead, collisions.size()); ++i)
+        fetch(i);
+    for (std::size_t i = 0; i < collisions.size(); ++i) {
+        if (i + kFetchAhead < collisions.size())
+            fetch(i + kFetchAhead);
+        Collision const& collision = collisions[i];
+        if (CollisionCrash* crash = CreateCrash(collision.a, collision.b, collision.distance))
             crashes.push_back(crash);
     }
     return crashes;
@@ -487,7 +531,7 @@ bool CollisionEngine::ResolveHandleIDs()
         auto* tracker = static_cast<CollisionTracker*>(object);
         auto const found = elementOf.find(tracker);
         CollisionElement* element = found == elementOf.end() ? nullptr : static_cast<CollisionElement*>(found->second);
-        state.m_resolvedIds.emplace(id, CollisionEngine_NU::Resolved{tracker, element});
+        state.m_resolvedIds.emplace(id, CollisionEngine_NU::Resolved{tracker, element, element ? element->GetTag() : 0});
     }
     state.m_resolvedDense.clear();
     if (!state.m_resolvedIds.empty()) {
@@ -524,10 +568,11 @@ CollisionElement* CollisionEngine::FindCollisionElementOfTracker(CollisionTracke
     return map && tracker ? static_cast<CollisionElement*>(map->find_value(tracker)) : nullptr;
 }
 
-CollisionPair* CollisionEngine::FindCollisionPairOfElements(CollisionElement const* a, CollisionElement const* b) const
+CollisionPair* CollisionEngine::FindCollisionPairOfElements(CollisionElement const* a, tag_t tagA, CollisionElement const* b,
+                                                            tag_t tagB) const
 {
     auto const& index = om_non_undoable_atts.m_firstPairOfElements;
-    auto const found = index.find(ElementKey(a, b));
+    auto const found = index.find(std::minmax(tagA, tagB));
     if (found != index.end()) {
         auto const [tag, pair] = found->second;
         if (OM::TagToPointer(tag) == pair && pair->IsEqual(a, b))
@@ -544,8 +589,10 @@ CollisionCrash* CollisionEngine::CreateCrashFromFacetHandleIDs(int a, int b, dou
 {
     CollisionTracker const* trackerA = FindTrackerOfHandleID(a);
     CollisionTracker const* trackerB = FindTrackerOfHandleID(b);
-    return CreateCrashOfTrackers(trackerA, FindCollisionElementOfTracker(trackerA), trackerB,
-                                 FindCollisionElementOfTracker(trackerB), distance);
+    CollisionElement const* elementA = FindCollisionElementOfTracker(trackerA);
+    CollisionElement const* elementB = FindCollisionElementOfTracker(trackerB);
+    return CreateCrashOfTrackers(trackerA, elementA, elementA ? elementA->GetTag() : 0, trackerB, elementB,
+                                 elementB ? elementB->GetTag() : 0, distance);
 }
 
 CollisionEngine::CollisionEngine_NU::Resolved const* CollisionEngine::FindResolved(int id) const
@@ -568,16 +615,17 @@ CollisionCrash* CollisionEngine::CreateCrash(int a, int b, double distance)
     CollisionEngine_NU::Resolved const* foundB = FindResolved(b);
     if (foundA == nullptr || foundB == nullptr)
         return nullptr;
-    return CreateCrashOfTrackers(foundA->tracker, foundA->element, foundB->tracker, foundB->element, distance);
+    return CreateCrashOfTrackers(foundA->tracker, foundA->element, foundA->elementTag, foundB->tracker, foundB->element,
+                                 foundB->elementTag, distance);
 }
 
 CollisionCrash* CollisionEngine::CreateCrashOfTrackers(CollisionTracker const* trackerA, CollisionElement const* elementA,
-                                                       CollisionTracker const* trackerB, CollisionElement const* elementB,
-                                                       double distance)
+                                                       tag_t tagA, CollisionTracker const* trackerB,
+                                                       CollisionElement const* elementB, tag_t tagB, double distance)
 {
     if (elementA == nullptr || elementB == nullptr)
         return nullptr;
-    CollisionPair* pair = FindCollisionPairOfElements(elementA, elementB);
+    CollisionPair* pair = FindCollisionPairOfElements(elementA, tagA, elementB, tagB);
     if (pair == nullptr)
         return nullptr;
     bool const sameOrder = pair->GetFirstElement() == elementA;

@@ -115,6 +115,10 @@ public:
             TrackerRef first;
             bool several = false;
             bool placed = false;
+            /// The single tracker was live when placed at placedAt, and its component was
+            /// firstComponent.
+            bool firstPlaced = false;
+            MIRE_Handle_t firstComponent = nullptr;
             Math::TransformMatrix placedAt;
         };
         std::vector<Visit> m_visitOrder;
@@ -142,6 +146,8 @@ public:
         struct Resolved {
             CollisionTracker* tracker = nullptr;
             CollisionElement* element = nullptr;
+            /// The element's tag, kept here: a crash's pair is found without reading the element.
+            tag_t elementTag = 0;
         };
         std::vector<std::pair<OM::Object*, OM::Object*>> m_elementEntriesSeen;
         std::vector<std::pair<int, OM::Object*>> m_trackerEntriesSeen;
@@ -204,7 +210,9 @@ private:
     /// Records what ToolkitStateAsChecked compares, when the state needs no rebuild; otherwise forgets it.
     void RecordCheckedState();
     void IndexPair(CollisionPair const& pair);
-    CollisionPair* FindCollisionPairOfElements(CollisionElement const* a, CollisionElement const* b) const;
+    /// The first pair in link order over the two elements, whose tags are given.
+    CollisionPair* FindCollisionPairOfElements(CollisionElement const* a, tag_t tagA, CollisionElement const* b,
+                                               tag_t tagB) const;
     std::vector<CollisionCrash*> CreateCrashesList();
     CollisionCrash* CreateCrashFromFacetHandleIDs(int a, int b, double distance);
     /// m_resolvedIds for the maps' current entries; false (and nothing kept) when a map is missing.
@@ -213,9 +221,10 @@ private:
     CollisionEngine_NU::Resolved const* FindResolved(int id) const;
     /// CreateCrashFromFacetHandleIDs from m_resolvedIds.
     CollisionCrash* CreateCrash(int a, int b, double distance);
-    /// The crash of the pair of the two elements (none without both elements or without a pair).
-    CollisionCrash* CreateCrashOfTrackers(CollisionTracker const* trackerA, CollisionElement const* elementA,
-                                          CollisionTracker const* trackerB, CollisionElement const* elementB,
+    /// The crash of the pair of the two elements, given with their tags (none without both elements or
+    /// without a pair).
+    CollisionCrash* CreateCrashOfTrackers(CollisionTracker const* trackerA, CollisionElement const* elementA, tag_t tagA,
+                                          CollisionTracker const* trackerB, CollisionElement const* elementB, tag_t tagB,
                                           double distance);
 
     double m_facetingTolerance = 0.0;

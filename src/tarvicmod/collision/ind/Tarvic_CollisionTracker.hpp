@@ -35,19 +35,19 @@ public:
     VELK_OM_ATTRIBUTE_ID(m_transformMatrix);
     VELK_OM_ATTRIBUTE_ID(m_valid);
 
-    /// What a step's move reads and writes (the component, the generations, the placement handed on)
+    /// What a step's move reads and writes (the generations, the component, the placement handed on)
     /// comes first, so that it lies together behind the tracker's transform matrix.
     struct CollisionTracker_NU : OM::NonUndoableAttributesBase {
-        MireHandle m_facetObjectHandle;
+        /// The placement last handed to the component of generation m_placedGeneration (0: none handed
+        /// yet, or forgotten). Only the tracker places its component, so the same placement again would
+        /// change nothing there.
+        unsigned m_placedGeneration = 0;
         /// Counts the components this tracker has made: an engine that paired an older one knows that
         /// its toolkit pairs are gone.
         unsigned m_generation = 0;
+        MireHandle m_facetObjectHandle;
         /// The tracker holds one opening of the toolkit library (closed at deletion).
         bool m_libraryOpen = false;
-        /// The placement last handed to the component of generation m_placedGeneration (0: none handed
-        /// yet). Only the tracker places its component, so the same placement again would change
-        /// nothing there.
-        unsigned m_placedGeneration = 0;
         Math::TransformMatrix m_placedAt;
         std::vector<FacetHolder> m_facetGeometryHandles;
         std::vector<MireHandle> m_geometryObjectHandles;
@@ -64,6 +64,11 @@ public:
     /// Places the component (within an open toolkit move) unless it was last placed there already;
     /// without a component only the matrix is kept.
     void MoveFacetObject(Math::TransformMatrix matrix);
+    /// MoveFacetObject for a caller that knows the tracker's component (GetFacetObjectHandle, null for
+    /// none) and that the placement differs from the one last handed on: the component is placed
+    /// without reading what was handed on before, which is forgotten (the next MoveFacetObject hands
+    /// its placement on). Within a toolkit move, like MoveFacetObject.
+    void MoveFacetObjectElsewhere(Math::TransformMatrix const& matrix, MIRE_Handle_t component);
 
     int GetHandleID() const { return m_handleID; }
     double GetFacetingTolerance() const { return m_facetingTolerance; }
@@ -71,6 +76,15 @@ public:
     unsigned GetGeneration() const { return om_non_undoable_atts.m_generation; }
     std::size_t GetGeometryCount() const { return om_non_undoable_atts.m_geometryObjectHandles.size(); }
     Math::TransformMatrix GetTransformMatrix() const { return Math::TransformMatrix{m_transformMatrix}; }
+    /// Asks the processor to fetch the transform matrix for a GetTransformMatrix soon after; reads
+    /// nothing and changes nothing.
+    void FetchTransformMatrix() const
+    {
+        auto const* bytes = reinterpret_cast<char const*>(&m_transformMatrix);
+        for (std::size_t at = 0; at < sizeof m_transformMatrix; at += 64)
+            __builtin_prefetch(bytes + at);
+        __builtin_prefetch(bytes + sizeof m_transformMatrix - 1);
+    }
     void SetTransformMatrix(Math::TransformMatrix const& matrix);
 
     void cascade_destroy() override;

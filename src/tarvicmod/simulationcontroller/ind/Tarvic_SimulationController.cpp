@@ -313,6 +313,11 @@ void SimulationController::SetCurrentAngle(BaseCycleAngle<360> angle)
         UPDATE_do_update();
         return;
     }
+    SetNewAngle(angle, angleBits);
+}
+
+[[gnu::noinline]] void SimulationController::SetNewAngle(BaseCycleAngle<360> angle, std::uint64_t angleBits)
+{
     std::uint64_t const call = ++g_angleSetCalls;
     SimulationControllerDriver* driver = GetSimulationControllerDriver();
     if (ERROR_NEVER(nullptr == driver))

@@ -145,6 +145,8 @@ private:
     ControllerNode* EnsureUnit(OM::AttributeId attribute, OM::Object* const& member, const char* name) const;
     template <class Keep>
     AxesValues CollectAxesValues(Keep&& keep) const;
+    /// SetCurrentAngle for an angle this controller does not hold as it was set.
+    void SetNewAngle(BaseCycleAngle<360> angle, std::uint64_t angleBits);
 
     // Kept from older parts only: nothing reads them.
     double GetStepSizeObsolete() const;

@@ -156,8 +156,14 @@ bool CamCollisionHelper::GoTo(BaseCycleAngle<360> angle, UString const& axisName
     bool const newAngle = !m_angleValuesKnown || m_valuesAngle.GetValue() != angle.GetValue() ||
                           m_probedName != &axisName;
     if (newAngle) {
+        // The probed axis's entry of the last angle is carried over, node and name, into the new values:
+        // only the controller's own entries are made afresh.
+        ISimulationController::AxesValues::node_type probed;
+        if (m_angleValuesKnown && m_probedEntry->first == axisName)
+            probed = m_angleValues.extract(m_probedEntry);
         m_angleValues = m_simulationController.GetCurrentAxesValues();
-        m_probedEntry = m_angleValues.try_emplace(axisName).first;
+        m_probedEntry = probed.empty() ? m_angleValues.try_emplace(axisName).first
+                                       : m_angleValues.insert(std::move(probed)).position;
         m_probedName = &axisName;
         m_valuesAngle = angle;
         m_angleValuesKnown = true;
@@ -166,6 +172,44 @@ bool CamCollisionHelper::GoTo(BaseCycleAngle<360> angle, UString const& axisName
     m_kinematicModel.SetAxesValues(m_angleValues);
     // The drive only moves with the angle, unless an axis of the probed name moves it too.
     return UpdateCollisionModel(newAngle || m_driveFollowsAxis);
+}
+
+[[gnu::always_inline]] inline void CamCollisionHelper::PlaceComponents(bool placeDrive)
+{
+    if (m_traversalKnown) [[likely]] {
+        // Only the two placements, in the order the traversal gave them; the drive's where it may have
+        // moved since it was last placed.
+        bool const driveMoves = placeDrive && m_driveReached;
+        if (m_driveFirst && driveMoves)
+            MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
+        if (m_camReached)
+            MIRE_MoveLinearAbs(m_camHandle.get(), m_camComponent->GetPlacement());
+        if (!m_driveFirst && driveMoves)
+            MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
+        return;
+    }
+    TraverseAndPlace();
+}
+
+[[gnu::noinline]] void CamCollisionHelper::TraverseAndPlace()
+{
+    bool camReached = false;
+    bool driveReached = false;
+    bool driveFirst = false;
+    m_kinematicModel.Traverse([&](KinematicComponent* component, Math::TransformMatrix* placement) {
+        if (component == m_camComponent) {
+            camReached = true;
+            MIRE_MoveLinearAbs(m_camHandle.get(), *placement);
+        } else if (component == m_driveComponent) {
+            driveFirst = driveFirst || !camReached;
+            driveReached = true;
+            MIRE_MoveLinearAbs(m_driveHandle.get(), *placement);
+        }
+    });
+    m_camReached = camReached;
+    m_driveReached = driveReached;
+    m_driveFirst = driveFirst;
+    m_traversalKnown = true;
 }
 
 bool CamCollisionHelper::UpdateCollisionModel(bool placeDrive)
@@ -186,39 +230,6 @@ bool CamCollisionHelper::UpdateCollisionModel(bool placeDrive)
     }
     MIRE_EndMove();
     return count > 0;
-}
-
-void CamCollisionHelper::PlaceComponents(bool placeDrive)
-{
-    if (m_traversalKnown) {
-        // Only the two placements, in the order the traversal gave them; the drive's where it may have
-        // moved since it was last placed.
-        bool const driveMoves = placeDrive && m_driveReached;
-        if (m_driveFirst && driveMoves)
-            MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
-        if (m_camReached)
-            MIRE_MoveLinearAbs(m_camHandle.get(), m_camComponent->GetPlacement());
-        if (!m_driveFirst && driveMoves)
-            MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
-        return;
-    }
-    bool camReached = false;
-    bool driveReached = false;
-    bool driveFirst = false;
-    m_kinematicModel.Traverse([&](KinematicComponent* component, Math::TransformMatrix* placement) {
-        if (component == m_camComponent) {
-            camReached = true;
-            MIRE_MoveLinearAbs(m_camHandle.get(), *placement);
-        } else if (component == m_driveComponent) {
-            driveFirst = driveFirst || !camReached;
-            driveReached = true;
-            MIRE_MoveLinearAbs(m_driveHandle.get(), *placement);
-        }
-    });
-    m_camReached = camReached;
-    m_driveReached = driveReached;
-    m_driveFirst = driveFirst;
-    m_traversalKnown = true;
 }
 
 bool CamCollisionHelper::DriveFollowsAxis(UString const& axisName) const

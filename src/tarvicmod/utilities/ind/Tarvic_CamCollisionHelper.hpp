@@ -75,6 +75,8 @@ private:
     bool GoTo(BaseCycleAngle<360> angle, UString const& axisName, double value);
     bool UpdateCollisionModel(bool placeDrive);
     void PlaceComponents(bool placeDrive);
+    /// PlaceComponents the first time: the traversal, which it notes for the later steps.
+    void TraverseAndPlace();
     bool DriveFollowsAxis(UString const& axisName) const;
     bool MoveIntoCollision(double& pos, BaseCycleAngle<360> angle, double backstop, double start, double incr);
     bool MoveOutOfCollision(double& pos, BaseCycleAngle<360> angle, double backstop, double start, double incr);
