@@ -125,6 +125,15 @@ Scene& TheScene(int components)
     return *scene;
 }
 
+// The median of each size's samples.
+std::map<int, double> MediansBySize(std::map<int, std::vector<double>> const& samples)
+{
+    std::map<int, double> medians;
+    for (auto const& [size, seconds] : samples)
+        medians[size] = TarvicBench::Median(seconds);
+    return medians;
+}
+
 // The build time of each size: the median of several builds, the sizes built in turn, so that what loads
 // the machine at one moment weighs on every size alike. A single build of a hundred components takes a
 // few hundred microseconds and spreads more than its cost per component. Each timed build follows an
@@ -140,10 +149,7 @@ std::map<int, double> MeasureBuilds()
             BuildModel(size, built, &seconds[size].emplace_back());
         }
     OM::ResetSession();
-    std::map<int, double> medians;
-    for (auto const& [size, times] : seconds)
-        medians[size] = TarvicBench::Median(times);
-    return medians;
+    return MediansBySize(seconds);
 }
 
 struct Timing {
@@ -256,10 +262,7 @@ std::map<int, double> MeasureTraversalsAfterReset()
             seconds[size].push_back(TimeTraverseAfterReset(*model, root));
         }
     OM::ResetSession();
-    std::map<int, double> medians;
-    for (auto const& [size, times] : seconds)
-        medians[size] = TarvicBench::Median(times);
-    return medians;
+    return MediansBySize(seconds);
 }
 
 // The step's cost at each size for the scaling row, the sizes taken in turn in rounds, so that what loads
@@ -286,10 +289,7 @@ std::map<int, double> MeasureStepsInTurn()
             }
             rounds[size].push_back(TarvicBench::Median(perStep));
         }
-    std::map<int, double> medians;
-    for (auto const& [size, seconds] : rounds)
-        medians[size] = TarvicBench::Median(seconds);
-    return medians;
+    return MediansBySize(rounds);
 }
 
 }  // namespace
