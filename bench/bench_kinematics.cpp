@@ -4,8 +4,8 @@
 // adapters. The baseline computes the same placements, P(c) = P(parent) J M(v) J^-1, from the same
 // name-keyed values in a plain loop over arrays prepared beforehand. The program prints the ratio of
 // the two median times, measured in this run, then the cost per component of a step, of the first
-// traversal after the adapter cache was emptied and of building the model (the median of several builds),
-// at 100 to 10,000 components.
+// traversal after the adapter cache was emptied and of building the model at 100 to 10,000 components,
+// each the median of samples taken with the sizes in turn.
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 
@@ -125,6 +125,15 @@ Scene& TheScene(int components)
     return *scene;
 }
 
+// The median of each size's samples.
+std::map<int, double> MediansBySize(std::map<int, std::vector<double>> const& samples)
+{
+    std::map<int, double> medians;
+    for (auto const& [size, seconds] : samples)
+        medians[size] = TarvicBench::Median(seconds);
+    return medians;
+}
+
 // The build time of each size: the median of several builds, the sizes built in turn, so that what loads
 // the machine at one moment weighs on every size alike. A single build of a hundred components takes a
 // few hundred microseconds and spreads more than its cost per component. Each timed build follows an
@@ -140,10 +149,7 @@ std::map<int, double> MeasureBuilds()
             BuildModel(size, built, &seconds[size].emplace_back());
         }
     OM::ResetSession();
-    std::map<int, double> medians;
-    for (auto const& [size, times] : seconds)
-        medians[size] = TarvicBench::Median(times);
-    return medians;
+    return MediansBySize(seconds);
 }
 
 struct Timing {
@@ -170,17 +176,21 @@ void Measure(benchmark::State& state, char const* path, Body&& body)
     }
 }
 
+// One step of the model: the step's axis values by name, then the traversal with placements.
+double ModelStep(Scene& scene, int step)
+{
+    scene.model->SetAxesValues(scene.values[static_cast<std::size_t>(step)]);
+    double sum = 0.0;
+    scene.model->Traverse([&](KinematicComponent*, Math::TransformMatrix* placement) {
+        sum += (*placement)[3] + (*placement)[7] + (*placement)[11];
+    });
+    return sum;
+}
+
 void BM_ModelStep(benchmark::State& state)
 {
     Scene& scene = TheScene(static_cast<int>(state.range(0)));
-    Measure(state, "model", [&](int step) {
-        scene.model->SetAxesValues(scene.values[static_cast<std::size_t>(step)]);
-        double sum = 0.0;
-        scene.model->Traverse([&](KinematicComponent*, Math::TransformMatrix* placement) {
-            sum += (*placement)[3] + (*placement)[7] + (*placement)[11];
-        });
-        return sum;
-    });
+    Measure(state, "model", [&](int step) { return ModelStep(scene, step); });
 }
 
 // The same placements from the same name-keyed values: each axis's value looked up by its name, then
@@ -252,10 +262,34 @@ std::map<int, double> MeasureTraversalsAfterReset()
             seconds[size].push_back(TimeTraverseAfterReset(*model, root));
         }
     OM::ResetSession();
-    std::map<int, double> medians;
-    for (auto const& [size, times] : seconds)
-        medians[size] = TarvicBench::Median(times);
-    return medians;
+    return MediansBySize(seconds);
+}
+
+// The step's cost at each size for the scaling row, the sizes taken in turn in rounds, so that what loads
+// the machine at one moment weighs on every size alike (the step benchmarks measure one size after the
+// other, seconds apart). Each round makes each size's scene afresh (one scene at a time, as for the
+// benchmarks), runs one untimed step, then times runs of the scene's steps for a tenth of a second; the
+// median of the round's runs, and the median over the rounds.
+std::map<int, double> MeasureStepsInTurn()
+{
+    std::map<int, std::vector<double>> rounds;
+    for (int round = 0; round < 7; ++round)
+        for (int size : {100, 1000, 10000}) {
+            Scene& scene = TheScene(size);
+            benchmark::DoNotOptimize(ModelStep(scene, 0));
+            std::vector<double> perStep;
+            auto const roundStart = std::chrono::steady_clock::now();
+            while (perStep.size() < 5 || SecondsSince(roundStart) < 0.1) {
+                auto const start = std::chrono::steady_clock::now();
+                double checksum = 0.0;
+                for (int step = 0; step < kSteps; ++step)
+                    checksum += ModelStep(scene, step);
+                perStep.push_back(SecondsSince(start) / kSteps);
+                benchmark::DoNotOptimize(checksum);
+            }
+            rounds[size].push_back(TarvicBench::Median(perStep));
+        }
+    return MediansBySize(rounds);
 }
 
 }  // namespace
@@ -272,6 +306,7 @@ int main(int argc, char** argv)
 {
     std::map<int, double> const buildSeconds = MeasureBuilds();
     std::map<int, double> const afterResetSeconds = MeasureTraversalsAfterReset();
+    std::map<int, double> const stepSeconds = MeasureStepsInTurn();
     if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
     auto median = [](char const* path, int size) {
@@ -289,7 +324,7 @@ int main(int argc, char** argv)
     std::vector<std::pair<long, double>> afterReset;
     std::vector<std::pair<long, double>> build;
     for (int size : {100, 1000, 10000}) {
-        step.emplace_back(size, median("model", size) / size);
+        step.emplace_back(size, stepSeconds.at(size) / size);
         afterReset.emplace_back(size, afterResetSeconds.at(size) / size);
         build.emplace_back(size, buildSeconds.at(size) / size);
     }
