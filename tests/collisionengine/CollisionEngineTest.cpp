@@ -288,6 +288,25 @@ TEST_F(CollisionEngineTest, CrashesNameTheFirstPairOverTheirElementsInItsOrder)
     EXPECT_FALSE(checker->HasCollisionCrashesChanged());
 }
 
+// The pair a crash names is the first over its elements as the pairs are at that step: the first one
+// deleted between two steps, the crashes name the second; its deletion undone, the first again.
+TEST_F(CollisionEngineTest, CrashesNameTheFirstPairLeftAfterADeletionAndItsUndo)
+{
+    System::LogCapture log;
+    CollisionPair* reversed = CollisionPairFactory::PairFromTwoElements(bolster10, upperDie);
+    CollisionEngine* engine = EngineOf({die10, reversed, slide20Pair}, 0.5);
+    for (int step = 0; step < 2; ++step)
+        ASSERT_EQ(PairsOf(CrashesAt(*engine, 210.0)), (std::vector<CollisionPair*>{die10, die10, slide20Pair}));
+    UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Delete Pair\"");
+    OM_delete_object(die10);
+    // The toolkit still has both pairs over the elements until the next reset.
+    EXPECT_EQ(PairsOf(CrashesAt(*engine, 210.0)), (std::vector<CollisionPair*>{reversed, reversed, slide20Pair}));
+    ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Delete Pair\""), 0);
+    ASSERT_EQ(UNDO_HM_delete_mark(mark, "\"Delete Pair\""), 0);
+    EXPECT_EQ(PairsOf(CrashesAt(*engine, 210.0)), (std::vector<CollisionPair*>{die10, die10, slide20Pair}));
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
 // An element switched off takes its pairs out; switching one element on brings a pair back only when
 // its partner is on too.
 TEST_F(CollisionEngineTest, SwitchedOffElementsTakeTheirPairsOut)
