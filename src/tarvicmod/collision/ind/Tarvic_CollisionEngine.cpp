@@ -581,6 +581,20 @@ CollisionElement* CollisionEngine::FindCollisionElementOfTracker(CollisionTracke
 CollisionPair* CollisionEngine::FindCollisionPairOfElements(CollisionElement const* a, tag_t tagA, CollisionElement const* b,
                                                             tag_t tagB) const
 {
+    std::uint64_t const stamp = OM::AskWatchedChangeStamp(kCollisionWatchGroup);
+    // Tags come in steps of a few: mixed, so that the pairs of neighbouring elements take different slots.
+    std::uint32_t const mixed = ((std::uint32_t{tagA} * 0x9E3779B1u) ^ std::uint32_t{tagB}) * 0x85EBCA77u;
+    CollisionEngine_NU::FoundPair& last = om_non_undoable_atts.m_foundPairs[mixed >> 25];
+    if (last.stamp == stamp && last.tagA == tagA && last.tagB == tagB)
+        return last.pair;
+    CollisionPair* const pair = SearchCollisionPairOfElements(a, tagA, b, tagB);
+    last = {tagA, tagB, pair, stamp};
+    return pair;
+}
+
+CollisionPair* CollisionEngine::SearchCollisionPairOfElements(CollisionElement const* a, tag_t tagA,
+                                                              CollisionElement const* b, tag_t tagB) const
+{
     auto const& index = om_non_undoable_atts.m_firstPairOfElements;
     auto const found = index.find(std::minmax(tagA, tagB));
     if (found != index.end()) {

@@ -27,6 +27,7 @@
 #include "om/Velk_ObjectMap.hpp"
 #include "om/Velk_PersistentClass.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -131,6 +132,17 @@ public:
         /// The first pair in link order over two elements (the lower element tag first), with its
         /// address.
         std::unordered_map<std::pair<tag_t, tag_t>, std::pair<tag_t, CollisionPair*>, ElementPairHash> m_firstPairOfElements;
+        /// FindCollisionPairOfElements' last answers, by the elements' tags as given, with the collision
+        /// classes' change stamp (kCollisionWatchGroup) they were found at: while the stamp is the same, no
+        /// pair, element or engine was made, written, deleted or touched by undo, so the answer stands.
+        struct FoundPair {
+            tag_t tagA = 0;
+            tag_t tagB = 0;
+            CollisionPair* pair = nullptr;
+            std::uint64_t stamp = 0;  // no stamp is 0
+        };
+        static constexpr std::size_t kFoundPairs = 128;  // FindCollisionPairOfElements takes 7 bits of a mix
+        mutable std::array<FoundPair, kFoundPairs> m_foundPairs{};
         /// Elements whose faceting failed at the last reset: left out without further assertions.
         std::set<tag_t> m_unfacetedElements;
         /// The elements this engine observes, by tag: unregistered at the next reset and at deletion,
@@ -216,6 +228,9 @@ private:
     /// The first pair in link order over the two elements, whose tags are given.
     CollisionPair* FindCollisionPairOfElements(CollisionElement const* a, tag_t tagA, CollisionElement const* b,
                                                tag_t tagB) const;
+    /// The same from the index and the pairs, without the last answers.
+    CollisionPair* SearchCollisionPairOfElements(CollisionElement const* a, tag_t tagA, CollisionElement const* b,
+                                                 tag_t tagB) const;
     std::vector<CollisionCrash*> CreateCrashesList();
     CollisionCrash* CreateCrashFromFacetHandleIDs(int a, int b, double distance);
     /// m_resolvedIds for the maps' current entries; false (and nothing kept) when a map is missing.
