@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,15 @@ inline double Median(std::vector<double> samples)
     std::sort(samples.begin(), samples.end());
     std::size_t const middle = samples.size() / 2;
     return samples.size() % 2 == 1 ? samples[middle] : 0.5 * (samples[middle - 1] + samples[middle]);
+}
+
+// The median of each size's samples.
+inline std::map<int, double> MediansBySize(std::map<int, std::vector<double>> const& samples)
+{
+    std::map<int, double> medians;
+    for (auto const& [size, seconds] : samples)
+        medians[size] = Median(seconds);
+    return medians;
 }
 
 // Times of one measured path, one sample per timed run; the median is what is reported.

@@ -125,15 +125,6 @@ Scene& TheScene(int components)
     return *scene;
 }
 
-// The median of each size's samples.
-std::map<int, double> MediansBySize(std::map<int, std::vector<double>> const& samples)
-{
-    std::map<int, double> medians;
-    for (auto const& [size, seconds] : samples)
-        medians[size] = TarvicBench::Median(seconds);
-    return medians;
-}
-
 // The build time of each size: the median of several builds, the sizes built in turn, so that what loads
 // the machine at one moment weighs on every size alike. A single build of a hundred components takes a
 // few hundred microseconds and spreads more than its cost per component. Each timed build follows an
@@ -149,7 +140,7 @@ std::map<int, double> MeasureBuilds()
             BuildModel(size, built, &seconds[size].emplace_back());
         }
     OM::ResetSession();
-    return MediansBySize(seconds);
+    return TarvicBench::MediansBySize(seconds);
 }
 
 struct Timing {
@@ -262,7 +253,7 @@ std::map<int, double> MeasureTraversalsAfterReset()
             seconds[size].push_back(TimeTraverseAfterReset(*model, root));
         }
     OM::ResetSession();
-    return MediansBySize(seconds);
+    return TarvicBench::MediansBySize(seconds);
 }
 
 // The step's cost at each size for the scaling row, the sizes taken in turn in rounds, so that what loads
@@ -289,7 +280,7 @@ std::map<int, double> MeasureStepsInTurn()
             }
             rounds[size].push_back(TarvicBench::Median(perStep));
         }
-    return MediansBySize(rounds);
+    return TarvicBench::MediansBySize(rounds);
 }
 
 }  // namespace

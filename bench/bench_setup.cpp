@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -239,41 +240,62 @@ std::vector<int> Sizes(char const* variable, std::vector<int> sizes)
 
 int main()
 {
-    // Each size is set up three times, the small ones nine (a fresh press model part each time), and the
-    // medians are taken. A
-    // station's cost is taken beyond the set-up of a line of one station: reading the definitions, loading
-    // the press model part and making the line's own objects are paid once per line, and over ten stations
-    // they would weigh more than the stations themselves.
-    auto measure = [](int stations) {
-        std::vector<Result> runs;
-        std::vector<double> setupSeconds, buildSeconds;
-        for (int i = 0, runsOfSize = stations <= 10 ? 9 : 3; i < runsOfSize; ++i) {
-            runs.push_back(Measure(stations));
-            setupSeconds.push_back(runs.back().setupSeconds);
-            buildSeconds.push_back(runs.back().buildSeconds);
+    // The sizes are set up in rounds, each round every size in turn (a fresh press model part each
+    // time), so that what loads the machine at one moment weighs on every size of a round alike. A
+    // station's cost is taken beyond the set-up of a line of one station of the same round: reading the
+    // definitions, loading the press model part and making the line's own objects are paid once per
+    // line, and over ten stations they would weigh more than the stations themselves. A line of one or
+    // ten stations sets up in a millisecond or two, within the spread of single runs: those two are set up
+    // three times each per round, in turn, and the round takes their medians. Each row is the median of
+    // the rounds' costs per station; the printed times are the medians of each size's runs.
+    constexpr int rounds = 5;
+    std::vector<int> const sizes = Sizes("TARVIC_BENCH_STATIONS", {10, 100, 250});
+    std::map<int, std::vector<double>> setupRuns, buildRuns, setupPerStation, buildPerStation;
+    std::map<int, Result> counts;
+    for (int round = 0; round < rounds; ++round) {
+        std::map<int, std::vector<double>> setupOfRound, buildOfRound;
+        auto measure = [&](int stations) {
+            Result const r = Measure(stations);
+            counts[stations] = r;
+            setupRuns[stations].push_back(r.setupSeconds);
+            buildRuns[stations].push_back(r.buildSeconds);
+            setupOfRound[stations].push_back(r.setupSeconds);
+            buildOfRound[stations].push_back(r.buildSeconds);
+        };
+        for (int i = 0; i < 3; ++i) {
+            measure(1);
+            for (int stations : sizes)
+                if (stations <= 10)
+                    measure(stations);
         }
-        Result median = runs.front();
-        median.setupSeconds = TarvicBench::Median(setupSeconds);
-        median.buildSeconds = TarvicBench::Median(buildSeconds);
-        return median;
-    };
-    Result const one = measure(1);
-    std::printf("%4d station: press model part built in %.3f s, line set up in %.3f s\n", one.stations,
-                one.buildSeconds, one.setupSeconds);
+        for (int stations : sizes)
+            if (stations > 10)
+                measure(stations);
+        std::map<int, double> const setupMedians = TarvicBench::MediansBySize(setupOfRound);
+        std::map<int, double> const buildMedians = TarvicBench::MediansBySize(buildOfRound);
+        for (int stations : sizes) {
+            setupPerStation[stations].push_back((setupMedians.at(stations) - setupMedians.at(1)) / (stations - 1));
+            buildPerStation[stations].push_back((buildMedians.at(stations) - buildMedians.at(1)) / (stations - 1));
+        }
+    }
+    std::map<int, double> const setupMedians = TarvicBench::MediansBySize(setupRuns);
+    std::map<int, double> const buildMedians = TarvicBench::MediansBySize(buildRuns);
+    std::printf("%4d station: press model part built in %.3f s, line set up in %.3f s\n", 1, buildMedians.at(1),
+                setupMedians.at(1));
     std::vector<std::pair<long, double>> setup;
     std::vector<std::pair<long, double>> build;
     double largest = std::nan("");
-    for (int stations : Sizes("TARVIC_BENCH_STATIONS", {10, 100, 250})) {
-        Result const r = measure(stations);
+    for (int stations : sizes) {
+        Result const& r = counts.at(stations);
         std::printf("%4d stations: press model part built in %.3f s, line set up in %.3f s (%zu line components, "
                     "%zu collision pairs)\n",
-                    r.stations, r.buildSeconds, r.setupSeconds, r.components, r.pairs);
-        std::fflush(stdout);
-        setup.emplace_back(stations, (r.setupSeconds - one.setupSeconds) / (stations - 1));
-        build.emplace_back(stations, (r.buildSeconds - one.buildSeconds) / (stations - 1));
+                    stations, buildMedians.at(stations), setupMedians.at(stations), r.components, r.pairs);
+        setup.emplace_back(stations, TarvicBench::Median(setupPerStation.at(stations)));
+        build.emplace_back(stations, TarvicBench::Median(buildPerStation.at(stations)));
         if (stations == 250)
-            largest = r.setupSeconds;
+            largest = setupMedians.at(stations);
     }
+    std::fflush(stdout);
     TarvicBench::ReportScaling("press line set-up beyond one station, 10 to 250 stations", setup);
     TarvicBench::ReportScaling("press model part build beyond one station, 10 to 250 stations", build);
     TarvicBench::ReportTimeGoal("press line set-up of 250 stations", largest, 5.0);
@@ -293,16 +315,24 @@ int main()
     }
     TarvicBench::ReportScaling("curve import, 100 to 10,000 rows", rows);
 
+    // The mounts are taken in rounds, each round every size in turn, so that what loads the machine at
+    // one moment weighs on every size of a round alike: single mounts of 10,000 bodies spread from 2.3 to
+    // 5 us a body on a loaded machine. Up to 1,000 bodies a mount takes a few milliseconds, less than the
+    // spread of single runs: those are mounted twice per round. Each size's time is the median of its
+    // runs over the rounds.
+    std::map<int, std::vector<double>> mountRuns;
+    std::vector<int> const bodies = Sizes("TARVIC_BENCH_BODIES", {100, 1000, 10000});
+    for (int round = 0; round < 3; ++round)
+        for (int count : bodies)
+            for (int i = 0, runs = count <= 1000 ? 2 : 1; i < runs; ++i)
+                mountRuns[count].push_back(MountSeconds(count));
+    std::map<int, double> const mountMedians = TarvicBench::MediansBySize(mountRuns);
     std::vector<std::pair<long, double>> mounted;
-    // Up to 1,000 bodies a mount takes a few milliseconds, less than the spread of single runs: the
-    // median of five. A mount of 10,000 bodies takes some 40 milliseconds, and single runs of it spread
-    // from 2.3 to 5 us a body on a loaded machine: the median of three.
-    for (int count : Sizes("TARVIC_BENCH_BODIES", {100, 1000, 10000})) {
-        double const seconds = MedianOfRuns(count <= 1000 ? 5 : 3, [&] { return MountSeconds(count); });
-        std::printf("%6d bodies mounted in %.3f s\n", count, seconds);
-        std::fflush(stdout);
-        mounted.emplace_back(count, seconds / count);
+    for (int count : bodies) {
+        std::printf("%6d bodies mounted in %.3f s\n", count, mountMedians.at(count));
+        mounted.emplace_back(count, mountMedians.at(count) / count);
     }
+    std::fflush(stdout);
     TarvicBench::ReportScaling("mounting, 100 to 10,000 bodies on one component", mounted);
 
     // A build of 100 components takes about a tenth of a second, within the spread of single runs on a
