@@ -10,7 +10,7 @@
 // tolerance, measured in this run. Each scene is warmed by one untimed cycle of each path first: the
 // first cycle after a scene is made also does the first step's work (the model's adapters, the
 // traversal's walk, every pair computed once), which is printed on its own.
-#include "../tools/PressModelBuilder.hpp"
+#include "../tools/SlidesOverBolsters.hpp"
 
 #include "collision/Velk_Mire.hpp"
 #include "om/Velk_ObjectManager.hpp"
@@ -49,22 +49,6 @@ using TarvicBench::SecondsSince;
 constexpr int kSlides = 30;
 constexpr int kSteps = 360;
 
-std::string Description(int slides)
-{
-    std::string text = "kinematics BENCH\ncomponent ROOT -\n";
-    for (int i = 0; i < slides; ++i) {
-        std::string const n = std::to_string(i);
-        std::string const x = std::to_string(300 * i);
-        std::string const left = std::to_string(300 * i - 50);
-        text += "component S" + n + " ROOT\n";
-        text += "axis S" + n + " AX" + n + " linear origin " + x + " 0 500 x 0 0 -1 z 1 0 0\n";
-        text += "body S" + n + " SB" + n + " box " + left + " -50 300 100 100 100\n";
-        text += "component B" + n + " ROOT\n";
-        text += "body B" + n + " BB" + n + " box " + std::to_string(300 * i - 60) + " -60 0 120 120 200\n";
-    }
-    return text;
-}
-
 double SlideValue(int slide, int step)
 {
     return 60.0 * (1.0 - std::cos((step + 12.0 * slide) * std::numbers::pi / 180.0));
@@ -89,26 +73,10 @@ struct Scene {
     {
         OM::ResetSession();
         PART_part* part = Part::CreatePart("bench");
-        Tools::PressModel const built = Tools::BuildPressModel(*part, Description(slides));
-        model = QVKimModelFactory::CreateFromSIMKIM(*built.main);
-        UPDATE_log_object_to_update(model);
-        UPDATE_do_update();
-
-        std::map<std::string, KinematicComponent*> byName;
-        model->Traverse([&](KinematicComponent* component, Math::TransformMatrix*) {
-            byName[component->GetIDString().utf8()] = component;
-        });
-        auto element = [&](std::string const& name) {
-            PressGeometry* object = PressGeometryFactory::Create(part->GetOMTag());
-            object->SetKinematicComponent(byName.at(name));
-            return TVCDataCollisionElementAdapterFactory::Create(object);
-        };
-        std::vector<CollisionElement*> slideElements;
-        std::vector<CollisionElement*> bolsters;
-        for (int i = 0; i < slides; ++i) {
-            slideElements.push_back(element("S" + std::to_string(i)));
-            bolsters.push_back(element("B" + std::to_string(i)));
-        }
+        Tools::SlidesOverBolsters const line = Tools::BuildSlidesOverBolsters(*part, "BENCH", slides);
+        model = line.model;
+        std::vector<CollisionElement*> const& slideElements = line.slides;
+        std::vector<CollisionElement*> const& bolsters = line.bolsters;
         CollisionModel* collisionModel = CollisionModelFactory::Create(part);
         for (int i = 0; i < slides; ++i) {
             collisionModel->AddCollisionPair(slideElements[static_cast<std::size_t>(i)], bolsters[static_cast<std::size_t>(i)], 0.0);
@@ -119,7 +87,7 @@ struct Scene {
         checker = CollisionStateCheckerFactory::CreateFromCollisionModel(*collisionModel, 0.5);
 
         for (int i = 0; i < slides; ++i)
-            moved[byName.at("S" + std::to_string(i))] =
+            moved[line.components.at("S" + std::to_string(i))] =
                 CollisionElementFacets::FindCollisionTracker(*slideElements[static_cast<std::size_t>(i)])->GetFacetObjectHandle();
         for (int step = 0; step < steps; ++step) {
             AxisValueMap map;

@@ -1,6 +1,6 @@
 // The collision state checker on a line of many slides over their bolsters, all of them meeting at
 // once: more crashes in a step than the step keeps at hand, recorded, compared and deleted like a few.
-#include "../../tools/PressModelBuilder.hpp"
+#include "../../tools/SlidesOverBolsters.hpp"
 
 #include "om/Velk_ObjectManager.hpp"
 #include "part/Velk_Part.hpp"
@@ -8,16 +8,11 @@
 #include "tarvicmod/collision/ind/Tarvic_CollisionModel.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionPair.hpp"
 #include "tarvicmod/collision/ind/Tarvic_CollisionStateChecker.hpp"
-#include "tarvicmod/collision/ind/Tarvic_TVCDataCollisionElementAdapter.hpp"
-#include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
-#include "tarvicmod/tvcbase/ind/Tarvic_PressGeometry.hpp"
-#include "update/Velk_Update.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -28,44 +23,17 @@ namespace {
 
 constexpr int kSlides = 40;
 
-// Slide i hangs 100 above bolster i on an axis that lowers it; lowered by 120 it dips into the bolster.
-std::string Description()
-{
-    std::string text = "kinematics MANY\ncomponent ROOT -\n";
-    for (int i = 0; i < kSlides; ++i) {
-        std::string const n = std::to_string(i);
-        std::string const x = std::to_string(300 * i);
-        text += "component S" + n + " ROOT\n";
-        text += "axis S" + n + " AX" + n + " linear origin " + x + " 0 500 x 0 0 -1 z 1 0 0\n";
-        text += "body S" + n + " SB" + n + " box " + std::to_string(300 * i - 50) + " -50 300 100 100 100\n";
-        text += "component B" + n + " ROOT\n";
-        text += "body B" + n + " BB" + n + " box " + std::to_string(300 * i - 60) + " -60 0 120 120 200\n";
-    }
-    return text;
-}
-
 class ManySlides : public ::testing::Test {
 protected:
     void SetUp() override
     {
         OM::ResetSession();
         PART_part* part = Part::CreatePart("many");
-        Tools::PressModel const built = Tools::BuildPressModel(*part, Description());
-        model = QVKimModelFactory::CreateFromSIMKIM(*built.main);
-        UPDATE_log_object_to_update(model);
-        UPDATE_do_update();
-        std::map<std::string, KinematicComponent*> byName;
-        model->Traverse([&](KinematicComponent* component, Math::TransformMatrix*) {
-            byName[component->GetIDString().utf8()] = component;
-        });
-        auto element = [&](std::string const& name) {
-            PressGeometry* object = PressGeometryFactory::Create(part->GetOMTag());
-            object->SetKinematicComponent(byName.at(name));
-            return TVCDataCollisionElementAdapterFactory::Create(object);
-        };
+        Tools::SlidesOverBolsters const line = Tools::BuildSlidesOverBolsters(*part, "MANY", kSlides);
+        model = line.model;
         CollisionModel* collisionModel = CollisionModelFactory::Create(part);
-        for (int i = 0; i < kSlides; ++i)
-            ASSERT_TRUE(collisionModel->AddCollisionPair(element("S" + std::to_string(i)), element("B" + std::to_string(i)), 0.0));
+        for (std::size_t i = 0; i < kSlides; ++i)
+            ASSERT_TRUE(collisionModel->AddCollisionPair(line.slides[i], line.bolsters[i], 0.0));
         pairs = collisionModel->GetCollisionPairs();
         checker = CollisionStateCheckerFactory::CreateFromCollisionModel(*collisionModel, 0.5);
     }
