@@ -1478,10 +1478,12 @@ bool OM_add_link(Object* object, AttributeId attribute, Object* target)
     return true;
 }
 
-int OM_add_links(Object* object, AttributeId attribute, std::vector<Object*> const& targets)
+namespace {
+
+/// Appends to the link set def of object the targets not in it yet (nulls skipped), each with its back
+/// reference, logging the object before the first: the number appended.
+int AppendLinks(Object* object, AttributeDef const& def, std::span<Object* const> targets)
 {
-    AttributeDef const& def = Def(object, attribute);
-    CheckKind(def, {Kind::LinkSet});
     auto& members = Access::Members(*static_cast<LinkSet*>(def.record.member(object)));
     int added = 0;
     for (Object* target : targets) {
@@ -1490,9 +1492,18 @@ int OM_add_links(Object* object, AttributeId attribute, std::vector<Object*> con
         if (added++ == 0)
             LogUnlessFlagged(object);
         members.push_back(target);
-        Access::BackRefs(target).push_back({object, attribute});
+        Access::BackRefs(target).push_back({object, def.id});
     }
     return added;
+}
+
+}  // namespace
+
+int OM_add_links(Object* object, AttributeId attribute, std::vector<Object*> const& targets)
+{
+    AttributeDef const& def = Def(object, attribute);
+    CheckKind(def, {Kind::LinkSet});
+    return AppendLinks(object, def, targets);
 }
 
 bool OM_remove_link(Object* object, AttributeId attribute, Object* target)
@@ -1561,16 +1572,7 @@ int OM_move_all_links(Object* object, AttributeId from, AttributeId to)
     if (Access::State(object) == Live)
         Session::Get().NoteChange(object, from);
     // What OM_add_links (to) does with them.
-    auto& members = Access::Members(*static_cast<LinkSet*>(target.record.member(object)));
-    int added = 0;
-    for (Object* member : moving) {
-        if (IsLinked(members, object, to, member))
-            continue;
-        if (added++ == 0)
-            LogUnlessFlagged(object);
-        members.push_back(member);
-        Access::BackRefs(member).push_back({object, to});
-    }
+    int const added = AppendLinks(object, target, moving);
     moving.clear();
     return added;
 }
