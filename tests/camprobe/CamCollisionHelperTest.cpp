@@ -301,6 +301,26 @@ INSTANTIATE_TEST_SUITE_P(CamCollisionHelper, CamProbeTravel,
                                            TravelCase{"AlwaysColliding", -150.0, 0.0, 460}),
                          [](auto const& info) { return std::string(info.param.name); });
 
+// The stepping raises a position to the start, then lowers it to the backstop, as fmax and fmin do: of
+// two equal positions the bound is taken, so a step that lands on +0.0 at a start of -0.0 gives -0.0.
+TEST_F(CamProbeLine, StepsLandOnTheStartItself)
+{
+    controller.driveAt = [](double) { return -150.0; };
+    CamCollisionHelper probe(controller, *recorder, 0.5);
+    probe.SetCamComponent(cam);
+    probe.SetDriveComponent(drive);
+    probe.SetStartValue(-0.0);
+    probe.SetBackstopValue(50.0);
+    std::vector<double> const values = probe.CalculateControlValues(BaseCycleDomain<360>());
+    ASSERT_EQ(values.size(), 360u);
+    for (double const value : values)
+        ASSERT_TRUE(value == 0.0 && std::signbit(value)) << value;
+    // Walked back from 50 in coarse steps of 0.5 at the first angle: the last step's sum is +0.0.
+    ASSERT_GE(recorder->positions.size(), 101u);
+    EXPECT_EQ(recorder->positions[99], 0.5);
+    EXPECT_TRUE(std::signbit(recorder->positions[100]));
+}
+
 struct StepCase {
     const char* name;
     double backstop;

@@ -46,6 +46,16 @@ double Tolerance(double x, double y)
     return Math::GetULPTolerance(x, y);
 }
 
+// The next position: pos + incr raised to at least start, then lowered to at most backstop, as
+// std::fmin(std::fmax(pos + incr, start), backstop) gives it on this platform (of two equal values, zeros
+// of either sign, the second), written out so that it stays inline. None of the values is NaN: the
+// travel and the steps were checked to be finite.
+inline double Clamped(double pos, double incr, double start, double backstop)
+{
+    double const raised = pos + incr > start ? pos + incr : start;
+    return raised < backstop ? raised : backstop;
+}
+
 Memory::SharedPtr<MIRE_Object_s> Hold(MIRE_Handle_t handle)
 {
     // Should the count not be allocated, shared_ptr hands the handle to the deleter before it throws.
@@ -254,7 +264,7 @@ bool CamCollisionHelper::MoveIntoCollision(double& pos, BaseCycleAngle<360> angl
     }
     for (;;) {
         double const lastFree = pos;
-        pos = std::fmin(std::fmax(lastFree + incr, start), backstop);
+        pos = Clamped(lastFree, incr, start, backstop);
         if (GoTo(angle, m_axisName, pos)) {
             pos = lastFree;
             break;
@@ -274,7 +284,7 @@ bool CamCollisionHelper::MoveOutOfCollision(double& pos, BaseCycleAngle<360> ang
         return false;
     }
     for (;;) {
-        pos = std::fmin(std::fmax(pos + incr, start), backstop);
+        pos = Clamped(pos, incr, start, backstop);
         if (!GoTo(angle, m_axisName, pos))
             return true;
         if (pos <= start + Tolerance(pos, start) || pos >= backstop - Tolerance(pos, backstop))
