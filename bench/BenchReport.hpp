@@ -45,9 +45,10 @@ inline double Median(std::vector<double> samples)
 }
 
 // The median of each size's samples.
-inline std::map<int, double> MediansBySize(std::map<int, std::vector<double>> const& samples)
+template <class Size>
+std::map<Size, double> MediansBySize(std::map<Size, std::vector<double>> const& samples)
 {
-    std::map<int, double> medians;
+    std::map<Size, double> medians;
     for (auto const& [size, seconds] : samples)
         medians[size] = Median(seconds);
     return medians;

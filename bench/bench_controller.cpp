@@ -4,8 +4,7 @@
 // same work in a plain loop over std::vector: it tests and switches the same signal windows and
 // interpolates the same 200 value tables into an array, so the ratio is the price of the object manager,
 // the tree walk, the notifications and the update on top of that work. Both are timed warm, one cycle per
-// sample, as often each; then the controller runs at 100, 1,000 and 10,000 axes for its cost per axis.
-// The name-keyed answer (GetCurrentAxesValues, a map by axis name) is timed too, for information.
+// sample, as often each; the controller also runs at 100, 1,000 and 10,000 axes for its cost per axis.
 #include "part/Velk_Part.hpp"
 #include "tarvicmod/signal/ind/Tarvic_SignalRecordImpl.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
@@ -136,91 +135,125 @@ struct PlainController {
     }
 };
 
-std::map<std::pair<std::string, long>, TarvicBench::Samples> g_samples;
-
 int SignalsFor(long axes) { return axes == kAxes ? kSignals : static_cast<int>(axes / 2); }
 
-// One full cycle a timed iteration, after an untimed one, for the controller and its plain loop alike.
-void BM_ControllerCycle(benchmark::State& state)
+// The goal's size first, then the scaling sizes.
+constexpr long kSizes[] = {kAxes, 100, 1000, 10000};
+
+// How a size is timed in each round: blocks of cycles of each path, each block after one untimed cycle
+// of its own, so that each path is timed warm from its own last cycle, as it is in a simulation.
+struct Plan {
+    int blocks;
+    int cycles;
+};
+
+Plan PlanFor(long axes)
 {
-    long const axes = state.range(0);
+    if (axes == kAxes)
+        return {2, 4};
+    return {1, axes <= 100 ? 4 : axes <= 1000 ? 2 : 1};
+}
+
+// One block: an untimed cycle, then cycles timed cycles, each sample in seconds a step.
+template <class Cycle>
+std::vector<double> TimedBlock(int cycles, Cycle&& cycle)
+{
+    cycle();
+    std::vector<double> perStep;
+    for (int i = 0; i < cycles; ++i) {
+        auto const start = std::chrono::steady_clock::now();
+        cycle();
+        perStep.push_back(SecondsSince(start) / kStepsPerCycle);
+    }
+    return perStep;
+}
+
+struct Measured {
+    std::map<long, std::vector<double>> controller, plain;
+    std::vector<double> goalRatios;  // at the goal's size, each block of the controller over the plain block beside it
+    bool everyAxisAnswered = true;
+};
+
+// One round at one size: a controller in a session of its own and the plain loop made from it, their
+// blocks taken in turn (which goes first alternates), so that both paths of a block pair see the
+// machine alike.
+void MeasureRound(long axes, int round, Measured& measured)
+{
     SimulationController* controller = BuildController(static_cast<int>(axes), SignalsFor(axes));
+    PlainController plain(*controller);
     SimulationController::AxisValueTable table;
-    auto cycle = [&] {
-        std::size_t answered = 0;
+    std::vector<double> out(plain.tables.size());
+    auto controllerCycle = [&] {
         for (int step = 0; step < kStepsPerCycle; ++step) {
             controller->SetCurrentAngle(static_cast<double>(step));
             controller->FillCurrentAxesValues(table);
-            answered = table.values.size();
             benchmark::DoNotOptimize(table.values.front());
         }
-        return answered;
+        measured.everyAxisAnswered = measured.everyAxisAnswered && table.values.size() == static_cast<std::size_t>(axes);
     };
-    if (cycle() != static_cast<std::size_t>(axes))
-        state.SkipWithError("not every axis answered");
-    for (auto _ : state) {
-        auto const start = std::chrono::steady_clock::now();
-        cycle();
-        g_samples[{"controller", axes}].Add(SecondsSince(start) / kStepsPerCycle);
-    }
-    state.counters["us_per_step"] = g_samples[{"controller", axes}].Median() * 1e6;
-}
-
-void BM_PlainCycle(benchmark::State& state)
-{
-    long const axes = state.range(0);
-    PlainController plain(*BuildController(static_cast<int>(axes), SignalsFor(axes)));
-    std::vector<double> out(plain.tables.size());
-    auto cycle = [&] {
+    auto plainCycle = [&] {
         int switched = 0;
         for (int step = 0; step < kStepsPerCycle; ++step) {
             switched += plain.Step(static_cast<double>(step), out);
             benchmark::DoNotOptimize(out.front());
         }
-        return switched;
+        benchmark::DoNotOptimize(switched);
     };
-    benchmark::DoNotOptimize(cycle());
-    for (auto _ : state) {
-        auto const start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(cycle());
-        g_samples[{"plain", axes}].Add(SecondsSince(start) / kStepsPerCycle);
+    Plan const plan = PlanFor(axes);
+    for (int block = 0; block < plan.blocks; ++block) {
+        std::vector<double> controllerTimes, plainTimes;
+        if ((round + block) % 2 == 0) {
+            controllerTimes = TimedBlock(plan.cycles, controllerCycle);
+            plainTimes = TimedBlock(plan.cycles, plainCycle);
+        } else {
+            plainTimes = TimedBlock(plan.cycles, plainCycle);
+            controllerTimes = TimedBlock(plan.cycles, controllerCycle);
+        }
+        if (axes == kAxes)
+            measured.goalRatios.push_back(TarvicBench::Median(controllerTimes) / TarvicBench::Median(plainTimes));
+        auto& c = measured.controller[axes];
+        c.insert(c.end(), controllerTimes.begin(), controllerTimes.end());
+        auto& p = measured.plain[axes];
+        p.insert(p.end(), plainTimes.begin(), plainTimes.end());
     }
-    state.counters["us_per_step"] = g_samples[{"plain", axes}].Median() * 1e6;
-}
-
-// The goal's size, then the scaling sizes, with fewer cycles as they grow.
-#define TARVIC_CONTROLLER_SIZES(path)                                                        \
-    BENCHMARK(path)->Arg(kAxes)->Iterations(20)->Unit(benchmark::kMillisecond);             \
-    BENCHMARK(path)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);               \
-    BENCHMARK(path)->Arg(1000)->Iterations(8)->Unit(benchmark::kMillisecond);               \
-    BENCHMARK(path)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond)
-TARVIC_CONTROLLER_SIZES(BM_ControllerCycle);
-TARVIC_CONTROLLER_SIZES(BM_PlainCycle);
-
-double Median(char const* path, long axes)
-{
-    auto const found = g_samples.find({path, axes});
-    return found == g_samples.end() ? std::nan("") : found->second.Median();
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    if (!TarvicBench::RunBenchmarks(argc, argv))
-        return 1;
+    // The sizes are timed in rounds, each round every size in turn, so that what loads the machine at one
+    // moment weighs on every size alike. The shared machine runs this code at two speeds that change
+    // within a second or so, the controller about twice as slow in the slow spells and the plain loop
+    // about 1.7 times: a controller timed in one window and its plain loop in another read 1.2 or 2.4 by
+    // the windows they fell in. So the goal is the median of the block pairs' ratios, each block of the
+    // controller right beside a block of the plain loop, the pairs spread over the whole run.
+    constexpr int rounds = 9;
+    Measured measured;
+    for (int round = 0; round < rounds; ++round)
+        for (long axes : kSizes)
+            MeasureRound(axes, round, measured);
+    OM::ResetSession();
+    if (!measured.everyAxisAnswered)
+        std::fprintf(stderr, "bench_controller: not every axis answered\n");
+    std::map<long, double> const controller = TarvicBench::MediansBySize(measured.controller);
+    std::map<long, double> const plain = TarvicBench::MediansBySize(measured.plain);
+    for (long axes : kSizes)
+        std::printf("%6ld axes: controller step %.2f us, plain loop %.2f us (%zu cycles each)\n", axes,
+                    1e6 * controller.at(axes), 1e6 * plain.at(axes), measured.controller.at(axes).size());
     std::printf("\nController step (%d units, %d axes, %d signals): %.1f us; plain loop %.1f us\n", kUnits, kAxes,
-                kSignals, 1e6 * Median("controller", kAxes), 1e6 * Median("plain", kAxes));
+                kSignals, 1e6 * controller.at(kAxes), 1e6 * plain.at(kAxes));
     TarvicBench::ReportGoal("controller step / plain loop (200 axes, 100 signals)",
-                            Median("controller", kAxes) / Median("plain", kAxes), 2.0);
+                            measured.everyAxisAnswered ? TarvicBench::Median(measured.goalRatios) : std::nan(""), 2.0);
     std::vector<std::pair<long, double>> scaling;
     for (long axes : {100L, 1000L, 10000L})
-        scaling.emplace_back(axes, Median("controller", axes) / static_cast<double>(axes));
+        scaling.emplace_back(axes, measured.everyAxisAnswered ? controller.at(axes) / static_cast<double>(axes)
+                                                              : std::nan(""));
     TarvicBench::ReportScaling("controller step, 100 to 10,000 axes", scaling);
     // The plain loop's own cost per axis, for the memory the larger tables no longer find in cache.
     std::printf("plain loop per axis:");
     for (long axes : {100L, 1000L, 10000L})
-        std::printf(" %ld: %.3g us", axes, 1e6 * Median("plain", axes) / static_cast<double>(axes));
+        std::printf(" %ld: %.3g us", axes, 1e6 * plain.at(axes) / static_cast<double>(axes));
     std::printf("\n");
     return 0;
 }

@@ -1,8 +1,9 @@
 // Part files against raw SQLite: 100,000 objects with an int, a double, a string and a reference,
-// saved and loaded, and the same rows inserted and selected with plain SQLite in the same run; then the
-// same at 100, 1,000 and 10,000 objects for the cost of one more object (beyond a part of one object). The inputs of the load
-// and select runs are made once and kept until the program ends, so --benchmark_repetitions can run them again, and
-// the ratios are taken from the median of every timed run.
+// saved and loaded, and the same rows inserted and selected with plain SQLite in the same run; then
+// parts of 100, 1,000 and 10,000 objects saved and loaded for the cost of one more object (beyond a part
+// of one object). The inputs of the load and select runs are made once and kept until the program
+// ends, so --benchmark_repetitions can run them again, and the ratios are taken from the median of every
+// timed run.
 #include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_PersistentClass.hpp"
 #include "part/Velk_PartFile.hpp"
@@ -95,11 +96,14 @@ void RemoveMade()
         std::filesystem::remove(path);
 }
 
-Velk::PART_part* MakePart(long objects)
+// A part of that many rows, in a new session or beside the parts made before.
+Velk::PART_part* MakePart(long objects, bool newSession = true)
 {
     using namespace Velk;
-    OM::ResetSession();
+    if (newSession)
+        OM::ResetSession();
     PART_part* part = Part::CreatePart("bench");
+    Part::Context::SetWorkPart(part->GetTag());  // where the rows are made
     Bench::Row* next = nullptr;
     for (long i = 0; i < objects; ++i) {
         auto* row = static_cast<Bench::Row*>(OM::ObjectFactory::CreateObject(Bench::RowClassId, 1, nullptr));
@@ -246,27 +250,100 @@ void BM_RawSelect(benchmark::State& state)
     }
 }
 
-// The goal sizes, then the scaling sizes.
-// The large part nine times; the small ones, whose differences are a few hundred microseconds,
-// often enough for their medians to hold still.
+// The goal sizes: the large part nine times.
 void Sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(kObjects)->Iterations(9);
-}
-
-void ScalingSizes(benchmark::internal::Benchmark* b)
-{
-    b->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(61);
 }
 
 BENCHMARK(BM_PartSave)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartLoad)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInsert)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSelect)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PartSave)->Apply(ScalingSizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PartLoad)->Apply(ScalingSizes)->Unit(benchmark::kMillisecond);
+
+// The raw insert and select at the scaling sizes, for information.
+void ScalingSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(61);
+}
+
 BENCHMARK(BM_RawInsert)->Apply(ScalingSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSelect)->Apply(ScalingSizes)->Unit(benchmark::kMillisecond);
+
+// The cost of one more object at each scaling size: a part of that size and a part of one object saved
+// or loaded right after each other (which goes first alternates), the pair's difference over the
+// objects between them. The sizes take turns in rounds, one pair of each a round, so that a disturbed
+// moment of the machine weighs on one pair of a size, and the sizes' pairs are spread over the same
+// stretch of time; the cost per object is the median of a size's pairs. A part of one object already
+// pays what is paid once per file and once per stored class (opening the file, reading the class's
+// table and its schema, the commit), which an empty part, with no class table, does not.
+constexpr long kScalingSizes[] = {100, 1000, 10000};
+constexpr int kScalingRounds = 61;
+std::map<std::pair<std::string, long>, std::vector<double>> g_beyondOne;
+
+// Each timed save or load comes right after an untimed one of the same part: what a save or load leaves
+// behind (the heap's free memory, the file it replaces) is then that of its own size, as when the same
+// part is saved or loaded again, and not that of the other size of the pair.
+template <class Timed>
+void PairsBeyondOne(char const* name, Timed&& timed)
+{
+    auto again = [&](long objects) {
+        timed(objects);
+        return timed(objects);
+    };
+    for (int round = 0; round < kScalingRounds; ++round)
+        for (long objects : kScalingSizes) {
+            bool const oneFirst = (round + objects) % 2 == 0;
+            double const first = again(oneFirst ? 1 : objects);
+            double const second = again(oneFirst ? objects : 1);
+            double const one = oneFirst ? first : second;
+            double const sized = oneFirst ? second : first;
+            g_samples[{name, 1}].Add(one);
+            g_samples[{name, objects}].Add(sized);
+            g_beyondOne[{name, objects}].push_back((sized - one) / static_cast<double>(objects - 1));
+        }
+}
+
+// Every part saved to a file of its own, all parts held in one session.
+void BM_PartSaveBeyondOne(benchmark::State& state)
+{
+    std::map<long, Velk::PART_part*> parts;
+    Velk::OM::ResetSession();
+    parts[1] = MakePart(1, false);
+    for (long objects : kScalingSizes)
+        parts[objects] = MakePart(objects, false);
+    std::map<long, std::string> paths;
+    for (auto const& [objects, part] : parts) {
+        paths[objects] = Path("bench_part_out_", objects);
+        Made().push_back(paths[objects]);
+    }
+    for (auto _ : state)
+        PairsBeyondOne("save", [&](long objects) {
+            auto const start = std::chrono::steady_clock::now();
+            Velk::Part::SavePart(*parts.at(objects), paths.at(objects));
+            return SecondsSince(start);
+        });
+    Velk::OM::ResetSession();
+}
+
+// Each load into a new session, as the goal size's.
+void BM_PartLoadBeyondOne(benchmark::State& state)
+{
+    for (long objects : {1L, 100L, 1000L, 10000L})
+        PartInput(objects);
+    for (auto _ : state)
+        PairsBeyondOne("load", [](long objects) {
+            std::string const& path = PartInput(objects);
+            Velk::OM::ResetSession();
+            auto const start = std::chrono::steady_clock::now();
+            Velk::Part::LoadPart(path);
+            return SecondsSince(start);
+        });
+    Velk::OM::ResetSession();
+}
+
+BENCHMARK(BM_PartSaveBeyondOne)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartLoadBeyondOne)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double MedianSeconds(char const* name, long objects)
 {
@@ -279,12 +356,10 @@ double PerObject(char const* name, long objects)
     return MedianSeconds(name, objects) / static_cast<double>(objects);
 }
 
-// What one more object costs: the time beyond that of a part of one object, per object. A part of one
-// object already pays what is paid once per file and once per stored class (opening the file, reading
-// the class's table and its schema, the commit), which an empty part, with no class table, does not.
-double MarginalPerObject(char const* name, long objects)
+double BeyondOnePerObject(char const* name, long objects)
 {
-    return (MedianSeconds(name, objects) - MedianSeconds(name, 1)) / static_cast<double>(objects - 1);
+    auto const found = g_beyondOne.find({name, objects});
+    return found == g_beyondOne.end() ? std::nan("") : TarvicBench::Median(found->second);
 }
 
 }  // namespace
@@ -300,10 +375,13 @@ int main(int argc, char** argv)
                 1e9 * PerObject("raw insert", kObjects), 1e9 * PerObject("raw select", kObjects));
     TarvicBench::ReportGoal("part save / raw SQLite insert", PerObject("save", kObjects) / PerObject("raw insert", kObjects), 2.0);
     TarvicBench::ReportGoal("part load / raw SQLite select", PerObject("load", kObjects) / PerObject("raw select", kObjects), 1.5);
+    for (long objects : {1L, 100L, 1000L, 10000L})
+        std::printf("a part of %ld objects: save %.3f ms, load %.3f ms (medians)\n", objects,
+                    1e3 * MedianSeconds("save", objects), 1e3 * MedianSeconds("load", objects));
     for (char const* path : {"save", "load"}) {
         std::vector<std::pair<long, double>> scaling;
-        for (long objects : {100L, 1000L, 10000L})
-            scaling.emplace_back(objects, MarginalPerObject(path, objects));
+        for (long objects : kScalingSizes)
+            scaling.emplace_back(objects, BeyondOnePerObject(path, objects));
         TarvicBench::ReportScaling(std::string("part ") + path + " beyond a part of one object", scaling);
     }
     return 0;

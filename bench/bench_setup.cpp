@@ -89,19 +89,10 @@ std::string TemporaryPath(std::string const& name, int size, char const* extensi
         .string();
 }
 
-// A new session holding a line part set up from a press model part of that description; the press model
-// part's build time is written to buildSeconds and the set-up's to setupSeconds.
-PART_part* SetUpLine(std::string const& description, int size, double& buildSeconds, double& setupSeconds)
+// A new session holding a line part set up from the press model part file at path; the set-up's time is
+// written to setupSeconds.
+PART_part* SetUpLineFrom(std::string const& path, double& setupSeconds)
 {
-    std::string const path = TemporaryPath("line", size, ".vprt");
-    OM::ResetSession();
-    {
-        PART_part* part = Part::CreatePart("press_" + std::to_string(size));
-        auto const start = std::chrono::steady_clock::now();
-        Tools::BuildPressModel(*part, description);
-        buildSeconds = SecondsSince(start);
-        Part::SavePart(*part, path);
-    }
     OM::ResetSession();
     PART_part* line = Part::CreatePart("line");
     auto const start = std::chrono::steady_clock::now();
@@ -110,6 +101,29 @@ PART_part* SetUpLine(std::string const& description, int size, double& buildSeco
     builder->commit();
     OM_delete_object(builder);
     setupSeconds = SecondsSince(start);
+    return line;
+}
+
+// A press model part of that description built in a new session and saved to path; returns the build's
+// time.
+double BuildPressModelFile(std::string const& description, int size, std::string const& path)
+{
+    OM::ResetSession();
+    PART_part* part = Part::CreatePart("press_" + std::to_string(size));
+    auto const start = std::chrono::steady_clock::now();
+    Tools::BuildPressModel(*part, description);
+    double const seconds = SecondsSince(start);
+    Part::SavePart(*part, path);
+    return seconds;
+}
+
+// A new session holding a line part set up from a press model part of that description; the press model
+// part's build time is written to buildSeconds and the set-up's to setupSeconds.
+PART_part* SetUpLine(std::string const& description, int size, double& buildSeconds, double& setupSeconds)
+{
+    std::string const path = TemporaryPath("line", size, ".vprt");
+    buildSeconds = BuildPressModelFile(description, size, path);
+    PART_part* line = SetUpLineFrom(path, setupSeconds);
     std::filesystem::remove(path);
     return line;
 }
@@ -153,11 +167,24 @@ double CurveImportSeconds(int rows)
 }
 
 // bodies more bodies on the lower die of a one-station line, all of its bodies mounted onto the upper
-// die's mount point by one builder and committed.
+// die's mount point by one builder and committed. The line is set up afresh in a new session each time,
+// from a press model part built once per size and kept until the program ends: the build of the press
+// model part of 10,000 more bodies takes about ten seconds, its set-up a quarter of one.
 double MountSeconds(int bodies)
 {
-    double build = 0.0, setupTime = 0.0;
-    PART_part* line = SetUpLine(Description(1, bodies), bodies, build, setupTime);
+    static std::map<int, std::string> pressModels;
+    auto [kept, added] = pressModels.try_emplace(bodies, TemporaryPath("mount", bodies, ".vprt"));
+    if (added)
+        BuildPressModelFile(Description(1, bodies), bodies, kept->second);
+    static struct Removal {
+        ~Removal()
+        {
+            for (auto const& [size, path] : pressModels)
+                std::filesystem::remove(path);
+        }
+    } const removal;
+    double setupTime = 0.0;
+    PART_part* line = SetUpLineFrom(kept->second, setupTime);
     SimulationSetup* setup = SimulationSetup::GetInstance(*line);
     KinematicComponent* lowerDie = nullptr;
     setup->GetKinematicModel()->Traverse([&](KinematicComponent* component, Math::TransformMatrix*) {
@@ -317,15 +344,19 @@ int main()
 
     // The mounts are taken in rounds, each round every size in turn, so that what loads the machine at
     // one moment weighs on every size of a round alike: single mounts of 10,000 bodies spread from 2.3 to
-    // 5 us a body on a loaded machine. Up to 1,000 bodies a mount takes a few milliseconds, less than the
-    // spread of single runs: those are mounted twice per round. Each size's time is the median of its
-    // runs over the rounds.
+    // 5 us a body on a loaded machine, whose speed changes from one second to the next. Up to 1,000 bodies a mount takes a few milliseconds, less than the spread of single runs:
+    // those are mounted three times per round, 10,000 bodies twice, the sizes in turn. Each timed mount
+    // comes right after an untimed one of the same size, so that every size sets its line up in the heap
+    // that a session like its own left behind. Each size's time is the median of its runs over the rounds.
     std::map<int, std::vector<double>> mountRuns;
     std::vector<int> const bodies = Sizes("TARVIC_BENCH_BODIES", {100, 1000, 10000});
-    for (int round = 0; round < 3; ++round)
-        for (int count : bodies)
-            for (int i = 0, runs = count <= 1000 ? 2 : 1; i < runs; ++i)
-                mountRuns[count].push_back(MountSeconds(count));
+    for (int round = 0; round < 9; ++round)
+        for (int pass = 0; pass < 3; ++pass)
+            for (int count : bodies)
+                if (count <= 1000 || pass < 2) {
+                    MountSeconds(count);
+                    mountRuns[count].push_back(MountSeconds(count));
+                }
     std::map<int, double> const mountMedians = TarvicBench::MediansBySize(mountRuns);
     std::vector<std::pair<long, double>> mounted;
     for (int count : bodies) {

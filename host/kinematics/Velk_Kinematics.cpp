@@ -1176,20 +1176,25 @@ QV_KIM_structure_cache<QV_KIM_component const*, Chain>& Chains()
 
 Math::TransformMatrix QV_KIM_component::ComputePlacement() const
 {
-    // The chain up to the root, composed from the root down; P(root) = I. The chain of the last call is
-    // kept beside the table: the table keeps its entries in place while the structure stamp stays, and
-    // the stamp never comes back to an earlier value.
+    // The chain up to the root, composed from the root down; P(root) = I. The chains of the last two
+    // components asked are kept beside the table (two: a caller that places two components in turn
+    // finds both): the table keeps its entries in place while the structure stamp stays, and the stamp
+    // never comes back to an earlier value.
     struct LastChain {
         QV_KIM_component const* component = nullptr;
         std::uint64_t stamp = 0;
         Chain* chain = nullptr;
     };
-    static LastChain last;
+    static LastChain last[2];
     std::uint64_t const stamp = QV_KIM_ask_structure_stamp();
-    if (last.component != this || last.stamp != stamp) [[unlikely]] {
-        last = {this, stamp, &ChainOf(this)};
-    }
-    return last.chain->Compose();
+    if (last[0].component == this && last[0].stamp == stamp) [[likely]]
+        return last[0].chain->Compose();
+    // The other one, or a new one, becomes the first; the first the second.
+    LastChain const found = last[1].component == this && last[1].stamp == stamp ? last[1]
+                                                                                : LastChain{this, stamp, &ChainOf(this)};
+    last[1] = last[0];
+    last[0] = found;
+    return found.chain->Compose();
 }
 
 void QV_KIM_component::TraverseWithPlacements(QV_KIM_placement_callback callback, void* context)

@@ -301,6 +301,50 @@ INSTANTIATE_TEST_SUITE_P(CamCollisionHelper, CamProbeTravel,
                                            TravelCase{"AlwaysColliding", -150.0, 0.0, 460}),
                          [](auto const& info) { return std::string(info.param.name); });
 
+// The stepping raises a position to the start, then lowers it to the backstop, as fmax and fmin do: of
+// two equal positions the bound is taken, so a step that lands on +0.0 at a start of -0.0 gives -0.0.
+TEST_F(CamProbeLine, StepsLandOnTheStartItself)
+{
+    controller.driveAt = [](double) { return -150.0; };
+    CamCollisionHelper probe(controller, *recorder, 0.5);
+    probe.SetCamComponent(cam);
+    probe.SetDriveComponent(drive);
+    probe.SetStartValue(-0.0);
+    probe.SetBackstopValue(50.0);
+    std::vector<double> const values = probe.CalculateControlValues(BaseCycleDomain<360>());
+    ASSERT_EQ(values.size(), 360u);
+    for (double const value : values)
+        ASSERT_TRUE(value == 0.0 && std::signbit(value)) << value;
+    // Walked back from 50 in coarse steps of 0.5 at the first angle: the last step's sum is +0.0.
+    ASSERT_GE(recorder->positions.size(), 101u);
+    EXPECT_EQ(recorder->positions[99], 0.5);
+    EXPECT_TRUE(std::signbit(recorder->positions[100]));
+}
+
+// Far from zero the ends are reached within the host tolerance of 16 units in the last place (1.8e-12
+// near 660, above its floor of 1e-12): walking back from 700 in coarse steps of 0.5 (five fine steps),
+// the step onto 660.0 is within it of a start 13 units below, and the walk ends there; at the next
+// degree the cam is already at the start within it and is set onto the start itself.
+TEST_F(CamProbeLine, FarEndsAreReachedWithinTheirTolerance)
+{
+    controller.driveAt = [](double) { return 100.0; };
+    double const start = 660.0 - 13.0 * std::ldexp(1.0, -43);
+    ASSERT_GT(Math::GetULPTolerance(660.0, start), 660.0 - start);
+    ASSERT_LT(Math::kULPToleranceFloor, 660.0 - start);
+    CamCollisionHelper probe(controller, *recorder, 0.5);
+    probe.SetCamComponent(cam);
+    probe.SetDriveComponent(drive);
+    probe.SetStartValue(start);
+    probe.SetBackstopValue(700.0);
+    std::vector<double> const values = probe.CalculateControlValues(BaseCycleDomain<360>());
+    ASSERT_EQ(values.size(), 360u);
+    EXPECT_EQ(values[0], 660.0);
+    for (std::size_t degree = 1; degree < values.size(); ++degree)
+        ASSERT_EQ(values[degree], start) << degree;
+    // The first look at the backstop, 80 coarse steps, then one look a degree.
+    EXPECT_EQ(recorder->positions.size(), 1u + 80u + 359u);
+}
+
 struct StepCase {
     const char* name;
     double backstop;

@@ -257,10 +257,12 @@ TEST(Mire, TheLastOfTwoMovesDecidesWhetherTheComponentTurns)
         {"turned, then turned at the same translation", Translation(40, 0, 0), RotationZ(kPi / 4, 50, 0, 0), 1},
         {"turned the other way, then back where it was", RotationZ(-kPi / 4, 50, 0, 0), RotationZ(kPi / 4, 50, 0, 0), 1},
         {"the held placement, then turned back", RotationZ(kPi / 4, 50, 0, 0), Translation(50, 0, 0), 0},
+        {"turned, then back to the held placement", RotationZ(kPi / 4, 50, 0, 0), Translation(50, 0, 0), 0},
     };
     MIRE_TransformMatrix held = Translation(0, 0, 0);
     for (Case const& c : cases) {
-        Step(scene.model.get(), {{scene.cube.Component(), held}});
+        // Both moved in one step: the toolkit has had two moves pending at once.
+        Step(scene.model.get(), {{scene.cube.Component(), held}, {scene.block.Component(), Translation(0, 0, 0)}});
         MIRE_StartMove();
         MIRE_MoveLinearAbs(scene.cube.Component(), c.first);
         MIRE_MoveLinearAbs(scene.cube.Component(), c.last);

@@ -1029,6 +1029,51 @@ TEST(Kinematics, OwnPlacementFollowsEveryValueOfItsChain)
     }
 }
 
+// Two components placed in turn each get their own chain of the time: the edits change the placements
+// of both (G directly, A by its new place below G), and whichever of the two is asked first after the
+// edit, or after its undo, gets the placement composed afresh.
+TEST(Kinematics, OwnPlacementsOfTwoComponentsInTurnFollowStructuralEdits)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Machine&)> edit;
+    };
+    std::vector<Case> const cases = {
+        {"junction origin", [](Machine& m) { m.g->GetDegof()->GetJunction()->SetOrigin({1, 2, 3}); }},
+        {"axis removed above", [](Machine& m) { m.c->ClearDegof(); }},
+        {"reparented",
+         [](Machine& m) {
+             m.root->DetachComponent(m.a);
+             ASSERT_EQ(m.g->AttachChild(m.a, 0, 0), 0);
+         }},
+    };
+    for (Case const& c : cases) {
+        for (bool gFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (gFirst ? ", G first" : ", A first"));
+            Machine m = MakeMovedMachine();
+            auto expectInTurn = [&](QV_KIM_component* first, QV_KIM_component* second) {
+                for (QV_KIM_component* component : {first, second, first, second})
+                    EXPECT_EQ(component->ComputePlacement().values, PlacementAfresh(*component).values)
+                        << component->GetNameUtf8();
+            };
+            QV_KIM_component* const first = gFirst ? m.g : m.a;
+            QV_KIM_component* const second = gFirst ? m.a : m.g;
+            expectInTurn(m.a, m.g);
+            Math::TransformMatrix const a = m.a->ComputePlacement();
+            Math::TransformMatrix const g = m.g->ComputePlacement();
+            UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Structure\"");
+            c.edit(m);
+            expectInTurn(first, second);
+            EXPECT_TRUE(m.a->ComputePlacement() != a || m.g->ComputePlacement() != g);
+            ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Structure\""), 0);
+            UNDO_HM_delete_mark(mark, "\"Structure\"");
+            expectInTurn(first, second);
+            EXPECT_EQ(m.a->ComputePlacement(), a);
+            EXPECT_EQ(m.g->ComputePlacement(), g);
+        }
+    }
+}
+
 // The name search answers for the structure of its time: renames, replaced and removed axes, undo.
 TEST(Kinematics, AxisNamesFollowRenamesAndUndo)
 {

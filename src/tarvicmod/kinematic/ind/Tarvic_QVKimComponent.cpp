@@ -185,8 +185,11 @@ void QVKimComponent::TraverseConst(KinematicComponentPlacementFunctionConst cons
 
 Math::TransformMatrix QVKimComponent::GetPlacement() const
 {
-    QV_KIM_component const* component = GetKimComponent();
-    return component != nullptr ? component->ComputePlacement() : Math::TransformMatrix{};
+    // GetKimComponent's test written here: a call of it from this library goes through its table of
+    // entries, for a test of a few instructions.
+    if (!IsObjectOfClass(m_kimComponent, QV_KIM_componentClassId))
+        return Math::TransformMatrix{};
+    return static_cast<QV_KIM_component const*>(m_kimComponent)->ComputePlacement();
 }
 
 void QVKimComponent::TraverseOnly(KinematicComponentFunction const& visit)

@@ -32,10 +32,30 @@ const bool g_messagesRegistered = [] {
 // The axis names of the last map a model was given, in its order, and their degrees of freedom under the
 // model's root, by the model's tag, for as long as the host structure stays.
 struct AxisBinding {
+    // A name of 8 to 16 bytes is wholly covered by its first eight and its last eight bytes: such a
+    // name is compared by its size and those two words, read when bound, without reaching the kept copy.
+    struct Entry {
+        std::size_t size = 0;
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        QV_KIM_degof* degof = nullptr;
+    };
     QV_KIM_component const* root = nullptr;
     std::vector<std::string> names;
-    std::vector<QV_KIM_degof*> degofs;
+    std::vector<Entry> entries;  // aligned with names
 };
+
+std::uint64_t Word(char const* at)
+{
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+bool CoveredByTwoWords(std::size_t size)
+{
+    return size >= 8 && size <= 16;
+}
 
 QV_KIM_structure_cache<tag_t, AxisBinding>& Bindings()
 {
@@ -83,22 +103,17 @@ bool SameName(std::string const& a, std::string const& b)
     char const* y = b.data();
     if (size < 8)
         return std::equal(x, x + size, y);
-    auto word = [](char const* at) {
-        std::uint64_t value;
-        std::memcpy(&value, at, sizeof value);
-        return value;
-    };
     for (std::size_t at = 0; at + 8 < size; at += 8)
-        if (word(x + at) != word(y + at))
+        if (Word(x + at) != Word(y + at))
             return false;
-    return word(x + size - 8) == word(y + size - 8);
+    return Word(x + size - 8) == Word(y + size - 8);
 }
 
 // The values handed to the degrees of freedom of the binding, when the map has the binding's names in
 // its order; false (some perhaps handed) when it has not.
 inline bool SetBoundValues(AxisBinding const& binding, AxisValueMap const& values)
 {
-    std::size_t const count = binding.names.size();
+    std::size_t const count = binding.entries.size();
     if (count != values.size())
         return false;
     // The entries counted off rather than walked to the end: the step past the last one is not taken.
@@ -106,9 +121,18 @@ inline bool SetBoundValues(AxisBinding const& binding, AxisValueMap const& value
     for (std::size_t i = 0; i < count; ++i) {
         if (i != 0)
             ++entry;
-        if (!SameName(entry->first.utf8(), binding.names[i]))
+        AxisBinding::Entry const& bound = binding.entries[i];
+        std::string const& name = entry->first.utf8();
+        std::size_t const size = name.size();
+        if (size != bound.size)
             return false;
-        if (QV_KIM_degof* degof = binding.degofs[i])
+        if (CoveredByTwoWords(size)) {
+            if (Word(name.data()) != bound.head || Word(name.data() + size - 8) != bound.tail)
+                return false;
+        } else if (!SameName(name, binding.names[i])) {
+            return false;
+        }
+        if (QV_KIM_degof* degof = bound.degof)
             degof->SetValue(entry->second);
     }
     return true;
@@ -207,11 +231,22 @@ void QVKimModel::SetAxesValues(AxisValueMap const& values)
     for (auto const& entry : values)
         names.emplace_back(entry.first.utf8());
     binding.root = root;
-    binding.degofs = root->FindDegofsByName(names);
+    std::vector<QV_KIM_degof*> const degofs = root->FindDegofsByName(names);
     binding.names.assign(names.begin(), names.end());
+    binding.entries.clear();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string const& name = binding.names[i];
+        AxisBinding::Entry& bound = binding.entries.emplace_back();
+        bound.size = name.size();
+        if (CoveredByTwoWords(name.size())) {
+            bound.head = Word(name.data());
+            bound.tail = Word(name.data() + name.size() - 8);
+        }
+        bound.degof = degofs[i];
+    }
     std::size_t i = 0;
     for (auto const& entry : values) {
-        if (QV_KIM_degof* degof = binding.degofs[i++])
+        if (QV_KIM_degof* degof = degofs[i++])
             degof->SetValue(entry.second);
     }
 }

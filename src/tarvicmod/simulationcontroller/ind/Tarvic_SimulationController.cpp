@@ -129,6 +129,9 @@ struct StepTable {
     std::vector<Unit> units;
     std::vector<Axis> steps;
     std::vector<AxisControlData*> axes;  // aligned with steps
+    // Whether a step asks an axis object for its value (an axis of a kind other than a column). Only then
+    // can a step run code that might change the controller and so drop this table while it is in use.
+    bool asksAxes = false;
 };
 
 std::shared_ptr<StepTable const> MakeStepTable(ControllerTree const& tree, ControllerNode const& root)
@@ -150,6 +153,7 @@ std::shared_ptr<StepTable const> MakeStepTable(ControllerTree const& tree, Contr
                             step.unit, StepTable::Kind::Column};
                 }
             }
+            table->asksAxes = table->asksAxes || step.kind == StepTable::Kind::Other;
             table->steps.push_back(step);
             table->axes.push_back(axis);
         }
@@ -160,22 +164,34 @@ std::shared_ptr<StepTable const> MakeStepTable(ControllerTree const& tree, Contr
     return table;
 }
 
-// The tables by tree, all dropped when the stamp moves. A step holds its table by pointer, so that a
-// table made again meanwhile never changes one in use.
-std::shared_ptr<StepTable const> StepTableOf(ControllerTree const& tree)
+// The tables by tree, all dropped when the stamp moves. The table is handed as it is kept: a step that
+// may run code of an axis holds it by a pointer of its own (see asksAxes), so that a table made again
+// meanwhile never changes one in use. The entry of the last tree asked is kept beside the table (its
+// place in the table stays while the stamp does, and the stamp never comes back to an earlier value).
+std::shared_ptr<StepTable const> const& StepTableOf(ControllerTree const& tree)
 {
+    static std::shared_ptr<StepTable const> const none;
     static std::uint64_t stamp = 0;
     static std::unordered_map<tag_t, std::shared_ptr<StepTable const>> tables;
+    struct LastTree {
+        ControllerTree const* tree = nullptr;
+        std::uint64_t stamp = 0;
+        std::shared_ptr<StepTable const>* kept = nullptr;
+    };
+    static LastTree last;
     std::uint64_t const now = OM::AskWatchedChangeStamp(kControllerStructureWatchGroup);
+    if (last.tree == &tree && last.stamp == now && *last.kept != nullptr && (*last.kept)->tree == &tree)
+        return *last.kept;
     if (stamp != now) {
         tables.clear();
         stamp = now;
     }
     std::shared_ptr<StepTable const>& kept = tables[tree.GetOMTag()];
+    last = {&tree, now, &kept};
     if (kept == nullptr || kept->tree != &tree) {
         ControllerNode const* root = tree.GetRootController();
         if (root == nullptr)
-            return nullptr;
+            return none;
         kept = MakeStepTable(tree, *root);
     }
     return kept;
@@ -403,7 +419,10 @@ void SimulationController::FillCurrentAxesValues(AxisValueTable& table) const
         return;
     BaseCycleAngle<360> const angle = driver->GetCurrentSimulationAngle();
     BaseCycleDomain<360> const domain = driver->GetSimulationDomain();
-    if (std::shared_ptr<StepTable const> const steps = StepTableOf(*tree)) {
+    std::shared_ptr<StepTable const> const& kept = StepTableOf(*tree);
+    if (StepTable const* const steps = kept.get()) {
+        // Held for the fill when a step may run code of an axis (which might drop the kept one).
+        std::shared_ptr<StepTable const> const held = steps->asksAxes ? kept : nullptr;
         constexpr std::size_t kFewUnits = 32;
         std::size_t const units = steps->units.size();
         if (units <= kFewUnits) {

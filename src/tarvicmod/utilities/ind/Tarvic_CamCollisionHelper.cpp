@@ -46,6 +46,45 @@ double Tolerance(double x, double y)
     return Math::GetULPTolerance(x, y);
 }
 
+// Whether a stepped position has reached the start or the backstop: pos <= start + tol(pos, start) or
+// pos >= backstop - tol(pos, backstop). A stepped position lies between the two (Clamped), so where both
+// are below 2^9 in magnitude so is it, and both tolerances are the floor (Math::GetULPTolerance): the two
+// limits are then the same doubles at every step, and are taken once.
+class TravelEnds {
+public:
+    TravelEnds(double start, double backstop)
+        : m_start(start),
+          m_backstop(backstop),
+          m_belowLarge(std::fabs(start) < 0x1p9 && std::fabs(backstop) < 0x1p9),
+          m_startLimit(start + Math::kULPToleranceFloor),
+          m_backstopLimit(backstop - Math::kULPToleranceFloor)
+    {
+    }
+    bool Reached(double pos) const
+    {
+        if (m_belowLarge) [[likely]]
+            return pos <= m_startLimit || pos >= m_backstopLimit;
+        return pos <= m_start + Tolerance(pos, m_start) || pos >= m_backstop - Tolerance(pos, m_backstop);
+    }
+
+private:
+    double m_start;
+    double m_backstop;
+    bool m_belowLarge;
+    double m_startLimit;
+    double m_backstopLimit;
+};
+
+// The next position: pos + incr raised to at least start, then lowered to at most backstop, as
+// std::fmin(std::fmax(pos + incr, start), backstop) gives it on this platform (of two equal values, zeros
+// of either sign, the second), written out so that it stays inline. None of the values is NaN: the
+// travel and the steps were checked to be finite.
+inline double Clamped(double pos, double incr, double start, double backstop)
+{
+    double const raised = pos + incr > start ? pos + incr : start;
+    return raised < backstop ? raised : backstop;
+}
+
 Memory::SharedPtr<MIRE_Object_s> Hold(MIRE_Handle_t handle)
 {
     // Should the count not be allocated, shared_ptr hands the handle to the deleter before it throws.
@@ -148,32 +187,6 @@ Memory::SharedPtr<MIRE_Object_s> CamCollisionHelper::CreateCollisionGeometry(Kin
     return toolkitComponent;
 }
 
-bool CamCollisionHelper::GoTo(BaseCycleAngle<360> angle, UString const& axisName, double value)
-{
-    m_simulationController.SetCurrentAngle(angle);
-    // The controller's values are those of its angle: they are taken at the first step of an angle, and
-    // the later steps at the same angle change only the probed axis's entry.
-    bool const newAngle = !m_angleValuesKnown || m_valuesAngle.GetValue() != angle.GetValue() ||
-                          m_probedName != &axisName;
-    if (newAngle) {
-        // The probed axis's entry of the last angle is carried over, node and name, into the new values:
-        // only the controller's own entries are made afresh.
-        ISimulationController::AxesValues::node_type probed;
-        if (m_angleValuesKnown && m_probedEntry->first == axisName)
-            probed = m_angleValues.extract(m_probedEntry);
-        m_angleValues = m_simulationController.GetCurrentAxesValues();
-        m_probedEntry = probed.empty() ? m_angleValues.try_emplace(axisName).first
-                                       : m_angleValues.insert(std::move(probed)).position;
-        m_probedName = &axisName;
-        m_valuesAngle = angle;
-        m_angleValuesKnown = true;
-    }
-    m_probedEntry->second = value;
-    m_kinematicModel.SetAxesValues(m_angleValues);
-    // The drive only moves with the angle, unless an axis of the probed name moves it too.
-    return UpdateCollisionModel(newAngle || m_driveFollowsAxis);
-}
-
 [[gnu::always_inline]] inline void CamCollisionHelper::PlaceComponents(bool placeDrive)
 {
     if (m_traversalKnown) [[likely]] {
@@ -212,7 +225,7 @@ bool CamCollisionHelper::GoTo(BaseCycleAngle<360> angle, UString const& axisName
     m_traversalKnown = true;
 }
 
-bool CamCollisionHelper::UpdateCollisionModel(bool placeDrive)
+[[gnu::always_inline]] inline bool CamCollisionHelper::UpdateCollisionModel(bool placeDrive)
 {
     if (m_collisionModel == nullptr || m_camComponent == nullptr || m_driveComponent == nullptr ||
         m_camHandle == nullptr || m_driveHandle == nullptr)
@@ -230,6 +243,36 @@ bool CamCollisionHelper::UpdateCollisionModel(bool placeDrive)
     }
     MIRE_EndMove();
     return count > 0;
+}
+
+[[gnu::noinline]] void CamCollisionHelper::TakeAngleValues(BaseCycleAngle<360> angle, UString const& axisName)
+{
+    // The probed axis's entry of the last angle is carried over, node and name, into the new values: only
+    // the controller's own entries are made afresh.
+    ISimulationController::AxesValues::node_type probed;
+    if (m_angleValuesKnown && m_probedEntry->first == axisName)
+        probed = m_angleValues.extract(m_probedEntry);
+    m_angleValues = m_simulationController.GetCurrentAxesValues();
+    m_probedEntry = probed.empty() ? m_angleValues.try_emplace(axisName).first
+                                   : m_angleValues.insert(std::move(probed)).position;
+    m_probedName = &axisName;
+    m_valuesAngle = angle;
+    m_angleValuesKnown = true;
+}
+
+bool CamCollisionHelper::GoTo(BaseCycleAngle<360> angle, UString const& axisName, double value)
+{
+    m_simulationController.SetCurrentAngle(angle);
+    // The controller's values are those of its angle: they are taken at the first step of an angle, and
+    // the later steps at the same angle change only the probed axis's entry.
+    bool const newAngle = !m_angleValuesKnown || m_valuesAngle.GetValue() != angle.GetValue() ||
+                          m_probedName != &axisName;
+    if (newAngle)
+        TakeAngleValues(angle, axisName);
+    m_probedEntry->second = value;
+    m_kinematicModel.SetAxesValues(m_angleValues);
+    // The drive only moves with the angle, unless an axis of the probed name moves it too.
+    return UpdateCollisionModel(newAngle || m_driveFollowsAxis);
 }
 
 bool CamCollisionHelper::DriveFollowsAxis(UString const& axisName) const
@@ -252,14 +295,15 @@ bool CamCollisionHelper::MoveIntoCollision(double& pos, BaseCycleAngle<360> angl
         pos = backstop;
         return false;
     }
+    TravelEnds const ends(start, backstop);
     for (;;) {
         double const lastFree = pos;
-        pos = std::fmin(std::fmax(lastFree + incr, start), backstop);
+        pos = Clamped(lastFree, incr, start, backstop);
         if (GoTo(angle, m_axisName, pos)) {
             pos = lastFree;
             break;
         }
-        if (pos <= start + Tolerance(pos, start) || pos >= backstop - Tolerance(pos, backstop))
+        if (ends.Reached(pos))
             break;
     }
     return true;
@@ -273,11 +317,12 @@ bool CamCollisionHelper::MoveOutOfCollision(double& pos, BaseCycleAngle<360> ang
         pos = start;
         return false;
     }
+    TravelEnds const ends(start, backstop);
     for (;;) {
-        pos = std::fmin(std::fmax(pos + incr, start), backstop);
+        pos = Clamped(pos, incr, start, backstop);
         if (!GoTo(angle, m_axisName, pos))
             return true;
-        if (pos <= start + Tolerance(pos, start) || pos >= backstop - Tolerance(pos, backstop))
+        if (ends.Reached(pos))
             return false;
     }
 }

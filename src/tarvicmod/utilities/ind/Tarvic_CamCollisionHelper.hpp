@@ -73,6 +73,8 @@ private:
     void CreateCollisionModel();
     Memory::SharedPtr<MIRE_Object_s> CreateCollisionGeometry(KinematicComponent* component, int id);
     bool GoTo(BaseCycleAngle<360> angle, UString const& axisName, double value);
+    /// GoTo's first step at a new angle: the controller's values there, with the probed axis's entry.
+    void TakeAngleValues(BaseCycleAngle<360> angle, UString const& axisName);
     bool UpdateCollisionModel(bool placeDrive);
     void PlaceComponents(bool placeDrive);
     /// PlaceComponents the first time: the traversal, which it notes for the later steps.
