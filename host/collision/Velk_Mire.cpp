@@ -359,16 +359,15 @@ Vector3 TurnedCenter(Placement const& X, Vector3 const& c)
     return turned;
 }
 
-/// The placed boxes of the component for its stamp (everything inlined: this runs for every moved
-/// component of every step). The boxes are accumulated in a local box and stored once: a read of a box
-/// just written in parts waits for the parts to land.
-[[gnu::flatten]] void PlaceBoxes(ComponentEntry& component)
+/// The placed boxes of the component for its stamp, at the given translation of its placement
+/// (everything inlined: this runs for every moved component of every step). The boxes are accumulated
+/// in a local box and stored once: a read of a box just written in parts waits for the parts to land.
+[[gnu::always_inline]] inline void PlaceBoxesAt(ComponentEntry& component, Vector3 const& translation)
 {
     if (!component.shapesKnown)
         KnowShapes(component);
     // While the component moves along, the rotation and so the placed half extents stay the same.
     bool const turned = component.halvesTurn != component.turn;
-    Vector3 const translation = component.placement.translation();
     Box box;
     for (GeometryBox& entry : component.geometryBoxes) {
         if (!entry.bvh) {
@@ -393,6 +392,11 @@ Vector3 TurnedCenter(Placement const& X, Vector3 const& c)
     component.box = box;
     component.halvesTurn = component.turn;
     component.boxStamp = component.stamp;
+}
+
+[[gnu::flatten]] void PlaceBoxes(ComponentEntry& component)
+{
+    PlaceBoxesAt(component, component.placement.translation());
 }
 
 inline void RefreshBoxes(ComponentEntry& component)
@@ -1206,6 +1210,10 @@ void MIRE_Update()
             std::memcpy(last + 2, second, sizeof second);
         }
         Touch(component);
+        // Moved along its rotation with its shapes read: its boxes are placed now, from the translation at
+        // hand, as the next evaluation would place them (their half extents and turned centres stay).
+        if (!turned && component.shapesKnown && component.halvesTurn == component.turn)
+            PlaceBoxesAt(component, Vector3(x, y, z));
     }
 }
 
