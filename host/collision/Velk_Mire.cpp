@@ -1166,11 +1166,33 @@ void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix
     MoveLinearAbs(index, matrix, same);
 }
 
-void MIRE_Update()
+namespace {
+
+/// A move along the held placement taken: the translation written into the held placement (two elements
+/// at a time into the last column, as the queries read it) and the component touched; with its shapes
+/// read, its boxes are placed now, from the translation at hand, as the next evaluation would place them
+/// (their half extents and turned centres stay). Nothing when the translation is the held one.
+[[gnu::always_inline]] inline void MoveAlong(ComponentEntry& component, double x, double y, double z)
 {
-    ExpectMoveOpen("MIRE_Update");
-    std::size_t const count = g_movedCount;
-    g_movedCount = 0;
+    MIRE_TransformMatrix& held = component.matrix;
+    if (x == held[3] && y == held[7] && z == held[11])
+        return;
+    held[3] = x;
+    held[7] = y;
+    held[11] = z;
+    double* const last = component.placement.matrix().col(3).data();
+    double const first[2] = {x, y};
+    double const second[2] = {z, last[3]};
+    std::memcpy(last, first, sizeof first);
+    std::memcpy(last + 2, second, sizeof second);
+    Touch(component);
+    if (component.shapesKnown && component.halvesTurn == component.turn)
+        PlaceBoxesAt(component, Vector3(x, y, z));
+}
+
+/// MIRE_Update of the pending moves in general.
+[[gnu::noinline]] void TakeMoves(std::size_t count)
+{
     for (std::size_t i = 0; i < count; ++i) {
         Move const& move = g_moved[i];
         if (move.component == kNoComponent)
@@ -1186,18 +1208,15 @@ void MIRE_Update()
         double const x = move.translation[0];
         double const y = move.translation[1];
         double const z = move.translation[2];
+        if (move.alongHeld) {
+            MoveAlong(component, x, y, z);
+            continue;
+        }
         bool const turned = !move.heldRotation;
         if (turned ? m == held : x == held[3] && y == held[7] && z == held[11])
             continue;
-        // A move along an axis changes the translation only: the rotation is copied when it changed.
-        // (The placement is read from the move, not from the copy just written: the same doubles.)
-        if (move.alongHeld) {
-            held[3] = x;
-            held[7] = y;
-            held[11] = z;
-        } else {
-            held = m;
-        }
+        // Not along the held placement: the whole matrix is taken (the same doubles as the move's).
+        held = m;
         if (turned) {
             component.placement = ToPlacement(m);
             ++component.turn;
@@ -1210,11 +1229,27 @@ void MIRE_Update()
             std::memcpy(last + 2, second, sizeof second);
         }
         Touch(component);
-        // Moved along its rotation with its shapes read: its boxes are placed now, from the translation at
-        // hand, as the next evaluation would place them (their half extents and turned centres stay).
         if (!turned && component.shapesKnown && component.halvesTurn == component.turn)
             PlaceBoxesAt(component, Vector3(x, y, z));
     }
+}
+
+}  // namespace
+
+void MIRE_Update()
+{
+    ExpectMoveOpen("MIRE_Update");
+    std::size_t const count = g_movedCount;
+    g_movedCount = 0;
+    // The usual update, one move along the held placement, without the loop.
+    if (count == 1 && g_moved[0].alongHeld && g_moved[0].component != kNoComponent) [[likely]] {
+        Move const& move = g_moved[0];
+        ComponentEntry& component = g_components[move.component];
+        component.pendingAt = -1;
+        MoveAlong(component, move.translation[0], move.translation[1], move.translation[2]);
+        return;
+    }
+    TakeMoves(count);
 }
 
 void MIRE_EndMove()
