@@ -1215,22 +1215,17 @@ namespace {
         bool const turned = !move.heldRotation;
         if (turned ? m == held : x == held[3] && y == held[7] && z == held[11])
             continue;
-        // Not along the held placement: the whole matrix is taken (the same doubles as the move's).
-        held = m;
-        if (turned) {
-            component.placement = ToPlacement(m);
-            ++component.turn;
-        } else {
-            // The last column is written whole, two elements at a time, as the queries read it.
-            double* const last = component.placement.matrix().col(3).data();
-            double const first[2] = {x, y};
-            double const second[2] = {z, last[3]};
-            std::memcpy(last, first, sizeof first);
-            std::memcpy(last + 2, second, sizeof second);
+        if (!turned) {
+            // The held rotation with another last row (zeros of the other sign): the held matrix takes the
+            // move's last row, then its translation along (so that it holds the move's doubles).
+            std::copy(m.values.begin() + 12, m.values.end(), held.values.begin() + 12);
+            MoveAlong(component, x, y, z);
+            continue;
         }
+        held = m;
+        component.placement = ToPlacement(m);
+        ++component.turn;
         Touch(component);
-        if (!turned && component.shapesKnown && component.halvesTurn == component.turn)
-            PlaceBoxesAt(component, Vector3(x, y, z));
     }
 }
 
