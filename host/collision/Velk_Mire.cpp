@@ -359,16 +359,15 @@ Vector3 TurnedCenter(Placement const& X, Vector3 const& c)
     return turned;
 }
 
-/// The placed boxes of the component for its stamp (everything inlined: this runs for every moved
-/// component of every step). The boxes are accumulated in a local box and stored once: a read of a box
-/// just written in parts waits for the parts to land.
-[[gnu::flatten]] void PlaceBoxes(ComponentEntry& component)
+/// The placed boxes of the component for its stamp, at the given translation of its placement
+/// (everything inlined: this runs for every moved component of every step). The boxes are accumulated
+/// in a local box and stored once: a read of a box just written in parts waits for the parts to land.
+[[gnu::always_inline]] inline void PlaceBoxesAt(ComponentEntry& component, Vector3 const& translation)
 {
     if (!component.shapesKnown)
         KnowShapes(component);
     // While the component moves along, the rotation and so the placed half extents stay the same.
     bool const turned = component.halvesTurn != component.turn;
-    Vector3 const translation = component.placement.translation();
     Box box;
     for (GeometryBox& entry : component.geometryBoxes) {
         if (!entry.bvh) {
@@ -393,6 +392,11 @@ Vector3 TurnedCenter(Placement const& X, Vector3 const& c)
     component.box = box;
     component.halvesTurn = component.turn;
     component.boxStamp = component.stamp;
+}
+
+[[gnu::flatten]] void PlaceBoxes(ComponentEntry& component)
+{
+    PlaceBoxesAt(component, component.placement.translation());
 }
 
 inline void RefreshBoxes(ComponentEntry& component)
@@ -1101,16 +1105,22 @@ void MIRE_StartMove()
     g_moveOpen = true;
 }
 
-void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix)
+namespace {
+
+/// The move's translation, two elements at a time, as the update reads it.
+inline void StoreTranslation(Move& move, MIRE_TransformMatrix const& matrix)
 {
-    std::uint32_t const index = ExpectComponent(handle, "MIRE_MoveLinearAbs");
-    ExpectMoveOpen("MIRE_MoveLinearAbs");
+    double const first[2] = {matrix[3], matrix[7]};
+    double const second[2] = {matrix[11], 0.0};
+    std::memcpy(&move.translation[0], first, sizeof first);
+    std::memcpy(&move.translation[2], second, sizeof second);
+}
+
+/// MIRE_MoveLinearAbs past its usual case: the checks and the pending entry in full.
+[[gnu::noinline]] void MoveLinearAbs(std::uint32_t index, MIRE_TransformMatrix const& matrix, SameBits same)
+{
     ComponentEntry& component = g_components[index];
     Move* const pending = component.pendingAt >= 0 ? &g_moved[static_cast<std::size_t>(component.pendingAt)] : nullptr;
-    // A component mostly moves along or about an axis it has moved along before: a matrix with the
-    // rotation and last row of the placement it holds (or of the one pending) needs only its translation
-    // checked. (A pending move along the held placement has the held rotation and last row.)
-    SameBits const same = CompareBits(matrix, component.matrix);
     bool const heldRotation = same.rotation;
     bool const alongHeld = same.rotation && same.lastRow;
     if (!(FiniteTranslation(matrix) && (alongHeld || (pending && !pending->alongHeld && RigidLike(matrix, pending->matrix)))))
@@ -1127,10 +1137,33 @@ void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix
     move->alongHeld = alongHeld;
     if (!alongHeld)
         move->matrix = matrix;
-    double const first[2] = {matrix[3], matrix[7]};
-    double const second[2] = {matrix[11], 0.0};
-    std::memcpy(&move->translation[0], first, sizeof first);
-    std::memcpy(&move->translation[2], second, sizeof second);
+    StoreTranslation(*move, matrix);
+}
+
+}  // namespace
+
+void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix)
+{
+    std::uint32_t const index = ExpectComponent(handle, "MIRE_MoveLinearAbs");
+    ExpectMoveOpen("MIRE_MoveLinearAbs");
+    ComponentEntry& component = g_components[index];
+    // A component mostly moves along or about an axis it has moved along before: a matrix with the
+    // rotation and last row of the placement it holds (or of the one pending) needs only its translation
+    // checked. (A pending move along the held placement has the held rotation and last row.)
+    SameBits const same = CompareBits(matrix, component.matrix);
+    // The usual case, a first move of the component in this update along the placement it holds with a
+    // finite translation, into an entry kept from earlier moves; the rest out of line, as in it.
+    if (same.rotation && same.lastRow && component.pendingAt < 0 && FiniteTranslation(matrix) &&
+        g_movedCount < g_moved.size()) [[likely]] {
+        component.pendingAt = static_cast<std::int32_t>(g_movedCount);
+        Move& move = g_moved[g_movedCount++];
+        move.component = index;
+        move.heldRotation = true;
+        move.alongHeld = true;
+        StoreTranslation(move, matrix);
+        return;
+    }
+    MoveLinearAbs(index, matrix, same);
 }
 
 void MIRE_Update()
@@ -1177,6 +1210,10 @@ void MIRE_Update()
             std::memcpy(last + 2, second, sizeof second);
         }
         Touch(component);
+        // Moved along its rotation with its shapes read: its boxes are placed now, from the translation at
+        // hand, as the next evaluation would place them (their half extents and turned centres stay).
+        if (!turned && component.shapesKnown && component.halvesTurn == component.turn)
+            PlaceBoxesAt(component, Vector3(x, y, z));
     }
 }
 

@@ -346,8 +346,6 @@ inline void NoteChangeOf(Object const* object) noexcept
 Object* Construct(ClassDef const& cls);
 /// Destructs and frees an object that is no longer in the session.
 void Destruct(Object* object);
-/// The same for an object of the class cls (its registration, or null when it has none).
-void Destruct(Object* object, ClassDef const* cls);
 
 /// The class of an object (resolved). Asked by every deletion and undo entry: inline.
 inline ClassDef& ClassOf(Object const* object)

@@ -722,73 +722,167 @@ namespace {
 #endif
 
 #if defined(VELK_OM_ADDRESS_SANITIZED)
-constexpr bool ReuseObjectMemory = false;  // every freed object goes back to the allocator, which poisons it
+constexpr bool PoolObjectMemory = false;  // every object from the allocator, which poisons it when freed
 #else
-constexpr bool ReuseObjectMemory = true;
+constexpr bool PoolObjectMemory = true;
 #endif
 
-/// Memory of freed objects of the ordinary allocation (classes without an alloc function), kept per
-/// size class of 16 bytes up to 512 for the next object of that size class: records made and deleted
-/// at every step (collision crashes) then skip the allocator. Each list keeps at most KeptPerSize
-/// blocks; blocks are obtained with operator new of the size class's full size, so any of them may
-/// still be given back with operator delete. Plain data, constant-initialised: valid through the whole
-/// run, also while objects are freed at exit.
-struct ObjectMemory {
-    static constexpr std::size_t Granule = 16;
-    static constexpr std::size_t SizeClasses = 32;  // up to 512 bytes
-    static constexpr unsigned KeptPerSize = 64;
-    struct Block {
-        Block* next;
+/// The memory of the objects of one class (one without an alloc function of its own, of at most
+/// MaxSlotSize bytes): chunks of slots of the class's size, taken in order, so that objects of the
+/// class made one after the other lie next to each other in the order they were made, not among the
+/// strings, vectors and other objects made in between. A freed slot is taken again by the class's next
+/// object; when the last object of the class is freed (a session reset, a part unloaded) the slots are
+/// taken from the first chunk again, in order. Chunks are kept for the life of the process.
+struct ClassPool {
+    static constexpr std::size_t MaxSlotSize = 16 * 1024;
+    static constexpr std::size_t SlotAlignment = 64;  // an object starts a cache line
+    static constexpr std::size_t FirstChunkSlots = 16;
+    /// Chunks double in size up to this, then stay at it.
+    static constexpr std::size_t LargestChunkBytes = std::size_t{2} << 20;
+
+    struct Chunk {
+        Chunk* next;
+        std::size_t bytes;
+        std::size_t slots;
     };
-    Block* kept[SizeClasses] = {};
-    unsigned count[SizeClasses] = {};
+    static constexpr std::size_t ChunkHeader = SlotAlignment;  // the slots start a line after the header
+    static_assert(sizeof(Chunk) <= ChunkHeader);
+    struct FreeSlot {
+        FreeSlot* next;
+    };
 
-    /// The size class of an object of size bytes, or SizeClasses when objects of that size are not kept.
-    static std::size_t SizeClassOf(std::size_t size) { return size == 0 ? SizeClasses : (size - 1) / Granule; }
+    bool pooled = true;           // false: the class's objects are made and freed by the allocator
+    std::size_t slotSize = 0;
+    std::size_t live = 0;         // objects made and not freed
+    FreeSlot* freed = nullptr;    // freed slots, the last freed first
+    Chunk* first = nullptr;       // every chunk, in the order they were made
+    Chunk* current = nullptr;     // the chunk slots are taken from, nullptr before the first
+    std::size_t taken = 0;        // slots of current taken in order
 
-    void* Take(std::size_t sizeClass)
+    static std::byte* SlotsOf(Chunk* chunk) { return reinterpret_cast<std::byte*>(chunk) + ChunkHeader; }
+
+    void* Take()
     {
-        if (Block* block = kept[sizeClass]) {
-            kept[sizeClass] = block->next;
-            --count[sizeClass];
-            return block;
+        ++live;
+        if (FreeSlot* slot = freed) {
+            freed = slot->next;
+            return slot;
         }
-        return ::operator new((sizeClass + 1) * Granule);
+        if (current == nullptr || taken == current->slots) {
+            Chunk* next = current == nullptr ? first : current->next;
+            if (next == nullptr)
+                next = AddChunk(current);
+            current = next;
+            taken = 0;
+        }
+        return SlotsOf(current) + taken++ * slotSize;
     }
 
-    void Give(void* memory, std::size_t sizeClass)
+    void Give(void* memory)
     {
-        if (count[sizeClass] == KeptPerSize) {
-            ::operator delete(memory);
-            return;
+        FreeSlot* slot = static_cast<FreeSlot*>(memory);
+        slot->next = freed;
+        freed = slot;
+        if (--live == 0) {
+            // Nothing of the class lives: its next objects are made in order from the first chunk again.
+            freed = nullptr;
+            current = nullptr;
+            taken = 0;
         }
-        Block* block = static_cast<Block*>(memory);
-        block->next = kept[sizeClass];
-        kept[sizeClass] = block;
-        ++count[sizeClass];
+    }
+
+    /// Gives every chunk back to the allocator; only while no object of the class lives.
+    void ReleaseChunks()
+    {
+        while (Chunk* chunk = first) {
+            first = chunk->next;
+            ::operator delete(chunk, std::align_val_t{SlotAlignment});
+        }
+        freed = nullptr;
+        current = nullptr;
+        taken = 0;
+    }
+
+    /// A new chunk after last, the last chunk (nullptr for the first).
+    Chunk* AddChunk(Chunk* last)
+    {
+        std::size_t const wanted =
+            last == nullptr ? ChunkHeader + FirstChunkSlots * slotSize : std::min(2 * last->bytes, LargestChunkBytes);
+        std::size_t const bytes = std::max(wanted, ChunkHeader + slotSize);
+        void* memory = ::operator new(bytes, std::align_val_t{SlotAlignment});
+        Chunk* chunk = ::new (memory) Chunk{nullptr, bytes, (bytes - ChunkHeader) / slotSize};
+        (last == nullptr ? first : last->next) = chunk;
+        return chunk;
     }
 };
 
-constinit ObjectMemory g_objectMemory;
+/// The pools of the classes by class id. Plain data, constant-initialised and never destroyed: valid
+/// through the whole run, also while objects are freed at exit after the registry is gone; the pools
+/// and their chunks stay reachable from it.
+struct ClassPools {
+    ClassPool** byClass = nullptr;
+    std::size_t size = 0;
 
-/// The size class of the memory the objects of cls are made in, or SizeClasses when their memory is not
-/// kept for reuse (an alloc function of the class's own, large objects, the sanitizer build).
-std::size_t KeptSizeClass(ClassRecord const& record, std::size_t size)
-{
-    if (!ReuseObjectMemory || record.allocFunction)
-        return ObjectMemory::SizeClasses;
-    return std::min(ObjectMemory::SizeClassOf(size), ObjectMemory::SizeClasses);
-}
+    /// The pool of the class's objects, nullptr when they are not pooled or none was made yet.
+    ClassPool* Find(int classId) const
+    {
+        auto const index = static_cast<std::size_t>(classId);
+        ClassPool* const pool = index < size ? byClass[index] : nullptr;
+        return pool != nullptr && pool->pooled ? pool : nullptr;
+    }
+
+    /// The pool the objects of cls are made from, made on the first object; nullptr when the class's
+    /// objects are not pooled (an alloc function of its own, objects larger than a pool's slots, the
+    /// sanitizer build). What the first object decides holds for the class id from then on, so that
+    /// every object is freed the way it was made.
+    ClassPool* For(ClassDef const& cls, std::size_t objectSize)
+    {
+        auto const index = static_cast<std::size_t>(cls.id);
+        ClassPool* pool = index < size ? byClass[index] : nullptr;
+        if (pool == nullptr)
+            pool = Make(index, PoolObjectMemory && !cls.record.allocFunction && objectSize <= ClassPool::MaxSlotSize);
+        if (!pool->pooled)
+            return nullptr;
+        if (objectSize > pool->slotSize) {
+            // A class registered again with larger objects, none of the old ones alive (their size is fixed
+            // while any of them lives): slots of the new size from new chunks.
+            if (pool->live != 0)
+                ERROR_severe(__FILE__, __LINE__, OM_CANNOT_CREATE_CLASS, "The objects of %s grew while some live",
+                             cls.record.name.c_str());
+            pool->ReleaseChunks();
+            pool->slotSize = (objectSize + ClassPool::SlotAlignment - 1) / ClassPool::SlotAlignment *
+                             ClassPool::SlotAlignment;
+        }
+        return pool;
+    }
+
+    ClassPool* Make(std::size_t index, bool pooled)
+    {
+        if (index >= size) {
+            std::size_t const grown = std::max<std::size_t>(2 * size, index + 1);
+            auto** table = new ClassPool*[grown]();
+            std::copy(byClass, byClass + size, table);
+            delete[] byClass;
+            byClass = table;
+            size = grown;
+        }
+        ClassPool* const pool = new ClassPool{};
+        pool->pooled = pooled;
+        return byClass[index] = pool;
+    }
+};
+
+constinit ClassPools g_classPools;
 
 }  // namespace
 
 Object* Construct(ClassDef const& cls)
 {
     std::size_t const size = cls.record.sizeFunction();
-    std::size_t const sizeClass = KeptSizeClass(cls.record, size);
-    void* memory = sizeClass < ObjectMemory::SizeClasses ? g_objectMemory.Take(sizeClass)
-                   : cls.record.allocFunction             ? cls.record.allocFunction(size)
-                                                          : ::operator new(size);
+    ClassPool* const pool = g_classPools.For(cls, size);
+    void* memory = pool != nullptr ? pool->Take()
+                   : cls.record.allocFunction ? cls.record.allocFunction(size)
+                                              : ::operator new(size);
     try {
         Object* object = cls.record.createCallback(memory, 0, nullptr);
         if (object == nullptr)
@@ -801,26 +895,23 @@ Object* Construct(ClassDef const& cls)
         }
         return object;
     } catch (...) {
-        ::operator delete(memory);
+        if (pool != nullptr)
+            pool->Give(memory);
+        else
+            ::operator delete(memory);
         throw;
     }
 }
 
 void Destruct(Object* object)
 {
-    Destruct(object, Registry::Get().FindClass(Access::ClassId(object)));
-}
-
-void Destruct(Object* object, ClassDef const* cls)
-{
-    // The most derived object starts the memory the create callback was given. The size of a class's
-    // objects is fixed while any of them lives, so the class tells which size class the memory is of.
+    // The most derived object starts the memory the create callback was given; the class id tells the
+    // pool it came from (a class's objects are pooled or not for as long as any of them lives).
     void* memory = dynamic_cast<void*>(object);
-    std::size_t const sizeClass =
-        cls != nullptr ? KeptSizeClass(cls->record, cls->record.sizeFunction()) : ObjectMemory::SizeClasses;
+    ClassPool* const pool = g_classPools.Find(Access::ClassId(object));
     object->~Object();
-    if (sizeClass < ObjectMemory::SizeClasses)
-        g_objectMemory.Give(memory, sizeClass);
+    if (pool != nullptr)
+        pool->Give(memory);
     else
         ::operator delete(memory);
 }
@@ -1698,7 +1789,7 @@ constexpr unsigned Dying = 0x80000000u;  // header bit: in a deletion that is un
     Access::Flags(dying) &= ~Dying;
     Session::Get().Remove(dying);
     if (!Undo::Internal::Active() || !Internal::KeepDeleted(dying))
-        Destruct(dying, &cls);
+        Destruct(dying);
 }
 
 /// The end of a deletion: the closure's objects released, unlinked and taken out of the session (kept by
