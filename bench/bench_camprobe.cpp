@@ -11,10 +11,9 @@
 // baseline, as many FCL queries between the two blocks at placements that mostly do not touch, is still
 // printed beside it: it is cheaper per query than queries at contact, which all of the probe's are.
 // Then the probe runs against 100, 1,000 and 10,000 other components of the press that do not move, for
-// the cost per component of a probe: each size's scene is made beside the scene without them, their
-// probes are timed in turns (an iteration there is two probes) and the cost per component is the median
-// of the pairs' differences. Each scene is warmed by one probe first: the first probe of a model also
-// makes the model's component adapters, which is reported on its own.
+// the cost per component of a probe: the scene without them and a scene of each size are made in one
+// session and probed in rounds (see BM_CamProbeBesideOthers). The first probe of a model also makes the
+// model's component adapters, which is reported on its own.
 #include "BenchReport.hpp"
 
 #include "../tools/PressModelBuilder.hpp"
@@ -175,25 +174,14 @@ struct Scene {
     double firstProbeSeconds = 0.0;
 };
 
-// The scene without other components and, for a size, the scene of that size beside it in the same
-// session, so that their probes can be timed in turns.
-struct Scenes {
-    int others = -1;
-    std::unique_ptr<Scene> base;
-    std::unique_ptr<Scene> sized;
-};
+// The scene without other components the probe step is timed on, in a session of its own, made once.
+std::unique_ptr<Scene> g_scene;
 
-Scenes& TheScenes(int others)
+Scene& TheScene()
 {
-    static Scenes scenes;
-    if (scenes.others != others) {
-        scenes.sized.reset();
-        scenes.base = std::make_unique<Scene>(0);
-        if (others > 0)
-            scenes.sized = std::make_unique<Scene>(others, false);
-        scenes.others = others;
-    }
-    return scenes;
+    if (!g_scene)
+        g_scene = std::make_unique<Scene>(0);
+    return *g_scene;
 }
 
 struct Timing {
@@ -219,30 +207,15 @@ double TimedProbe(Scene& scene, Timing& timing)
     return seconds;
 }
 
-// One probe an iteration; with other components, a probe of the scene without them in turn with each, and
-// what the other components add is taken from each such pair (the machine's load then shifts both alike).
+// One probe an iteration.
 void BM_CamProbe(benchmark::State& state)
 {
     int const others = static_cast<int>(state.range(0));
-    Scenes& scenes = TheScenes(others);
-    Scene& scene = others > 0 ? *scenes.sized : *scenes.base;
+    Scene& scene = TheScene();
     g_firstProbe[others] = scene.firstProbeSeconds;
     Timing& timing = g_timings[{"probe", others}];
-    Timing beside;
-    bool baseFirst = true;
-    for (auto _ : state) {
-        if (others == 0) {
-            TimedProbe(scene, timing);
-            continue;
-        }
-        double const base = baseFirst ? TimedProbe(*scenes.base, beside) : 0.0;
-        double const sized = TimedProbe(scene, timing);
-        double const after = baseFirst ? base : TimedProbe(*scenes.base, beside);
-        g_perComponent[others].Add((sized - after) / others);
-        baseFirst = !baseFirst;
-    }
-    if (others > 0 && beside.queries != scenes.base->probed.queries)
-        state.SkipWithError("the scene without other components probes differently beside another");
+    for (auto _ : state)
+        TimedProbe(scene, timing);
     state.counters["tests"] = static_cast<double>(timing.tests);
     state.counters["queries"] = static_cast<double>(timing.queries);
     state.counters["ms_a_probe"] = 1e3 * timing.perProbe.Median();
@@ -368,7 +341,7 @@ private:
 
 void BM_RawProbe(benchmark::State& state)
 {
-    Scene& scene = *TheScenes(0).base;
+    Scene& scene = TheScene();
     RawProbe raw(scene.DriveValues());
     double const fine = CCD_ask_wqx_faceting_tolerance();
     Timing& timing = g_timings[{"raw probe", scene.others}];
@@ -413,9 +386,62 @@ void BM_RawQueries(benchmark::State& state)
 BENCHMARK(BM_CamProbe)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RawProbe)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RawQueries)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_CamProbe)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_CamProbe)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_CamProbe)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// What the other components add to a probe. The scene without them and one scene of each size are made
+// in one session (a probe's work does not depend on the scenes beside it: the probe of the scene without
+// other components makes the same instructions, to 0.01%, beside any of them) and probed in pairs, the
+// scene without other components first and then the other way round, as a size's pairs always were:
+// without, with, with, without. Those four probes are one sample: the mean of the two pairs' differences
+// over the size. At 100 components the pair with the sized scene probed second and the one with it
+// probed first differ by up to 0.4 us a component (a probe is only about 1% dearer there, well within
+// the spread of single probes), so the median of single pairs could fall anywhere between the two, even
+// below zero. The sizes take turns in rounds, each round a block of samples of each size after two
+// untimed samples of its own (so that the caches hold that size's scenes, as when a size's pairs came
+// back to back: the first sample of a block reads up to 0.15 us a component dearer): when a size's
+// pairs all fell in one second, the machine's speed in that second decided the size. The row takes each
+// size's median.
+constexpr int kOtherSizes[] = {100, 1000, 10000};
+constexpr int kOtherRounds = 10;
+constexpr int kUntimedPerBlock = 2;
+constexpr int kSamplesPerBlock = 15;
+
+void BM_CamProbeBesideOthers(benchmark::State& state)
+{
+    Scene base(0);
+    std::map<int, std::unique_ptr<Scene>> sized;
+    for (int others : kOtherSizes) {
+        sized[others] = std::make_unique<Scene>(others, false);
+        g_firstProbe[others] = sized[others]->firstProbeSeconds;
+    }
+    Timing beside;
+    std::map<int, Timing> timings;
+    for (auto _ : state)
+        for (int round = 0; round < kOtherRounds; ++round)
+            for (int others : kOtherSizes) {
+                Scene& scene = *sized[others];
+                Timing untimed;
+                for (int sample = -kUntimedPerBlock; sample < kSamplesPerBlock; ++sample) {
+                    Timing& withoutTiming = sample < 0 ? untimed : beside;
+                    Timing& withTiming = sample < 0 ? untimed : timings[others];
+                    double const without = TimedProbe(base, withoutTiming);
+                    double const with = TimedProbe(scene, withTiming);
+                    double const withAgain = TimedProbe(scene, withTiming);
+                    double const withoutAgain = TimedProbe(base, withoutTiming);
+                    if (sample >= 0)
+                        g_perComponent[others].Add(0.5 * ((with - without) + (withAgain - withoutAgain)) / others);
+                }
+            }
+    bool same = beside.sameValues && beside.queries == base.probed.queries;
+    for (int others : kOtherSizes)
+        same = same && timings[others].sameValues && timings[others].queries == base.probed.queries;
+    if (!same)
+        state.SkipWithError("a scene with other components probes differently from the scene without them");
+    for (int others : kOtherSizes)
+        state.counters["ms_a_probe_" + std::to_string(others)] = 1e3 * timings[others].perProbe.Median();
+    state.counters["ms_a_probe_without"] = 1e3 * beside.perProbe.Median();
+}
+
+BENCHMARK(BM_CamProbeBesideOthers)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 double Median(char const* path, int others)
 {
@@ -450,9 +476,9 @@ int main(int argc, char** argv)
                     1e3 * g_firstProbe[others]);
     // What the rest of the press adds to a probe, per component.
     std::vector<std::pair<long, double>> scaling;
-    for (int others : {100, 1000, 10000})
+    for (int others : kOtherSizes)
         scaling.emplace_back(others, g_perComponent[others].Median());
     TarvicBench::ReportScaling("cam probe, 100 to 10,000 other components", scaling);
-    TheScenes(0).base.reset();
+    g_scene.reset();
     return 0;
 }

@@ -359,16 +359,15 @@ Vector3 TurnedCenter(Placement const& X, Vector3 const& c)
     return turned;
 }
 
-/// The placed boxes of the component for its stamp (everything inlined: this runs for every moved
-/// component of every step). The boxes are accumulated in a local box and stored once: a read of a box
-/// just written in parts waits for the parts to land.
-[[gnu::flatten]] void PlaceBoxes(ComponentEntry& component)
+/// The placed boxes of the component for its stamp, at the given translation of its placement
+/// (everything inlined: this runs for every moved component of every step). The boxes are accumulated
+/// in a local box and stored once: a read of a box just written in parts waits for the parts to land.
+[[gnu::always_inline]] inline void PlaceBoxesAt(ComponentEntry& component, Vector3 const& translation)
 {
     if (!component.shapesKnown)
         KnowShapes(component);
     // While the component moves along, the rotation and so the placed half extents stay the same.
     bool const turned = component.halvesTurn != component.turn;
-    Vector3 const translation = component.placement.translation();
     Box box;
     for (GeometryBox& entry : component.geometryBoxes) {
         if (!entry.bvh) {
@@ -393,6 +392,11 @@ Vector3 TurnedCenter(Placement const& X, Vector3 const& c)
     component.box = box;
     component.halvesTurn = component.turn;
     component.boxStamp = component.stamp;
+}
+
+[[gnu::flatten]] void PlaceBoxes(ComponentEntry& component)
+{
+    PlaceBoxesAt(component, component.placement.translation());
 }
 
 inline void RefreshBoxes(ComponentEntry& component)
@@ -1162,11 +1166,33 @@ void MIRE_MoveLinearAbs(MIRE_Handle_t handle, MIRE_TransformMatrix const& matrix
     MoveLinearAbs(index, matrix, same);
 }
 
-void MIRE_Update()
+namespace {
+
+/// A move along the held placement taken: the translation written into the held placement (two elements
+/// at a time into the last column, as the queries read it) and the component touched; with its shapes
+/// read, its boxes are placed now, from the translation at hand, as the next evaluation would place them
+/// (their half extents and turned centres stay). Nothing when the translation is the held one.
+[[gnu::always_inline]] inline void MoveAlong(ComponentEntry& component, double x, double y, double z)
 {
-    ExpectMoveOpen("MIRE_Update");
-    std::size_t const count = g_movedCount;
-    g_movedCount = 0;
+    MIRE_TransformMatrix& held = component.matrix;
+    if (x == held[3] && y == held[7] && z == held[11])
+        return;
+    held[3] = x;
+    held[7] = y;
+    held[11] = z;
+    double* const last = component.placement.matrix().col(3).data();
+    double const first[2] = {x, y};
+    double const second[2] = {z, last[3]};
+    std::memcpy(last, first, sizeof first);
+    std::memcpy(last + 2, second, sizeof second);
+    Touch(component);
+    if (component.shapesKnown && component.halvesTurn == component.turn)
+        PlaceBoxesAt(component, Vector3(x, y, z));
+}
+
+/// MIRE_Update of the pending moves in general.
+[[gnu::noinline]] void TakeMoves(std::size_t count)
+{
     for (std::size_t i = 0; i < count; ++i) {
         Move const& move = g_moved[i];
         if (move.component == kNoComponent)
@@ -1182,31 +1208,43 @@ void MIRE_Update()
         double const x = move.translation[0];
         double const y = move.translation[1];
         double const z = move.translation[2];
+        if (move.alongHeld) {
+            MoveAlong(component, x, y, z);
+            continue;
+        }
         bool const turned = !move.heldRotation;
         if (turned ? m == held : x == held[3] && y == held[7] && z == held[11])
             continue;
-        // A move along an axis changes the translation only: the rotation is copied when it changed.
-        // (The placement is read from the move, not from the copy just written: the same doubles.)
-        if (move.alongHeld) {
-            held[3] = x;
-            held[7] = y;
-            held[11] = z;
-        } else {
-            held = m;
+        if (!turned) {
+            // The held rotation with another last row (zeros of the other sign): the held matrix takes the
+            // move's last row, then its translation along (so that it holds the move's doubles).
+            std::copy(m.values.begin() + 12, m.values.end(), held.values.begin() + 12);
+            MoveAlong(component, x, y, z);
+            continue;
         }
-        if (turned) {
-            component.placement = ToPlacement(m);
-            ++component.turn;
-        } else {
-            // The last column is written whole, two elements at a time, as the queries read it.
-            double* const last = component.placement.matrix().col(3).data();
-            double const first[2] = {x, y};
-            double const second[2] = {z, last[3]};
-            std::memcpy(last, first, sizeof first);
-            std::memcpy(last + 2, second, sizeof second);
-        }
+        held = m;
+        component.placement = ToPlacement(m);
+        ++component.turn;
         Touch(component);
     }
+}
+
+}  // namespace
+
+void MIRE_Update()
+{
+    ExpectMoveOpen("MIRE_Update");
+    std::size_t const count = g_movedCount;
+    g_movedCount = 0;
+    // The usual update, one move along the held placement, without the loop.
+    if (count == 1 && g_moved[0].alongHeld && g_moved[0].component != kNoComponent) [[likely]] {
+        Move const& move = g_moved[0];
+        ComponentEntry& component = g_components[move.component];
+        component.pendingAt = -1;
+        MoveAlong(component, move.translation[0], move.translation[1], move.translation[2]);
+        return;
+    }
+    TakeMoves(count);
 }
 
 void MIRE_EndMove()

@@ -162,41 +162,51 @@ struct CubeBelowBlock {
     Body cube = MakeBody(1, Cube100());
     Body block = MakeBody(2, BoxMesh({0, 130, 0}, {100, 230, 100}));
     Handle model = Hold(MIRE_CreateCollModel());
-    CubeBelowBlock() { MIRE_AddCollisionPair(model.get(), cube.Component(), block.Component(), 0.0); }
+    // The pair is (cube, block), or (block, cube).
+    explicit CubeBelowBlock(bool cubeSecond = false)
+    {
+        if (cubeSecond)
+            MIRE_AddCollisionPair(model.get(), block.Component(), cube.Component(), 0.0);
+        else
+            MIRE_AddCollisionPair(model.get(), cube.Component(), block.Component(), 0.0);
+    }
 };
 
 // A cube turned by 45 degrees about z reaches 141 up in y, the cube at the identity 100: the block
 // above at 130 is reached by the turned cube only. Turns and moves along the held rotation follow each
-// other, read or not in between.
+// other, read or not in between, whichever of the pair's two components the cube is.
 TEST(Mire, BoxesFollowTurnsAndMovesAlongTheHeldRotation)
 {
-    ToolkitScope toolkit;
-    CubeBelowBlock scene;
-    struct Case {
-        const char* what;
-        std::vector<MIRE_TransformMatrix> unread;  // moves in steps whose list is not read
-        MIRE_TransformMatrix placement;
-        std::size_t count;
-    };
-    Case const cases[] = {
-        {"at the identity, moved along", {}, Translation(50, 0, 0), 0},
-        {"turned, far", {}, RotationZ(kPi / 4, 500, 0, 0), 0},
-        {"moved along the turned rotation", {}, RotationZ(kPi / 4, 50, 0, 0), 1},
-        {"turned back", {}, Translation(50, 0, 0), 0},
-        {"turned and moved along unread", {RotationZ(kPi / 4, 900, 0, 0), RotationZ(kPi / 4, 800, 0, 0)},
-         RotationZ(kPi / 4, 40, 0, 0), 1},
-        {"turned back unread, moved along", {Translation(900, 0, 0)}, Translation(40, 0, 0), 0},
-        {"turned the other way", {}, RotationZ(-kPi / 4, 40, 0, 0), 0},
-        {"and along into the block", {}, RotationZ(-kPi / 4, -30, 70, 0), 1},
-    };
-    for (Case const& c : cases) {
-        for (MIRE_TransformMatrix const& unread : c.unread) {
-            MIRE_StartMove();
-            MIRE_MoveLinearAbs(scene.cube.Component(), unread);
-            MIRE_Update();
-            MIRE_EndMove();
+    for (bool const cubeSecond : {false, true}) {
+        SCOPED_TRACE(cubeSecond ? "cube second" : "cube first");
+        ToolkitScope toolkit;
+        CubeBelowBlock scene(cubeSecond);
+        struct Case {
+            const char* what;
+            std::vector<MIRE_TransformMatrix> unread;  // moves in steps whose list is not read
+            MIRE_TransformMatrix placement;
+            std::size_t count;
+        };
+        Case const cases[] = {
+            {"at the identity, moved along", {}, Translation(50, 0, 0), 0},
+            {"turned, far", {}, RotationZ(kPi / 4, 500, 0, 0), 0},
+            {"moved along the turned rotation", {}, RotationZ(kPi / 4, 50, 0, 0), 1},
+            {"turned back", {}, Translation(50, 0, 0), 0},
+            {"turned and moved along unread", {RotationZ(kPi / 4, 900, 0, 0), RotationZ(kPi / 4, 800, 0, 0)},
+             RotationZ(kPi / 4, 40, 0, 0), 1},
+            {"turned back unread, moved along", {Translation(900, 0, 0)}, Translation(40, 0, 0), 0},
+            {"turned the other way", {}, RotationZ(-kPi / 4, 40, 0, 0), 0},
+            {"and along into the block", {}, RotationZ(-kPi / 4, -30, 70, 0), 1},
+        };
+        for (Case const& c : cases) {
+            for (MIRE_TransformMatrix const& unread : c.unread) {
+                MIRE_StartMove();
+                MIRE_MoveLinearAbs(scene.cube.Component(), unread);
+                MIRE_Update();
+                MIRE_EndMove();
+            }
+            EXPECT_EQ(Step(scene.model.get(), {{scene.cube.Component(), c.placement}}).size(), c.count) << c.what;
         }
-        EXPECT_EQ(Step(scene.model.get(), {{scene.cube.Component(), c.placement}}).size(), c.count) << c.what;
     }
 }
 
