@@ -189,7 +189,8 @@ void MeasureRound(long axes, int round, Measured& measured)
             controller->FillCurrentAxesValues(table);
             benchmark::DoNotOptimize(table.values.front());
         }
-        measured.everyAxisAnswered = measured.everyAxisAnswered && table.values.size() == static_cast<std::size_t>(axes);
+        measured.everyAxisAnswered =
+            measured.everyAxisAnswered && table.values.size() == static_cast<std::size_t>(axes);
     };
     auto plainCycle = [&] {
         int switched = 0;

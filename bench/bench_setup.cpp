@@ -342,12 +342,13 @@ int main()
     }
     TarvicBench::ReportScaling("curve import, 100 to 10,000 rows", rows);
 
-    // The mounts are taken in rounds, each round every size in turn, so that what loads the machine at
-    // one moment weighs on every size of a round alike: single mounts of 10,000 bodies spread from 2.3 to
-    // 5 us a body on a loaded machine, whose speed changes from one second to the next. Up to 1,000 bodies a mount takes a few milliseconds, less than the spread of single runs:
-    // those are mounted three times per round, 10,000 bodies twice, the sizes in turn. Each timed mount
-    // comes right after an untimed one of the same size, so that every size sets its line up in the heap
-    // that a session like its own left behind. Each size's time is the median of its runs over the rounds.
+    // The mounts are taken in rounds, each round every size in turn, so that what loads the machine at one
+    // moment weighs on every size of a round alike: single mounts of 10,000 bodies spread from 2.3 to 5 us a
+    // body on a loaded machine, whose speed changes from one second to the next. Up to 1,000 bodies a mount
+    // takes a few milliseconds, less than the spread of single runs: those are mounted three times per
+    // round, 10,000 bodies twice, the sizes in turn. Each timed mount comes right after an untimed one of
+    // the same size, so that every size sets its line up in the heap that a session like its own left
+    // behind. Each size's time is the median of its runs over the rounds.
     std::map<int, std::vector<double>> mountRuns;
     std::vector<int> const bodies = Sizes("TARVIC_BENCH_BODIES", {100, 1000, 10000});
     for (int round = 0; round < 9; ++round)
