@@ -58,8 +58,9 @@ struct BackRef {
     AttributeId attribute;
 };
 
-/// The back references of an object, in the order they were made: the first inline (most objects have
-/// at most one referencer, and a load makes one per reference), more on the heap.
+/// The back references of an object, in the order they were made: the first two inline (most objects
+/// have one or two referencers: their owner's link and one record or reference made now and then, and
+/// a load makes one per reference), more on the heap.
 class BackRefList {
 public:
     BackRefList() noexcept = default;
@@ -67,9 +68,9 @@ public:
     BackRefList(BackRefList const&) = delete;
     BackRefList& operator=(BackRefList const&) = delete;
 
-    BackRef* begin() noexcept { return m_heap ? m_heap : &m_first; }
+    BackRef* begin() noexcept { return m_heap ? m_heap : m_inline; }
     BackRef* end() noexcept { return begin() + m_size; }
-    BackRef const* begin() const noexcept { return m_heap ? m_heap : &m_first; }
+    BackRef const* begin() const noexcept { return m_heap ? m_heap : m_inline; }
     BackRef const* end() const noexcept { return begin() + m_size; }
     std::size_t size() const noexcept { return m_size; }
     bool empty() const noexcept { return m_size == 0; }
@@ -91,8 +92,9 @@ private:
     void Grow();
     BackRef* m_heap = nullptr;
     std::uint32_t m_size = 0;
-    std::uint32_t m_capacity = 1;
-    BackRef m_first{};
+    static constexpr std::uint32_t InlineCapacity = 2;
+    std::uint32_t m_capacity = InlineCapacity;
+    BackRef m_inline[InlineCapacity]{};
 };
 }  // namespace Internal
 

@@ -236,6 +236,26 @@ TEST_F(ObjectManager, LinksAddedTogetherAreThoseAddedOneByOne)
     EXPECT_EQ(referencers, expected);
 }
 
+// An object referred to by more and more objects, then by fewer (from the middle, the newest and the
+// oldest): its referencers come in the order they first referred to it at every count, the few kept in
+// the object and the many beyond them alike.
+TEST_F(ObjectManager, BackReferencesKeepTheirOrderAsTheyGrowAndShrink)
+{
+    Gadget* target = Gadget::Create(part->GetTag());
+    std::vector<OM::Object*> referencers;
+    for (int i = 0; i < 9; ++i) {
+        Gadget* g = Gadget::Create(part->GetTag());
+        g->SetParent(target);
+        referencers.push_back(g);
+        ASSERT_EQ(OM::AskReferencingObjects(target), referencers) << i;
+    }
+    for (std::size_t at : {4u, 7u, 0u, 2u, 4u, 0u, 1u, 0u, 0u}) {
+        static_cast<Gadget*>(referencers[at])->SetParent(nullptr);
+        referencers.erase(referencers.begin() + static_cast<std::ptrdiff_t>(at));
+        ASSERT_EQ(OM::AskReferencingObjects(target), referencers) << referencers.size();
+    }
+}
+
 // Moving a link set's members into another set of the same object gives what emptying the one and
 // adding its members to the other gives: the same members in the same order (those already in the
 // other set where they were), the same back references in the same order, the same count; an undo
