@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,58 @@ std::map<Size, double> MediansBySize(std::map<Size, std::vector<double>> const& 
         medians[size] = Median(seconds);
     return medians;
 }
+
+// One block of a path: an untimed run, then timed timed runs, each sample in seconds. The untimed run
+// makes each block start warm from a run of its own, as the path is when it is used over and over. A run
+// that returns a double times itself and returns its seconds (for one that must do something untimed
+// before the timed part, such as clearing the session a load goes into).
+template <class Run>
+std::vector<double> TimedBlock(int timed, Run&& run)
+{
+    run();
+    std::vector<double> seconds;
+    for (int i = 0; i < timed; ++i) {
+        if constexpr (std::is_same_v<std::invoke_result_t<Run&>, double>) {
+            seconds.push_back(run());
+        } else {
+            auto const start = std::chrono::steady_clock::now();
+            run();
+            seconds.push_back(SecondsSince(start));
+        }
+    }
+    return seconds;
+}
+
+// A path timed beside its baseline. The shared machine runs code at two speeds that change within a
+// second or so, and not every path slows alike in the slow spells: a path timed in one window and its
+// baseline in another read high or low by the windows they fell in. So each block of the path is timed
+// right beside a block of the baseline (which goes first alternates from pair to pair), and the ratio is
+// the median of the block pairs' ratios, the pairs spread over the whole run.
+struct BlockPairs {
+    std::vector<double> path, baseline;  // every timed run of each side, in seconds
+    std::vector<double> ratios;          // each block of the path over the block of the baseline beside it
+
+    // One pair of blocks of timed runs each; the path goes first in the even pairs.
+    template <class Path, class Baseline>
+    void Time(int pair, int timed, Path&& runPath, Baseline&& runBaseline)
+    {
+        std::vector<double> pathSeconds, baselineSeconds;
+        if (pair % 2 == 0) {
+            pathSeconds = TimedBlock(timed, runPath);
+            baselineSeconds = TimedBlock(timed, runBaseline);
+        } else {
+            baselineSeconds = TimedBlock(timed, runBaseline);
+            pathSeconds = TimedBlock(timed, runPath);
+        }
+        ratios.push_back(TarvicBench::Median(pathSeconds) / TarvicBench::Median(baselineSeconds));
+        path.insert(path.end(), pathSeconds.begin(), pathSeconds.end());
+        baseline.insert(baseline.end(), baselineSeconds.begin(), baselineSeconds.end());
+    }
+
+    double Ratio() const { return TarvicBench::Median(ratios); }
+    double PathMedian() const { return TarvicBench::Median(path); }
+    double BaselineMedian() const { return TarvicBench::Median(baseline); }
+};
 
 // Times of one measured path, one sample per timed run; the median is what is reported.
 class Samples {

@@ -1,13 +1,14 @@
 // The cost of one cam probe step over its raw collision query. A cam block on a linear axis is pushed
 // out of a drive block whose axis follows a curve of the real simulation controller; the probe finds the
-// cam's value at every degree of the cycle. One iteration runs the whole probe.
+// cam's value at every degree of the cycle. A sample is one whole probe.
 //
 // The baseline is a raw probe: the same search (the same angles, coarse and fine steps, stopping tests)
 // over the same two blocks, meshed alike, with the placements computed directly, a box test in front as
 // the toolkit has, and FCL's collide where the boxes meet. It finds the same values through the same
 // placements with the same number of FCL queries, so the probe's time over the raw probe's is the cost
 // of one probe step (moving the press to the angle, the axis values handed to the model, placing the
-// cam and its drive, re-placing the bodies in the toolkit, the query) over the bare step. The older
+// cam and its drive, re-placing the bodies in the toolkit, the query) over the bare step; the two are
+// timed in blocks side by side (see BM_CamProbeBesideRawProbe). The older
 // baseline, as many FCL queries between the two blocks at placements that mostly do not touch, is still
 // printed beside it: it is cheaper per query than queries at contact, which all of the probe's are.
 // Then the probe runs against 100, 1,000 and 10,000 other components of the press that do not move, for
@@ -195,30 +196,25 @@ std::map<int, double> g_firstProbe;
 
 std::map<int, TarvicBench::Samples> g_perComponent;
 
-double TimedProbe(Scene& scene, Timing& timing)
+// The probe of the scene without other components beside the raw probe, in seconds a probe.
+TarvicBench::BlockPairs g_probeStep;
+
+// One probe, its tests and queries kept and its values held against the scene's first probe.
+void CountedProbe(Scene& scene, Timing& timing)
 {
-    auto const start = std::chrono::steady_clock::now();
     Scene::Counted const counted = scene.Probe();
-    double const seconds = SecondsSince(start);
-    timing.perProbe.Add(seconds);
     timing.tests = counted.tests;
     timing.queries = counted.queries;
     timing.sameValues = timing.sameValues && counted.values == scene.probed.values;
-    return seconds;
 }
 
-// One probe an iteration.
-void BM_CamProbe(benchmark::State& state)
+double TimedProbe(Scene& scene, Timing& timing)
 {
-    int const others = static_cast<int>(state.range(0));
-    Scene& scene = TheScene();
-    g_firstProbe[others] = scene.firstProbeSeconds;
-    Timing& timing = g_timings[{"probe", others}];
-    for (auto _ : state)
-        TimedProbe(scene, timing);
-    state.counters["tests"] = static_cast<double>(timing.tests);
-    state.counters["queries"] = static_cast<double>(timing.queries);
-    state.counters["ms_a_probe"] = 1e3 * timing.perProbe.Median();
+    auto const start = std::chrono::steady_clock::now();
+    CountedProbe(scene, timing);
+    double const seconds = SecondsSince(start);
+    timing.perProbe.Add(seconds);
+    return seconds;
 }
 
 using Mesh = fcl::BVHModel<fcl::OBBRSSd>;
@@ -339,22 +335,35 @@ private:
     fcl::CollisionRequestd const m_request{1, false};
 };
 
-void BM_RawProbe(benchmark::State& state)
+// The probe step over the raw probe's. Blocks of probes of the scene without other components and blocks
+// of raw probes are timed in pairs, each block after one untimed probe of its own kind (so that each
+// is timed warm, as when it runs over and over); the ratio is the median of the pairs' ratios.
+constexpr int kProbePairs = 60;
+constexpr int kProbesPerBlock = 5;
+
+void BM_CamProbeBesideRawProbe(benchmark::State& state)
 {
     Scene& scene = TheScene();
+    g_firstProbe[scene.others] = scene.firstProbeSeconds;
     RawProbe raw(scene.DriveValues());
     double const fine = CCD_ask_wqx_faceting_tolerance();
-    Timing& timing = g_timings[{"raw probe", scene.others}];
-    for (auto _ : state) {
-        auto const start = std::chrono::steady_clock::now();
-        std::vector<double> const values = raw.Probe(0.0, kBackstop, fine);
-        timing.perProbe.Add(SecondsSince(start));
-        timing.sameValues = timing.sameValues && values == scene.probed.values;
-    }
-    timing.tests = raw.tests;
-    timing.queries = raw.queries;
-    state.counters["tests"] = static_cast<double>(timing.tests);
-    state.counters["queries"] = static_cast<double>(timing.queries);
+    Timing& probe = g_timings[{"probe", scene.others}];
+    Timing& rawProbe = g_timings[{"raw probe", scene.others}];
+    for (auto _ : state)
+        for (int pair = 0; pair < kProbePairs; ++pair)
+            g_probeStep.Time(
+                pair, kProbesPerBlock, [&] { CountedProbe(scene, probe); },
+                [&] {
+                    std::vector<double> const values = raw.Probe(0.0, kBackstop, fine);
+                    rawProbe.sameValues = rawProbe.sameValues && values == scene.probed.values;
+                });
+    rawProbe.tests = raw.tests;
+    rawProbe.queries = raw.queries;
+    state.counters["tests"] = static_cast<double>(probe.tests);
+    state.counters["queries"] = static_cast<double>(probe.queries);
+    state.counters["raw_queries"] = static_cast<double>(rawProbe.queries);
+    state.counters["ms_a_probe"] = 1e3 * g_probeStep.PathMedian();
+    state.counters["ms_a_raw_probe"] = 1e3 * g_probeStep.BaselineMedian();
 }
 
 // The older baseline: as many raw queries as the probe made, with the cam stepping towards the drive
@@ -383,8 +392,7 @@ void BM_RawQueries(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_CamProbe)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RawProbe)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CamProbeBesideRawProbe)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawQueries)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // What the other components add to a probe. The scene without them and one scene of each size are made
@@ -459,8 +467,8 @@ int main(int argc, char** argv)
     Timing const& raw = g_timings[{"raw probe", 0}];
     if (probe.queries <= 0)
         return 0;
-    double const probeSeconds = Median("probe", 0);
-    double const rawSeconds = Median("raw probe", 0);
+    double const probeSeconds = g_probeStep.PathMedian();
+    double const rawSeconds = g_probeStep.BaselineMedian();
     std::printf("\nOne probe of 360 degrees: %ld tests, %ld FCL queries, %.3f ms (%.0f ns a test)\n", probe.tests,
                 probe.queries, 1e3 * probeSeconds, 1e9 * probeSeconds / static_cast<double>(probe.tests));
     std::printf("The raw probe: %ld tests, %ld FCL queries, %.3f ms (%.0f ns a test), %s values\n", raw.tests,
@@ -470,7 +478,7 @@ int main(int argc, char** argv)
                 probe.queries, 1e3 * Median("raw", 0), probeSeconds / Median("raw", 0));
     if (!probe.sameValues)
         std::printf("The probe's values changed from one probe to the next\n");
-    TarvicBench::ReportGoal("cam probe step / the same step of a raw probe over FCL", probeSeconds / rawSeconds, 1.5);
+    TarvicBench::ReportGoal("cam probe step / the same step of a raw probe over FCL", g_probeStep.Ratio(), 1.5);
     for (int others : {0, 100, 1000, 10000})
         std::printf("The first probe with %d other components (it makes their adapters): %.3f ms\n", others,
                     1e3 * g_firstProbe[others]);

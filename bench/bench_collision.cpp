@@ -1,9 +1,9 @@
 // The toolkit's cost over FCL: 50 pairs of tessellated spheres of 5,000 to 50,000 triangles move
 // through 360 placements (all 100 components move at every step; about half the pairs are in contact
-// at a time). One iteration runs the 360 steps through the toolkit (move, update, read the list), the
-// other makes the same FCL intersection queries directly on the same meshes. The program prints the
-// ratio of the two median times, then the toolkit's cost per pair at 100, 1,000 and 10,000 pairs of
-// coarse spheres.
+// at a time). One run makes the 360 steps through the toolkit (move, update, read the list), the other
+// the same FCL intersection queries directly on the same meshes; runs of the two are timed in pairs, and
+// the program prints the median of the pairs' ratios, then the toolkit's cost per pair at 100, 1,000
+// and 10,000 pairs of coarse spheres.
 #include "collision/CollisionMeshes.hpp"
 #include "collision/Velk_Mire.hpp"
 
@@ -100,40 +100,50 @@ void Measure(benchmark::State& state, char const* path, Scene const& scene, F&& 
     }
 }
 
-void BM_MireUpdate(benchmark::State& state)
-{
-    Scene const& scene = TheScene(static_cast<int>(state.range(0)));
-    int const pairs = scene.pairs;
-    ToolkitScope toolkit;
-    std::vector<FacetList> lists;
-    for (TriangleMesh const& mesh : scene.meshes)
-        lists.push_back(MakeFacets(mesh));
-    std::vector<Body> bodies;
-    for (int c = 0; c < 2 * pairs; ++c)
-        bodies.push_back(MakeBody(c, std::vector<FacetList>{lists[static_cast<std::size_t>(scene.MeshOf(c))]}, MIRE_GEOM_TYPE_SOLID));
-    Handle model = Hold(MIRE_CreateCollModel());
-    for (int k = 0; k < pairs; ++k)
-        MIRE_AddCollisionPair(model.get(), bodies[static_cast<std::size_t>(2 * k)].Component(),
-                              bodies[static_cast<std::size_t>(2 * k + 1)].Component(), 0.0);
+// The scene through the toolkit: a body per component, a pair per two components. A run moves every
+// component to each row of placements in turn, updates, and reads the collision list; it returns the
+// collisions it saw.
+class ToolkitRun {
+public:
+    explicit ToolkitRun(Scene const& scene) : m_scene(scene)
+    {
+        for (TriangleMesh const& mesh : scene.meshes)
+            m_lists.push_back(MakeFacets(mesh));
+        for (int c = 0; c < 2 * scene.pairs; ++c)
+            m_bodies.push_back(
+                MakeBody(c, std::vector<FacetList>{m_lists[static_cast<std::size_t>(scene.MeshOf(c))]}, MIRE_GEOM_TYPE_SOLID));
+        m_model = Hold(MIRE_CreateCollModel());
+        for (int k = 0; k < scene.pairs; ++k)
+            MIRE_AddCollisionPair(m_model.get(), m_bodies[static_cast<std::size_t>(2 * k)].Component(),
+                                  m_bodies[static_cast<std::size_t>(2 * k + 1)].Component(), 0.0);
+    }
 
-    Measure(state, "toolkit", scene, [&] {
+    long operator()()
+    {
         long collisions = 0;
-        for (auto const& row : scene.placements) {
+        for (auto const& row : m_scene.placements) {
             MIRE_StartMove();
-            for (int c = 0; c < 2 * pairs; ++c)
-                MIRE_MoveLinearAbs(bodies[static_cast<std::size_t>(c)].Component(), row[static_cast<std::size_t>(c)]);
+            for (int c = 0; c < 2 * m_scene.pairs; ++c)
+                MIRE_MoveLinearAbs(m_bodies[static_cast<std::size_t>(c)].Component(), row[static_cast<std::size_t>(c)]);
             MIRE_Update();
-            int const count = MIRE_GetCollisionCount(model.get());
+            int const count = MIRE_GetCollisionCount(m_model.get());
             for (int i = 1; i <= count; ++i) {
                 int a = 0, b = 0;
-                benchmark::DoNotOptimize(MIRE_GetCollision(model.get(), i, &a, &b));
+                benchmark::DoNotOptimize(MIRE_GetCollision(m_model.get(), i, &a, &b));
             }
             collisions += count;
             MIRE_EndMove();
         }
         return collisions;
-    });
-}
+    }
+
+private:
+    Scene const& m_scene;
+    ToolkitScope m_toolkit;
+    std::vector<FacetList> m_lists;
+    std::vector<Body> m_bodies;
+    Handle m_model;
+};
 
 fcl::Transform3d ToFcl(MIRE_TransformMatrix const& m)
 {
@@ -146,45 +156,89 @@ fcl::Transform3d ToFcl(MIRE_TransformMatrix const& m)
     return X;
 }
 
-void BM_DirectFcl(benchmark::State& state)
-{
-    Scene const& scene = TheScene(static_cast<int>(state.range(0)));
-    std::vector<std::shared_ptr<fcl::BVHModel<fcl::OBBRSSd>>> models;
-    for (TriangleMesh const& mesh : scene.meshes) {
-        std::vector<fcl::Vector3d> points;
-        for (int i = 0; i < mesh.VertexCount(); ++i)
-            points.emplace_back(mesh.vertices[3 * i], mesh.vertices[3 * i + 1], mesh.vertices[3 * i + 2]);
-        std::vector<fcl::Triangle> triangles;
-        for (int t = 0; t < mesh.TriangleCount(); ++t)
-            triangles.emplace_back(mesh.triangles[3 * t], mesh.triangles[3 * t + 1], mesh.triangles[3 * t + 2]);
-        auto model = std::make_shared<fcl::BVHModel<fcl::OBBRSSd>>();
-        model->beginModel(static_cast<int>(triangles.size()), static_cast<int>(points.size()));
-        model->addSubModel(points, triangles);
-        model->endModel();
-        model->computeLocalAABB();
-        models.push_back(std::move(model));
+// The same scene straight on FCL: a model per mesh, and at each row of placements every pair asked
+// whether it intersects. A run returns the collisions it found.
+class DirectFclRun {
+public:
+    explicit DirectFclRun(Scene const& scene) : m_scene(scene)
+    {
+        for (TriangleMesh const& mesh : scene.meshes) {
+            std::vector<fcl::Vector3d> points;
+            for (int i = 0; i < mesh.VertexCount(); ++i)
+                points.emplace_back(mesh.vertices[3 * i], mesh.vertices[3 * i + 1], mesh.vertices[3 * i + 2]);
+            std::vector<fcl::Triangle> triangles;
+            for (int t = 0; t < mesh.TriangleCount(); ++t)
+                triangles.emplace_back(mesh.triangles[3 * t], mesh.triangles[3 * t + 1], mesh.triangles[3 * t + 2]);
+            auto model = std::make_shared<fcl::BVHModel<fcl::OBBRSSd>>();
+            model->beginModel(static_cast<int>(triangles.size()), static_cast<int>(points.size()));
+            model->addSubModel(points, triangles);
+            model->endModel();
+            model->computeLocalAABB();
+            m_models.push_back(std::move(model));
+        }
     }
 
-    Measure(state, "direct", scene, [&] {
+    long operator()() const
+    {
         long collisions = 0;
         fcl::CollisionRequestd const request(1, false);
-        for (auto const& row : scene.placements) {
-            for (int k = 0; k < scene.pairs; ++k) {
+        for (auto const& row : m_scene.placements) {
+            for (int k = 0; k < m_scene.pairs; ++k) {
                 fcl::CollisionResultd result;
-                fcl::collide(models[static_cast<std::size_t>(scene.MeshOf(2 * k))].get(), ToFcl(row[static_cast<std::size_t>(2 * k)]),
-                             models[static_cast<std::size_t>(scene.MeshOf(2 * k + 1))].get(),
+                fcl::collide(m_models[static_cast<std::size_t>(m_scene.MeshOf(2 * k))].get(), ToFcl(row[static_cast<std::size_t>(2 * k)]),
+                             m_models[static_cast<std::size_t>(m_scene.MeshOf(2 * k + 1))].get(),
                              ToFcl(row[static_cast<std::size_t>(2 * k + 1)]), request, result);
                 collisions += result.isCollision();
             }
         }
         return collisions;
-    });
+    }
+
+private:
+    Scene const& m_scene;
+    std::vector<std::shared_ptr<fcl::BVHModel<fcl::OBBRSSd>>> m_models;
+};
+
+void BM_MireUpdate(benchmark::State& state)
+{
+    Scene const& scene = TheScene(static_cast<int>(state.range(0)));
+    ToolkitRun run(scene);
+    Measure(state, "toolkit", scene, run);
 }
+
+void BM_DirectFcl(benchmark::State& state)
+{
+    Scene const& scene = TheScene(static_cast<int>(state.range(0)));
+    DirectFclRun run(scene);
+    Measure(state, "direct", scene, run);
+}
+
+// The goal's scene: runs of the toolkit and of direct FCL timed in pairs, each after an untimed run of
+// its own (which goes first alternates; see TarvicBench::BlockPairs), the ratio the median of the pairs'.
+constexpr int kGoalPairs = 8;
+TarvicBench::BlockPairs g_goal;  // seconds a run of every step
+long g_toolkitCollisions = 0;
+long g_directCollisions = 0;
+
+void BM_MireUpdateBesideDirectFcl(benchmark::State& state)
+{
+    Scene const& scene = TheScene(kPairs);
+    ToolkitRun toolkit(scene);
+    DirectFclRun direct(scene);
+    for (auto _ : state)
+        for (int pair = 0; pair < kGoalPairs; ++pair)
+            g_goal.Time(
+                pair, 1, [&] { g_toolkitCollisions = toolkit(); }, [&] { g_directCollisions = direct(); });
+    double const steps = static_cast<double>(scene.placements.size());
+    state.counters["ms_a_step_toolkit"] = 1e3 * g_goal.PathMedian() / steps;
+    state.counters["ms_a_step_direct"] = 1e3 * g_goal.BaselineMedian() / steps;
+}
+
+BENCHMARK(BM_MireUpdateBesideDirectFcl)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #define TARVIC_COLLISION_SIZE(pairs, seconds)                                                     \
     BENCHMARK(BM_MireUpdate)->Arg(pairs)->Unit(benchmark::kMillisecond)->MinTime(seconds);       \
     BENCHMARK(BM_DirectFcl)->Arg(pairs)->Unit(benchmark::kMillisecond)->MinTime(seconds)
-TARVIC_COLLISION_SIZE(kPairs, 2.0);
 TARVIC_COLLISION_SIZE(100, 0.3);
 TARVIC_COLLISION_SIZE(1000, 0.3);
 TARVIC_COLLISION_SIZE(10000, 0.3);
@@ -195,13 +249,11 @@ int main(int argc, char** argv)
 {
     if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
-    Timing const& mire = g_timings[{"toolkit", kPairs}];
-    Timing const& direct = g_timings[{"direct", kPairs}];
-    if (mire.perStep.Empty() || direct.perStep.Empty())
+    if (g_goal.ratios.empty())
         return 0;
-    std::printf("\nCollisions over %d steps: toolkit %ld, direct FCL %ld%s\n", kSteps, mire.collisions, direct.collisions,
-                mire.collisions == direct.collisions ? "" : "  (DIFFER)");
-    TarvicBench::ReportGoal("collision toolkit step / direct FCL (50 pairs)", mire.perStep.Median() / direct.perStep.Median(), 1.1);
+    std::printf("\nCollisions over %d steps: toolkit %ld, direct FCL %ld%s\n", kSteps, g_toolkitCollisions,
+                g_directCollisions, g_toolkitCollisions == g_directCollisions ? "" : "  (DIFFER)");
+    TarvicBench::ReportGoal("collision toolkit step / direct FCL (50 pairs)", g_goal.Ratio(), 1.1);
     std::vector<std::pair<long, double>> scaling;
     for (int pairs : {100, 1000, 10000}) {
         auto const found = g_timings.find({"toolkit", pairs});

@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -26,8 +25,6 @@ using namespace Velk;
 using namespace Velk::Tarvic;
 
 namespace {
-
-using TarvicBench::SecondsSince;
 
 constexpr int kUnits = 20;
 constexpr int kAxes = 200;
@@ -154,23 +151,8 @@ Plan PlanFor(long axes)
     return {1, axes <= 100 ? 4 : axes <= 1000 ? 2 : 1};
 }
 
-// One block: an untimed cycle, then cycles timed cycles, each sample in seconds a step.
-template <class Cycle>
-std::vector<double> TimedBlock(int cycles, Cycle&& cycle)
-{
-    cycle();
-    std::vector<double> perStep;
-    for (int i = 0; i < cycles; ++i) {
-        auto const start = std::chrono::steady_clock::now();
-        cycle();
-        perStep.push_back(SecondsSince(start) / kStepsPerCycle);
-    }
-    return perStep;
-}
-
 struct Measured {
-    std::map<long, std::vector<double>> controller, plain;
-    std::vector<double> goalRatios;  // at the goal's size, each block of the controller over the plain block beside it
+    std::map<long, TarvicBench::BlockPairs> pairs;  // seconds a cycle of the controller and of the plain loop
     bool everyAxisAnswered = true;
 };
 
@@ -201,22 +183,8 @@ void MeasureRound(long axes, int round, Measured& measured)
         benchmark::DoNotOptimize(switched);
     };
     Plan const plan = PlanFor(axes);
-    for (int block = 0; block < plan.blocks; ++block) {
-        std::vector<double> controllerTimes, plainTimes;
-        if ((round + block) % 2 == 0) {
-            controllerTimes = TimedBlock(plan.cycles, controllerCycle);
-            plainTimes = TimedBlock(plan.cycles, plainCycle);
-        } else {
-            plainTimes = TimedBlock(plan.cycles, plainCycle);
-            controllerTimes = TimedBlock(plan.cycles, controllerCycle);
-        }
-        if (axes == kAxes)
-            measured.goalRatios.push_back(TarvicBench::Median(controllerTimes) / TarvicBench::Median(plainTimes));
-        auto& c = measured.controller[axes];
-        c.insert(c.end(), controllerTimes.begin(), controllerTimes.end());
-        auto& p = measured.plain[axes];
-        p.insert(p.end(), plainTimes.begin(), plainTimes.end());
-    }
+    for (int block = 0; block < plan.blocks; ++block)
+        measured.pairs[axes].Time(round + block, plan.cycles, controllerCycle, plainCycle);
 }
 
 }  // namespace
@@ -237,15 +205,18 @@ int main()
     OM::ResetSession();
     if (!measured.everyAxisAnswered)
         std::fprintf(stderr, "bench_controller: not every axis answered\n");
-    std::map<long, double> const controller = TarvicBench::MediansBySize(measured.controller);
-    std::map<long, double> const plain = TarvicBench::MediansBySize(measured.plain);
+    std::map<long, double> controller, plain;  // seconds a step
+    for (auto const& [axes, pairs] : measured.pairs) {
+        controller[axes] = pairs.PathMedian() / kStepsPerCycle;
+        plain[axes] = pairs.BaselineMedian() / kStepsPerCycle;
+    }
     for (long axes : kSizes)
         std::printf("%6ld axes: controller step %.2f us, plain loop %.2f us (%zu cycles each)\n", axes,
-                    1e6 * controller.at(axes), 1e6 * plain.at(axes), measured.controller.at(axes).size());
+                    1e6 * controller.at(axes), 1e6 * plain.at(axes), measured.pairs.at(axes).path.size());
     std::printf("\nController step (%d units, %d axes, %d signals): %.1f us; plain loop %.1f us\n", kUnits, kAxes,
                 kSignals, 1e6 * controller.at(kAxes), 1e6 * plain.at(kAxes));
     TarvicBench::ReportGoal("controller step / plain loop (200 axes, 100 signals)",
-                            measured.everyAxisAnswered ? TarvicBench::Median(measured.goalRatios) : std::nan(""), 2.0);
+                            measured.everyAxisAnswered ? measured.pairs.at(kAxes).Ratio() : std::nan(""), 2.0);
     std::vector<std::pair<long, double>> scaling;
     for (long axes : {100L, 1000L, 10000L})
         scaling.emplace_back(axes, measured.everyAxisAnswered ? controller.at(axes) / static_cast<double>(axes)

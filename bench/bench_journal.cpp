@@ -127,81 +127,86 @@ void BM_DirectCalls(benchmark::State& state)
     benchmark::DoNotOptimize(p.gauge->GetValue());
 }
 
-void BM_BareParse(benchmark::State& state)
+// The replay (with checking) timed beside a bare parse of the same lines, and recording the calls beside
+// formatting their records alone, each in pairs of runs, each run after an untimed one of its own (which
+// goes first alternates; see TarvicBench::BlockPairs). The ratios are the medians of the pairs' ratios.
+constexpr int kReplayPairs = 5;
+constexpr int kRecordPairs = 10;
+TarvicBench::BlockPairs g_replayBesideParse, g_recordBesideFormat;
+
+void BM_ReplayBesideBareParse(benchmark::State& state)
 {
     Prepared& p = Journal();
-    for (auto _ : state) {
-        auto const start = std::chrono::steady_clock::now();
+    auto parse = [&] {
         std::size_t fields = 0;
         for (std::string const& line : p.lines)
             fields += nlohmann::json::parse(line).size();
-        g_samples["parse"].Add(TarvicBench::SecondsSince(start));
         benchmark::DoNotOptimize(fields);
-    }
-}
-
-void BM_Replay(benchmark::State& state)
-{
-    Prepared& p = Journal();
+    };
     Korr::ReplayOptions options;
     options.check = true;
-    for (auto _ : state) {
+    bool replayed = true;
+    std::string message;
+    auto replay = [&] {
         auto const start = std::chrono::steady_clock::now();
         Korr::ReplayResult result = Korr::ReplayJournalText(p.text, options);
-        g_samples["replay"].Add(TarvicBench::SecondsSince(start));
-        if (result.exitCode != 0 || result.replayed != kCalls)
-            state.SkipWithError(result.messages.empty() ? "replay failed" : result.messages.front().c_str());
-    }
+        double const seconds = TarvicBench::SecondsSince(start);
+        if (replayed && (result.exitCode != 0 || result.replayed != kCalls)) {
+            replayed = false;
+            message = result.messages.empty() ? "replay failed" : result.messages.front();
+        }
+        return seconds;
+    };
+    for (auto _ : state)
+        for (int pair = 0; pair < kReplayPairs; ++pair)
+            g_replayBesideParse.Time(pair, 1, replay, parse);
+    if (!replayed)
+        state.SkipWithError(message.c_str());
 }
 
-void BM_Record(benchmark::State& state)
+void BM_RecordBesideFormat(benchmark::State& state)
 {
     Prepared& p = Journal();
-    for (auto _ : state) {
+    auto record = [&] {
         Korr::Journal::StartRecordingToMemory();
         auto const start = std::chrono::steady_clock::now();
         for (int i = 0; i < kCalls; ++i)
             SetValue(p.gauge, ValueOf(i));
-        g_samples["record"].Add(TarvicBench::SecondsSince(start));
+        double const seconds = TarvicBench::SecondsSince(start);
         Korr::Journal::StopRecording();
-    }
-}
-
-void BM_FormatOnly(benchmark::State& state)
-{
-    Prepared& p = Journal();
+        return seconds;
+    };
     // The records as the recorder holds them when it writes them.
-    Korr::Internal::Record record;
-    record.cls = s_gauge;
-    record.kind = Korr::CallKind::Set;
-    record.member = "Value";
-    record.thisForm = Korr::Internal::ThisForm::Ptr;
-    record.thisId = Korr::IdentityOf(p.gauge);
-    record.codePresent = true;
-    record.status = Korr::Internal::Status::Ok;
-    Korr::Internal::Argument& arg = record.args.emplace_back();
+    Korr::Internal::Record formatted;
+    formatted.cls = s_gauge;
+    formatted.kind = Korr::CallKind::Set;
+    formatted.member = "Value";
+    formatted.thisForm = Korr::Internal::ThisForm::Ptr;
+    formatted.thisId = Korr::IdentityOf(p.gauge);
+    formatted.codePresent = true;
+    formatted.status = Korr::Internal::Status::Ok;
+    Korr::Internal::Argument& arg = formatted.args.emplace_back();
     arg.dir = Korr::ArgDir::In;
     arg.kind = Korr::ArgKind::Double;
     arg.name = "value";
     arg.value.present = true;
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        auto const start = std::chrono::steady_clock::now();
+    auto format = [&] {
         for (int i = 0; i < kCalls; ++i) {
-            record.seq = i + 1;
+            formatted.seq = i + 1;
             arg.value.number = ValueOf(i);
-            bytes += Korr::Internal::FormatRecordForTest(record).size();
+            bytes += Korr::Internal::FormatRecordForTest(formatted).size();
         }
-        g_samples["format"].Add(TarvicBench::SecondsSince(start));
-    }
+    };
+    for (auto _ : state)
+        for (int pair = 0; pair < kRecordPairs; ++pair)
+            g_recordBesideFormat.Time(pair, 1, record, format);
     benchmark::DoNotOptimize(bytes);
 }
 
 BENCHMARK(BM_DirectCalls)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareParse)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Replay)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Record)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormatOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayBesideBareParse)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordBesideFormat)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double Median(const char* name)
 {
@@ -220,11 +225,12 @@ int main(int argc, char** argv)
         return 1;
     std::printf("\nper call (median of the runs, %d calls): direct %.0f ns, bare parse %.0f ns, replay %.0f ns, "
                 "record %.0f ns, format alone %.0f ns\n",
-                kCalls, 1e9 * Median("direct") / kCalls, 1e9 * Median("parse") / kCalls, 1e9 * Median("replay") / kCalls,
-                1e9 * Median("record") / kCalls, 1e9 * Median("format") / kCalls);
+                kCalls, 1e9 * Median("direct") / kCalls, 1e9 * g_replayBesideParse.BaselineMedian() / kCalls,
+                1e9 * g_replayBesideParse.PathMedian() / kCalls, 1e9 * g_recordBesideFormat.PathMedian() / kCalls,
+                1e9 * g_recordBesideFormat.BaselineMedian() / kCalls);
     std::printf("replay machinery beyond parsing and the calls themselves: %.0f ns per call\n",
-                1e9 * (Median("replay") - Median("parse") - Median("direct")) / kCalls);
-    TarvicBench::ReportGoal("journal replay / bare JSON parse of the same lines", Median("replay") / Median("parse"), 2.0);
-    TarvicBench::ReportGoal("journalled call recorded / its record formatted alone", Median("record") / Median("format"), 2.0);
+                1e9 * (g_replayBesideParse.PathMedian() - g_replayBesideParse.BaselineMedian() - Median("direct")) / kCalls);
+    TarvicBench::ReportGoal("journal replay / bare JSON parse of the same lines", g_replayBesideParse.Ratio(), 2.0);
+    TarvicBench::ReportGoal("journalled call recorded / its record formatted alone", g_recordBesideFormat.Ratio(), 2.0);
     return 0;
 }

@@ -2,8 +2,8 @@
 // saved and loaded, and the same rows inserted and selected with plain SQLite in the same run; then
 // parts of 100, 1,000 and 10,000 objects saved and loaded for the cost of one more object (beyond a part
 // of one object). The inputs of the load and select runs are made once and kept until the program
-// ends, so --benchmark_repetitions can run them again, and the ratios are taken from the median of every
-// timed run.
+// ends, so --benchmark_repetitions can run them again. The part and its raw counterpart are timed side
+// by side, and the ratios are the medians of the ratios of those pairs.
 #include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_PersistentClass.hpp"
 #include "part/Velk_PartFile.hpp"
@@ -178,31 +178,6 @@ std::string const& RawInput(long objects)
     return it->second;
 }
 
-void BM_PartSave(benchmark::State& state)
-{
-    Velk::PART_part* part = MakePart(state.range(0));
-    std::string const path = Path("bench_part_out_", state.range(0));
-    Made().push_back(path);
-    for (auto _ : state) {
-        auto const start = std::chrono::steady_clock::now();
-        Velk::Part::SavePart(*part, path);
-        Record(state, "save", SecondsSince(start));
-    }
-    Velk::OM::ResetSession();
-}
-
-void BM_PartLoad(benchmark::State& state)
-{
-    std::string const& path = PartInput(state.range(0));
-    for (auto _ : state) {
-        Velk::OM::ResetSession();
-        auto const start = std::chrono::steady_clock::now();
-        Velk::Part::LoadPart(path);
-        Record(state, "load", SecondsSince(start));
-    }
-    Velk::OM::ResetSession();
-}
-
 void BM_RawInsert(benchmark::State& state)
 {
     std::string const path = Path("bench_raw_out_", state.range(0));
@@ -217,49 +192,93 @@ void BM_RawInsert(benchmark::State& state)
 // The least a load of these rows does: every column read by its type (tag, serial, the int, the double,
 // the string copied out of SQLite's buffer, the reference), on a connection without SQLite's mutex as
 // the part file's own.
-void BM_RawSelect(benchmark::State& state)
+void RawSelect(std::string const& path)
 {
-    std::string const& path = RawInput(state.range(0));
     struct Fields {
         std::int64_t tag, serial, index, next;
         double value;
         std::string name;
     } fields;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM t", -1, &select, nullptr);
+    std::size_t sum = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        fields.tag = sqlite3_column_int64(select, 0);
+        fields.serial = sqlite3_column_int64(select, 1);
+        fields.index = sqlite3_column_int64(select, 2);
+        fields.value = sqlite3_column_double(select, 3);
+        auto const* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 4));
+        fields.name.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(select, 4)));
+        fields.next = sqlite3_column_int64(select, 5);
+        benchmark::DoNotOptimize(fields);
+        sum += fields.name.size();
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(sum);
+}
+
+void BM_RawSelect(benchmark::State& state)
+{
+    std::string const& path = RawInput(state.range(0));
     for (auto _ : state) {
         auto const start = std::chrono::steady_clock::now();
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM t", -1, &select, nullptr);
-        std::size_t sum = 0;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            fields.tag = sqlite3_column_int64(select, 0);
-            fields.serial = sqlite3_column_int64(select, 1);
-            fields.index = sqlite3_column_int64(select, 2);
-            fields.value = sqlite3_column_double(select, 3);
-            auto const* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 4));
-            fields.name.assign(text, static_cast<std::size_t>(sqlite3_column_bytes(select, 4)));
-            fields.next = sqlite3_column_int64(select, 5);
-            benchmark::DoNotOptimize(fields);
-            sum += fields.name.size();
-        }
-        sqlite3_finalize(select);
-        sqlite3_close(db);
-        benchmark::DoNotOptimize(sum);
+        RawSelect(path);
         Record(state, "raw select", SecondsSince(start));
     }
 }
 
-// The goal sizes: the large part nine times.
-void Sizes(benchmark::internal::Benchmark* b)
+// The goal size: the large part saved beside the same rows inserted with plain SQLite, and loaded beside
+// the same rows selected, each in nine pairs of single timed runs, each run after an untimed one of its
+// own (which goes first alternates; see TarvicBench::BlockPairs). The ratios are the medians of the
+// pairs' ratios.
+constexpr int kGoalPairs = 9;
+TarvicBench::BlockPairs g_saveBesideInsert, g_loadBesideSelect;
+
+void PerObjectCounters(benchmark::State& state, TarvicBench::BlockPairs const& pairs, char const* path,
+                       char const* baseline)
 {
-    b->Arg(kObjects)->Iterations(9);
+    state.counters[std::string("ns_per_object_") + path] = pairs.PathMedian() * 1e9 / kObjects;
+    state.counters[std::string("ns_per_object_") + baseline] = pairs.BaselineMedian() * 1e9 / kObjects;
 }
 
-BENCHMARK(BM_PartSave)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PartLoad)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawInsert)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawSelect)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+void BM_PartSaveBesideRawInsert(benchmark::State& state)
+{
+    Velk::PART_part* part = MakePart(kObjects);
+    std::string const path = Path("bench_part_out_", kObjects);
+    std::string const rawPath = Path("bench_raw_out_", kObjects);
+    Made().push_back(path);
+    Made().push_back(rawPath);
+    for (auto _ : state)
+        for (int pair = 0; pair < kGoalPairs; ++pair)
+            g_saveBesideInsert.Time(
+                pair, 1, [&] { Velk::Part::SavePart(*part, path); }, [&] { RawInsert(rawPath, kObjects); });
+    PerObjectCounters(state, g_saveBesideInsert, "save", "raw_insert");
+    Velk::OM::ResetSession();
+}
+
+// Each load into a new session, the session's reset untimed.
+void BM_PartLoadBesideRawSelect(benchmark::State& state)
+{
+    std::string const& path = PartInput(kObjects);
+    std::string const& rawPath = RawInput(kObjects);
+    auto load = [&] {
+        Velk::OM::ResetSession();
+        auto const start = std::chrono::steady_clock::now();
+        Velk::Part::LoadPart(path);
+        return SecondsSince(start);
+    };
+    for (auto _ : state)
+        for (int pair = 0; pair < kGoalPairs; ++pair)
+            g_loadBesideSelect.Time(pair, 1, load, [&] { RawSelect(rawPath); });
+    PerObjectCounters(state, g_loadBesideSelect, "load", "raw_select");
+    Velk::OM::ResetSession();
+}
+
+BENCHMARK(BM_PartSaveBesideRawInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartLoadBesideRawSelect)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The raw insert and select at the scaling sizes, for information.
 void ScalingSizes(benchmark::internal::Benchmark* b)
@@ -351,11 +370,6 @@ double MedianSeconds(char const* name, long objects)
     return found == g_samples.end() ? std::nan("") : found->second.Median();
 }
 
-double PerObject(char const* name, long objects)
-{
-    return MedianSeconds(name, objects) / static_cast<double>(objects);
-}
-
 double BeyondOnePerObject(char const* name, long objects)
 {
     auto const found = g_beyondOne.find({name, objects});
@@ -371,10 +385,11 @@ int main(int argc, char** argv)
     RemoveMade();
     std::printf("\nper object (median of the runs, %d objects): save %.0f ns, load %.0f ns, raw insert %.0f ns, "
                 "raw select %.0f ns\n",
-                kObjects, 1e9 * PerObject("save", kObjects), 1e9 * PerObject("load", kObjects),
-                1e9 * PerObject("raw insert", kObjects), 1e9 * PerObject("raw select", kObjects));
-    TarvicBench::ReportGoal("part save / raw SQLite insert", PerObject("save", kObjects) / PerObject("raw insert", kObjects), 2.0);
-    TarvicBench::ReportGoal("part load / raw SQLite select", PerObject("load", kObjects) / PerObject("raw select", kObjects), 1.5);
+                kObjects, 1e9 * g_saveBesideInsert.PathMedian() / kObjects,
+                1e9 * g_loadBesideSelect.PathMedian() / kObjects, 1e9 * g_saveBesideInsert.BaselineMedian() / kObjects,
+                1e9 * g_loadBesideSelect.BaselineMedian() / kObjects);
+    TarvicBench::ReportGoal("part save / raw SQLite insert", g_saveBesideInsert.Ratio(), 2.0);
+    TarvicBench::ReportGoal("part load / raw SQLite select", g_loadBesideSelect.Ratio(), 1.5);
     for (long objects : {1L, 100L, 1000L, 10000L})
         std::printf("a part of %ld objects: save %.3f ms, load %.3f ms (medians)\n", objects,
                     1e3 * MedianSeconds("save", objects), 1e3 * MedianSeconds("load", objects));

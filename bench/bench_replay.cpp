@@ -3,7 +3,8 @@
 // collision state checker on the "Press" model, step 360 one-degree steps reading the angle, the axis
 // values and the crashes at each, and delete the driver. The journal path replays the same calls from
 // journal text through the host's replayer and the simulation front end. The program prints the ratio
-// of the two median times, with and without checking the recorded results.
+// of the two, with and without checking the recorded results, each the median of the ratios of blocks
+// of cycles of the journal timed beside blocks of the direct cycle.
 #include "fixtures/SetUpPressLine.hpp"
 #include "fixtures/TempDirectory.hpp"
 
@@ -86,8 +87,6 @@ Line& TheLine()
     return *line;
 }
 
-TarvicBench::Samples g_direct, g_replay, g_checked;
-
 /// The cycle straight on the module's classes, reading what a step of the front end hands out.
 void DirectCycle(Line const& line)
 {
@@ -138,34 +137,43 @@ void ReplayCycle(Line const& line, bool check)
         throw std::runtime_error("the cycle journal does not replay");
 }
 
-void BM_DirectCycle(benchmark::State& state)
+// Each cycle in a fresh session, the session's reset untimed.
+template <class Cycle>
+auto InFreshSession(Cycle cycle)
 {
-    Line const& line = TheLine();
-    for (auto _ : state) {
+    return [cycle] {
         OM::ResetSession();
         auto const start = std::chrono::steady_clock::now();
-        DirectCycle(line);
-        g_direct.Add(TarvicBench::SecondsSince(start));
-    }
-    OM::ResetSession();
+        cycle();
+        return TarvicBench::SecondsSince(start);
+    };
 }
 
-void BM_ReplayCycle(benchmark::State& state)
+// The journal's cycles, without and with the check, each timed in blocks beside blocks of the direct
+// cycle (which goes first alternates; see TarvicBench::BlockPairs), the pairs of the two spread over the
+// same rounds. The ratios are the medians of the pairs' ratios.
+constexpr int kRounds = 12;
+constexpr int kCyclesPerBlock = 4;
+TarvicBench::BlockPairs g_replay, g_checked;
+
+void BM_ReplayBesideDirectCycle(benchmark::State& state)
 {
     Line const& line = TheLine();
-    bool const check = state.range(0) != 0;
-    for (auto _ : state) {
-        OM::ResetSession();
-        auto const start = std::chrono::steady_clock::now();
-        ReplayCycle(line, check);
-        (check ? g_checked : g_replay).Add(TarvicBench::SecondsSince(start));
-    }
+    auto const direct = InFreshSession([&] { DirectCycle(line); });
+    auto const replay = InFreshSession([&] { ReplayCycle(line, false); });
+    auto const checked = InFreshSession([&] { ReplayCycle(line, true); });
+    for (auto _ : state)
+        for (int round = 0; round < kRounds; ++round) {
+            g_replay.Time(round, kCyclesPerBlock, replay, direct);
+            g_checked.Time(round + 1, kCyclesPerBlock, checked, direct);
+        }
     OM::ResetSession();
+    state.counters["ms_direct"] = 1e3 * g_replay.BaselineMedian();
+    state.counters["ms_replay"] = 1e3 * g_replay.PathMedian();
+    state.counters["ms_replay_checked"] = 1e3 * g_checked.PathMedian();
 }
 
-BENCHMARK(BM_DirectCycle)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ReplayCycle)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ReplayCycle)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReplayBesideDirectCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -173,11 +181,10 @@ int main(int argc, char** argv)
 {
     if (!TarvicBench::RunBenchmarks(argc, argv))
         return 1;
-    if (g_direct.Empty() || g_replay.Empty())
+    if (g_replay.ratios.empty())
         return 0;
-    TarvicBench::ReportGoal("press cycle of 360 steps through a journal / driven directly", g_replay.Median() / g_direct.Median(), 1.2);
-    if (!g_checked.Empty())
-        TarvicBench::ReportGoal("press cycle of 360 steps through a journal under check / driven directly",
-                                g_checked.Median() / g_direct.Median(), 1.2);
+    TarvicBench::ReportGoal("press cycle of 360 steps through a journal / driven directly", g_replay.Ratio(), 1.2);
+    TarvicBench::ReportGoal("press cycle of 360 steps through a journal under check / driven directly",
+                            g_checked.Ratio(), 1.2);
     return 0;
 }

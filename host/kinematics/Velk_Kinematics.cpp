@@ -777,9 +777,12 @@ struct Walk {
         std::uint32_t lastChild = None;
         std::uint32_t previousSibling = None;
     };
+    // An entry is copied in and read back at once (the last child pushed is the next visited), in pieces
+    // of the sizes it was written in: the placement first and a position as wide as a piece (a narrower
+    // one, or one in front, leaves a piece spanning two writes, which the processor does not forward).
     struct Pending {
-        std::uint32_t position;
         Math::TransformMatrix placement;
+        std::size_t position;
     };
     // A component met by Build and not yet given its position: its parent's position, and the sweep's
     // member it is (None: not swept).
@@ -1207,7 +1210,7 @@ void QV_KIM_component::TraverseWithPlacements(QV_KIM_placement_callback callback
     // the placement the visit leaves and push them, last first.
     std::vector<Walk::Pending>& stack = walk->stack;
     stack.clear();
-    stack.push_back({0, ComputePlacement()});
+    stack.push_back({ComputePlacement(), 0});
     constexpr std::size_t kFetchAhead = 8;
     std::size_t placed = 0;
     while (!stack.empty()) {
@@ -1232,7 +1235,7 @@ void QV_KIM_component::TraverseWithPlacements(QV_KIM_placement_callback callback
             if (placed + kFetchAhead < walk->placing.size())
                 if (QV_KIM_degof const* ahead = walk->placing[placed + kFetchAhead].degof)
                     __builtin_prefetch(&ahead->m_value);
-            stack.push_back({child, walk->placing[placed++].Apply(entry.placement)});
+            stack.push_back({walk->placing[placed++].Apply(entry.placement), child});
         }
     }
     KeepWalk(this, std::move(walk));
