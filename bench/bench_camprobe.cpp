@@ -8,9 +8,9 @@
 // placements with the same number of FCL queries, so the probe's time over the raw probe's is the cost
 // of one probe step (moving the press to the angle, the axis values handed to the model, placing the
 // cam and its drive, re-placing the bodies in the toolkit, the query) over the bare step; the two are
-// timed in blocks side by side (see BM_CamProbeBesideRawProbe). The older
-// baseline, as many FCL queries between the two blocks at placements that mostly do not touch, is still
-// printed beside it: it is cheaper per query than queries at contact, which all of the probe's are.
+// timed in blocks side by side (see BM_CamProbeBesideRawProbe). The older baseline, as many FCL queries
+// between the two blocks at placements that mostly do not touch, is still printed beside it: it is
+// cheaper per query than queries at contact, which all of the probe's are.
 // Then the probe runs against 100, 1,000 and 10,000 other components of the press that do not move, for
 // the cost per component of a probe: the scene without them and a scene of each size are made in one
 // session and probed in rounds (see BM_CamProbeBesideOthers). The first probe of a model also makes the
