@@ -93,6 +93,20 @@ PART_part* SavedAndLoadedInANewSession(PART_part& part, char const* name)
     return loaded;
 }
 
+using Edits = std::vector<std::pair<char const*, std::function<void()>>>;
+
+// Each edit under an undo mark of its own, checked after it and after its undo.
+void CheckEachEditAndItsUndo(Edits const& edits, std::function<void(std::string const&)> const& check)
+{
+    for (auto const& [what, edit] : edits) {
+        UNDO_HM_mark_t const mark = UNDO_HM_set_mark(what);
+        edit();
+        check(std::string(what) + " changed");
+        UNDO_HM_undo_to_mark(mark, what);
+        check(std::string(what) + " undone");
+    }
+}
+
 }  // namespace
 
 TEST_F(ControllerFixture, NewControllerState)
@@ -253,14 +267,18 @@ TEST_F(ControllerFixture, AssignedValuesAreTheValuesByNameAfterEveryEdit)
             controller->AssignCurrentAxesValues(kept);
             EXPECT_EQ(kept, controller->GetCurrentAxesValues()) << when << " at " << angle;
         }
+        second->SetCurrentAngle(10.0);
+        second->AssignCurrentAxesValues(kept);
+        EXPECT_EQ(kept, second->GetCurrentAxesValues()) << when;
     };
     expectAtEveryAngle("at first");
+    controller->AssignCurrentAxesValues(kept);
     double const* const mEntry = &kept.at(UString("m"));
     controller->SetCurrentAngle(200.0);
     controller->AssignCurrentAxesValues(kept);
     EXPECT_EQ(&kept.at(UString("m")), mEntry);
 
-    std::vector<std::pair<char const*, std::function<void()>>> const edits{
+    Edits const edits{
         {"a name first in order added", [&] { ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "0", 7, 360), late)); }},
         {"a name between added", [&] { ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "h", 7, 360), late)); }},
         {"a name last in order added", [&] { ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "zz", 7, 360), late)); }},
@@ -275,16 +293,7 @@ TEST_F(ControllerFixture, AssignedValuesAreTheValuesByNameAfterEveryEdit)
         {"a name cleared", [&] { liveS->SetReferenceName(UString("")); }},
         {"a constant deleted", [&] { OM_delete_object(k); }},
     };
-    for (auto const& [what, edit] : edits) {
-        UNDO_HM_mark_t const mark = UNDO_HM_set_mark(what);
-        edit();
-        expectAtEveryAngle(std::string(what) + " changed");
-        UNDO_HM_undo_to_mark(mark, what);
-        expectAtEveryAngle(std::string(what) + " undone");
-        second->SetCurrentAngle(10.0);
-        second->AssignCurrentAxesValues(kept);
-        EXPECT_EQ(kept, second->GetCurrentAxesValues()) << what;
-    }
+    CheckEachEditAndItsUndo(edits, expectAtEveryAngle);
 }
 
 // The value table holds every axis in tree pre-order (units in pre-order, each unit's axes in link order)
@@ -387,13 +396,7 @@ TEST_F(ControllerFixture, ValueTableFollowsEveryEditOfWhatTheStepReads)
         {"a unit removed", [&] { ASSERT_TRUE(tree->RemoveControllerNode(u1)); }},
     };
     expectAtEveryAngle("before");
-    for (auto const& [what, edit] : edits) {
-        UNDO_HM_mark_t const mark = UNDO_HM_set_mark(what);
-        edit();
-        expectAtEveryAngle(std::string(what) + " changed");
-        UNDO_HM_undo_to_mark(mark, what);
-        expectAtEveryAngle(std::string(what) + " undone");
-    }
+    CheckEachEditAndItsUndo(edits, expectAtEveryAngle);
 
     // A loaded part, in a new session whose tags start again from 1.
     controller->SetCurrentAngle(123);
