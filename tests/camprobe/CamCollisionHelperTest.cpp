@@ -18,6 +18,7 @@
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
+#include "tarvicmod/simulationcontroller/ind/Tarvic_AxisControlColumn.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_SimulationController.hpp"
 #include "tarvicmod/simulationsetup/ind/Tarvic_SimulationSetup.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_CamCollisionHelper.hpp"
@@ -29,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,8 +140,12 @@ public:
         if (auto const found = values.find(recordedAxis); found != values.end())
             positions.push_back(found->second);
         handed.push_back(values);
+        if (onValues)
+            onValues(values);
         inner->SetAxesValues(values);
     }
+
+    std::function<void(Tarvic::AxisValueMap const&)> onValues;  // not an attribute: lives for one test
 };
 
 VELK_OM_REGISTER(RecordingKinematicModel, "Velk::Test::RecordingKinematicModel", 1000, 0x0,
@@ -568,6 +574,83 @@ TEST_F(CamProbeLine, ProbeOfTheSetupMovesThePartsController)
     EXPECT_EQ(probe->CalculateControlValues(BaseCycleDomain<360>()), std::vector<double>(360, 50.0));
     // The controller is left at the last probe angle.
     EXPECT_EQ(setup->GetSimulationController()->GetCurrentAngle().GetValue(), 359.0);
+}
+
+// Through the line's own controller, whose axes change during the probe at the first steps of some
+// angles: every step hands the model the controller's values as at its angle's first step, with the
+// probed axis's entry. An axis of a name before, between or after the others comes and goes, and an axis
+// of the probed name comes (its value is the probe's) and goes. The values found are those of the
+// unchanged controller.
+TEST_F(CamProbeLine, EveryStepHandsTheLinesControllerValuesWhileItsAxesChange)
+{
+    Tarvic::SimulationController* lineController = Tarvic::SimulationControllerFactory::Instance(line);
+    Tarvic::ControllerTree* tree = lineController->GetControllerTree();
+    Tarvic::ControllerNode* unit = lineController->GetDefaultControllerUnit();
+    auto column = [&](char const* name, double first, double slope) {
+        Tarvic::AxisControlColumn* made = Tarvic::AxisControlColumnFactory::Create(line);
+        std::vector<double> values(360);
+        for (std::size_t k = 0; k < values.size(); ++k)
+            values[k] = first + slope * static_cast<double>(k);
+        made->ResetFromVector(values, 360);
+        made->SetReferenceName(UString(name));
+        return made;
+    };
+    ASSERT_TRUE(tree->AddAxis(column("PROBE_DRIVE_AXIS", DriveValueForContact(20.0), 0.07), unit));
+    Tarvic::AxisControlColumn* between = column("PROBE_D", 1.0, 1.0);
+    ASSERT_TRUE(tree->AddAxis(between, unit));
+
+    auto probe = [&] {
+        CamCollisionHelper helper(*lineController, *recorder, 0.5);
+        helper.SetCamComponent(cam);
+        helper.SetDriveComponent(drive);
+        helper.SetBackstopValue(50.0);
+        return helper.CalculateControlValues(BaseCycleDomain<360>());
+    };
+    std::vector<double> const unchanged = probe();
+
+    Tarvic::AxisControlColumn* first = column("A_FIRST", 5.0, -1.0);
+    Tarvic::AxisControlColumn* probed = column("PROBE_CAM_AXIS", 7.0, 0.0);
+    Tarvic::AxisControlColumn* last = column("Z_LAST", 2.0, 0.5);
+    std::map<double, std::function<void()>> const edits{
+        {40.0, [&] { ASSERT_TRUE(tree->AddAxis(first, unit)); }},
+        {80.0, [&] { ASSERT_TRUE(tree->RemoveAxis(between)); }},
+        {120.0, [&] { ASSERT_TRUE(tree->AddAxis(probed, unit)); }},
+        {121.0, [&] { ASSERT_TRUE(tree->AddAxis(last, unit)); }},
+        {200.0, [&] { ASSERT_TRUE(tree->RemoveAxis(probed)); }},
+        {201.0, [&] { ASSERT_TRUE(tree->RemoveAxis(first)); }},
+        {300.0, [&] { ASSERT_TRUE(tree->AddAxis(probed, unit)); }},
+        {301.0, [&] { ASSERT_TRUE(tree->RemoveAxis(last)); }},
+    };
+    double angleSeen = -1.0;
+    Tarvic::AxisValueMap atAngle;
+    std::size_t steps = 0;
+    std::size_t differing = 0;
+    std::string firstDifference;
+    recorder->onValues = [&](Tarvic::AxisValueMap const& values) {
+        double const angle = lineController->GetCurrentAngle().GetValue();
+        bool const newAngle = angle != angleSeen;
+        if (newAngle) {
+            atAngle = lineController->GetCurrentAxesValues();
+            angleSeen = angle;
+        }
+        Tarvic::AxisValueMap expected = atAngle;
+        auto const position = values.find(UString("PROBE_CAM_AXIS"));
+        if (position != values.end())
+            expected[UString("PROBE_CAM_AXIS")] = position->second;
+        ++steps;
+        if (position == values.end() || values != expected) {
+            if (differing++ == 0)
+                firstDifference = "at " + std::to_string(angle) + ": " + ::testing::PrintToString(values) +
+                                  " for " + ::testing::PrintToString(expected);
+        }
+        if (auto const edit = edits.find(angle); newAngle && edit != edits.end())
+            edit->second();
+    };
+    EXPECT_EQ(probe(), unchanged);
+    EXPECT_GT(steps, 2u * 360u);
+    EXPECT_EQ(differing, 0u) << firstDifference;
+    EXPECT_EQ(angleSeen, 359.0);
+    recorder->onValues = nullptr;
 }
 
 // Every step places both components from the tree as it stands. Here the cam block hangs on the holder

@@ -218,6 +218,75 @@ TEST_F(ControllerFixture, AxisValuesByName)
     EXPECT_EQ(tree->GetSynchronizedValuesFilteredAt(45, BaseCycleDomain<360>(1), {bolster}).size(), 1u);
 }
 
+// A map kept by the caller and filled again at every angle holds what GetCurrentAxesValues gives: names
+// come and go at every place of the map's order (before, between and after the kept ones), a shared name
+// takes its first enabled axis, and a second controller with other names is served from the same map.
+// Entries whose names stay keep their nodes.
+TEST_F(ControllerFixture, AssignedValuesAreTheValuesByNameAfterEveryEdit)
+{
+    ControllerNode* fallback = controller->GetDefaultControllerUnit();
+    ControllerNode* late = MakeUnit(*controller, "late", nullptr, 90, 0);
+    AxisControlColumn* m = MakeRamp(part, "m", 360, 360);
+    AxisControlColumn* staleS = MakeRamp(part, "s", 360, 360);
+    staleS->SetEnable(false);
+    AxisControlColumn* liveS = MakeRamp(part, "s", 12, 360);
+    AxisControlColumn* g = MakeRamp(part, "g", 36, 360);
+    ConstantAxisData* k = ConstantAxisDataFactory::Create(part);
+    k->SetReferenceName(UString("k"));
+    k->SetValue(3.5);
+    ASSERT_TRUE(tree->AddAxis(m, late));
+    ASSERT_TRUE(tree->AddAxis(staleS, fallback));
+    ASSERT_TRUE(tree->AddAxis(liveS, late));
+    ASSERT_TRUE(tree->AddAxis(g, late));
+    ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "", 360, 360), late));
+    ASSERT_TRUE(tree->AddAxis(k, controller->GetCamControllerUnit()));
+
+    PART_part* other = Part::CreatePart("other");
+    SimulationController* second = SimulationControllerFactory::Instance(other);
+    ASSERT_TRUE(second->GetControllerTree()->AddAxis(MakeRamp(other, "h", 36, 360), second->GetDefaultControllerUnit()));
+
+    // Stale entries before, between and after the controller's names.
+    ISimulationController::AxesValues kept{{UString("a"), 1.0}, {UString("j"), 2.0}, {UString("z"), 3.0}};
+    auto expectAtEveryAngle = [&](std::string const& when) {
+        for (double angle : {45.0, 300.5, 0.0, 45.0}) {
+            controller->SetCurrentAngle(angle);
+            controller->AssignCurrentAxesValues(kept);
+            EXPECT_EQ(kept, controller->GetCurrentAxesValues()) << when << " at " << angle;
+        }
+    };
+    expectAtEveryAngle("at first");
+    double const* const mEntry = &kept.at(UString("m"));
+    controller->SetCurrentAngle(200.0);
+    controller->AssignCurrentAxesValues(kept);
+    EXPECT_EQ(&kept.at(UString("m")), mEntry);
+
+    std::vector<std::pair<char const*, std::function<void()>>> const edits{
+        {"a name first in order added", [&] { ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "0", 7, 360), late)); }},
+        {"a name between added", [&] { ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "h", 7, 360), late)); }},
+        {"a name last in order added", [&] { ASSERT_TRUE(tree->AddAxis(MakeRamp(part, "zz", 7, 360), late)); }},
+        {"a second axis of a name added first", [&] {
+             AxisControlColumn* early = MakeRamp(part, "g", 90, 360);
+             ASSERT_TRUE(tree->AddAxis(early, fallback));
+         }},
+        {"the enabled axis of a shared name disabled", [&] { liveS->SetEnable(false); }},
+        {"the first axis of a shared name enabled", [&] { staleS->SetEnable(true); }},
+        {"an axis removed", [&] { ASSERT_TRUE(tree->RemoveAxis(g)); }},
+        {"the only axis of a name renamed", [&] { m->SetReferenceName(UString("n")); }},
+        {"a name cleared", [&] { liveS->SetReferenceName(UString("")); }},
+        {"a constant deleted", [&] { OM_delete_object(k); }},
+    };
+    for (auto const& [what, edit] : edits) {
+        UNDO_HM_mark_t const mark = UNDO_HM_set_mark(what);
+        edit();
+        expectAtEveryAngle(std::string(what) + " changed");
+        UNDO_HM_undo_to_mark(mark, what);
+        expectAtEveryAngle(std::string(what) + " undone");
+        second->SetCurrentAngle(10.0);
+        second->AssignCurrentAxesValues(kept);
+        EXPECT_EQ(kept, second->GetCurrentAxesValues()) << what;
+    }
+}
+
 // The value table holds every axis in tree pre-order (units in pre-order, each unit's axes in link order)
 // with the value its unit gives it at the unit's angle, also in units whose domain is not the
 // simulation's; a table kept by the caller follows the tree's edits and their undo.

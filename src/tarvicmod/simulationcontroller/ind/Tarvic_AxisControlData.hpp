@@ -6,6 +6,8 @@
 #include "system/Velk_UString.hpp"
 #include "tarvicmod/no/ind/Tarvic_BaseCycleAngle.hpp"
 
+#include <string>
+
 namespace Velk::Tarvic {
 
 VELK_OM_CLASS_ID(AxisControlData);
@@ -24,6 +26,7 @@ public:
     void SetDisplayName(UString const& name) { OM::Pattern::SetUtf8(this, m_displayNameAttId, name); }
     /// The name of the kinematic axis that this object drives: the key of the controller's value map.
     UString GetReferenceName() const { return m_referenceName.GetUString(); }
+    std::string const& GetReferenceNameText() const noexcept { return m_referenceName.utf8(); }
     void SetReferenceName(UString const& name) { OM::Pattern::SetUtf8(this, m_referenceNameAttId, name); }
     UString GetDescription() const { return m_description.GetUString(); }
     void SetDescription(UString const& text) { OM::Pattern::SetUtf8(this, m_descriptionAttId, text); }

@@ -40,6 +40,9 @@ public:
     /// Only the axes whose reference name is one of names.
     virtual AxesValues GetCurrentAxesValues(std::vector<UString> const& names) const = 0;
     virtual AxesValues GetCurrentAxesValues() const = 0;
+    /// Makes values what GetCurrentAxesValues() gives. An implementation may keep the entries values
+    /// already holds (their names and storage) where the names are the same.
+    virtual void AssignCurrentAxesValues(AxesValues& values) const { values = GetCurrentAxesValues(); }
     virtual std::set<Memory::SharedPtr<IUnitController>> GetUnitController() = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "tarvicmod/simulationcontroller/ind/Tarvic_UnitControllerImpl.hpp"
 #include "update/Velk_Update.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -467,6 +468,57 @@ ISimulationController::AxesValues SimulationController::CollectAxesValues(Keep&&
     }
     kept = std::move(table);
     return values;
+}
+
+void SimulationController::AssignCurrentAxesValues(AxesValues& values) const
+{
+    // The storage of the last call is lent as in CollectAxesValues.
+    struct Lent {
+        AxisValueTable table;
+        std::vector<std::size_t> byName;
+    };
+    static Lent kept;
+    Lent lent = std::move(kept);
+    FillCurrentAxesValues(lent.table);
+    std::vector<AxisControlData*> const& axes = lent.table.axes;
+    auto nameOf = [&](std::size_t k) -> std::string const& { return axes[k]->GetReferenceNameText(); };
+    // The named axes by name, in tree order within a name. A name's value is that of its first enabled
+    // axis, or of its first axis when none is enabled: what CollectAxesValues keeps.
+    std::vector<std::size_t>& byName = lent.byName;
+    byName.clear();
+    for (std::size_t k = 0; k < axes.size(); ++k)
+        if (!nameOf(k).empty())
+            byName.push_back(k);
+    std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
+        int const order = nameOf(a).compare(nameOf(b));
+        return order != 0 ? order < 0 : a < b;
+    });
+    // One walk over the names and the map's entries, both in name order.
+    auto entry = values.begin();
+    for (std::size_t first = 0; first < byName.size();) {
+        std::string const& name = nameOf(byName[first]);
+        std::size_t chosen = byName[first];
+        bool enabledFound = false;
+        std::size_t next = first;
+        for (; next < byName.size() && nameOf(byName[next]) == name; ++next) {
+            if (!enabledFound && axes[byName[next]]->IsEnabled()) {
+                chosen = byName[next];
+                enabledFound = true;
+            }
+        }
+        first = next;
+        double const value = lent.table.values[chosen];
+        while (entry != values.end() && entry->first.utf8() < name)
+            entry = values.erase(entry);
+        if (entry != values.end() && entry->first.utf8() == name) {
+            entry->second = value;
+            ++entry;
+        } else {
+            values.emplace_hint(entry, UString(name), value);
+        }
+    }
+    values.erase(entry, values.end());
+    kept = std::move(lent);
 }
 
 ISimulationController::AxesValues SimulationController::GetCurrentAxesValues() const

@@ -118,6 +118,9 @@ public:
     /// Every axis with a reference name at the current angle (see the file comment for shared names).
     AxesValues GetCurrentAxesValues() const override;
     AxesValues GetCurrentAxesValues(std::vector<UString> const& names) const override;
+    /// The same values, into the entries values holds: an entry whose name stays keeps its node, so a
+    /// map kept from one angle to the next allocates only for names it did not hold.
+    void AssignCurrentAxesValues(AxesValues& values) const override;
     /// A view of every unit below the root except the default unit and the cam unit (both created
     /// first when missing). The interface fixes the set's order: by shared pointer, so a caller that
     /// needs a stable order sorts the views (by name, for example).

@@ -247,14 +247,20 @@ Memory::SharedPtr<MIRE_Object_s> CamCollisionHelper::CreateCollisionGeometry(Kin
 
 [[gnu::noinline]] void CamCollisionHelper::TakeAngleValues(BaseCycleAngle<360> angle, UString const& axisName)
 {
-    // The probed axis's entry of the last angle is carried over, node and name, into the new values: only
-    // the controller's own entries are made afresh.
+    // The controller's values go into the kept map (its entries kept where the names stay). The probed
+    // axis's entry, when the controller gave no value of its name at the last angle, is taken out first
+    // and put back, node and name, so that it is not made afresh at every angle.
     ISimulationController::AxesValues::node_type probed;
-    if (m_angleValuesKnown && m_probedEntry->first == axisName)
+    if (m_angleValuesKnown && !m_probedFromController && m_probedEntry->first == axisName)
         probed = m_angleValues.extract(m_probedEntry);
-    m_angleValues = m_simulationController.GetCurrentAxesValues();
-    m_probedEntry = probed.empty() ? m_angleValues.try_emplace(axisName).first
-                                   : m_angleValues.insert(std::move(probed)).position;
+    m_simulationController.AssignCurrentAxesValues(m_angleValues);
+    auto const given = m_angleValues.find(axisName);
+    m_probedFromController = given != m_angleValues.end();
+    if (m_probedFromController)
+        m_probedEntry = given;
+    else
+        m_probedEntry = probed.empty() ? m_angleValues.try_emplace(axisName).first
+                                       : m_angleValues.insert(std::move(probed)).position;
     m_probedName = &axisName;
     m_valuesAngle = angle;
     m_angleValuesKnown = true;

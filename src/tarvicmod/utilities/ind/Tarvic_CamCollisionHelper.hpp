@@ -114,6 +114,8 @@ private:
     // The probed axis's entry in that map, and the name it was made for.
     ISimulationController::AxesValues::iterator m_probedEntry;
     UString const* m_probedName = nullptr;
+    // Whether the controller gave a value of the probed name at that angle.
+    bool m_probedFromController = false;
     // Whether an axis of the probed name moves the drive: then the drive is placed at every step, else
     // only at the first step of each angle.
     bool m_driveFollowsAxis = true;
