@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -220,7 +221,7 @@ private:
         if (!s_onePass)
             return false;
         Record& record = m_group.Spare();
-        if (!ScanCallRecord(line, m_options.baseFolder, record))
+        if (!ScanOrRepeat(line, record))
             return false;
         if (record.seq != 0) {
             if (record.seq <= m_lastSeq)
@@ -231,6 +232,33 @@ private:
         record.cls = FindClass(record.className);
         ++s_readInOnePass;
         AddToGroup(std::move(record), number);
+        return true;
+    }
+
+    // The record a line scans to. A record's reading depends on its text and the base folder alone, so a
+    // line the same as the line scanned before reads as that line did: from its second repeat on (a
+    // cycle of calls journaled without results) the record read is copied instead of scanned again.
+    // Records with a struct argument are always scanned: a struct's type is looked up as it is read.
+    bool ScanOrRepeat(std::string const& line, Record& record)
+    {
+        bool const repeated = line == m_scannedLine;
+        if (repeated && m_repeatKept) {
+            record = m_repeat;
+            return true;
+        }
+        if (!ScanCallRecord(line, m_options.baseFolder, record)) {
+            m_scannedLine.clear();
+            m_repeatKept = false;
+            return false;
+        }
+        if (!repeated) {
+            m_scannedLine.assign(line);
+            m_repeatKept = false;
+        } else if (std::none_of(record.args.begin(), record.args.end(),
+                                [](Argument const& arg) { return arg.kind == ArgKind::Struct; })) {
+            m_repeat = record;
+            m_repeatKept = true;
+        }
         return true;
     }
 
@@ -823,6 +851,9 @@ private:
     bool m_sawHeader = false;
     int m_lastSeq = 0;
     RecordGroup m_group;
+    std::string m_scannedLine;  // the last line scanned in one pass
+    Record m_repeat;            // what it read, once the line came again
+    bool m_repeatKept = false;
     std::unordered_map<std::string, Identity> m_handles;
     std::unique_ptr<char[]> m_buffer;
     struct LastLookUp {

@@ -179,6 +179,63 @@ TEST_F(OnePassReaderTest, HandWrittenAndFaultyRecordsReplayAsTheGeneralReaderRea
     }
 }
 
+TEST_F(OnePassReaderTest, RepeatedLinesReadAsEachLineSays)
+{
+    // Runs of the same line among lines that differ from them by one byte, a line only the general
+    // reader takes, repeated lines with a struct, and a repeated seq.
+    std::string const head = R"({"korr_journal":1}
+{"class":"VornOpen.Session","member":"NewPart","args":[{"kind":"pathname","name":"filename","value":"same.vprt"},{"dir":"result","kind":"ptr","name":"part","value":"@p"}]}
+{"class":"Test.ArrowFactory","member":"CreateArrowBuilder","args":[{"kind":"ptr","name":"part","value":"@p"},{"dir":"result","kind":"tag","name":"builder","value":"@b"}]}
+)";
+    auto const setLength = [](char const* value) {
+        return std::string(R"({"class":"Test.ArrowBuilder","kind":"set","member":"Length","this":{"ptr":"@b"},"args":[{"kind":"double","name":"length","value":)") +
+               value + "}]}\n";
+    };
+    auto const getLength = [](char const* value) {
+        return std::string(R"({"class":"Test.ArrowBuilder","kind":"get","member":"Length","this":{"ptr":"@b"},"args":[{"dir":"result","kind":"double","name":"length","value":)") +
+               value + "}],\"code\":0}\n";
+    };
+    std::string const escaped =
+        R"({"class":"Test.ArrowBuilder","kind":"s\u0065t","member":"Length","this":{"ptr":"@b"},"args":[{"kind":"double","name":"length","value":0.25}]})"
+        "\n";
+    std::string const direction =
+        R"({"class":"VornOpen.Part","member":"CreateDirection","this":{"ptr":"@p"},"args":[{"kind":"struct","name":"point","class":"VornOpen.Point3d","value":{"values":[0,0,0]}},{"kind":"struct","name":"direction","class":"VornOpen.Point3d","value":{"values":[0,1,0]}},{"dir":"result","kind":"tag","name":"direction"}]})"
+        "\n";
+    std::string runs;
+    for (char const* value : {"0.25", "0.25", "0.25", "0.25", "0.75", "0.75", "0.75", "0.25", "0.25", "0.25"})
+        runs += setLength(value) + getLength(value);
+    std::string lengths;
+    for (char const* value : {"0.25", "0.25", "0.25", "0.75", "0.75", "0.75", "0.75"})
+        lengths += setLength(value);
+    lengths += getLength("0.75");
+    std::string const seq = R"({"seq":40,"class":"Test.ArrowBuilder","kind":"get","member":"Length","this":{"ptr":"@b"},"args":[{"dir":"result","kind":"double","name":"length","value":0.75}],"code":0})"
+                            "\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        int onePass;  // records read in one pass, the head's two with them
+    };
+    Case const cases[] = {
+        {"a set and a get over and over, the value changed in runs", runs, 22},
+        {"runs of sets, the value changed by one byte", lengths, 10},
+        {"the same line on both sides of one the general reader takes",
+         setLength("0.75") + setLength("0.75") + setLength("0.75") + escaped + setLength("0.75") + setLength("0.75") + getLength("0.25"),
+         8},
+        {"the same line with a struct argument", direction + direction + direction + direction, 6},
+        {"the same seq twice", seq + seq + seq, 3},
+    };
+    for (Case const& c : cases) {
+        std::string const text = head + c.body;
+        ExpectTheSameBothWays(text, c.name);
+        EXPECT_EQ(Replay(text, false, true).readInOnePass, c.onePass) << c.name;
+    }
+    // The last length is the one the journal sets last.
+    Outcome const checked = Replay(head + lengths, true, true);
+    EXPECT_EQ(checked.exitCode, 0) << Join(checked.messages);
+    Outcome const wrong = Replay(head + lengths.substr(0, lengths.rfind("{")) + getLength("0.25"), true, true);
+    EXPECT_NE(wrong.exitCode, 0);
+}
+
 TEST_F(OnePassReaderTest, DamagedCopiesReplayAsTheGeneralReaderReadsThem)
 {
     std::vector<std::string> const journal = Velk::Test::Arrow::RecordSampleSession(m_folder.Path());
