@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace Velk::Tarvic {
 
@@ -443,36 +442,10 @@ void SimulationController::FillCurrentAxesValues(AxisValueTable& table) const
 }
 
 template <class Keep>
-ISimulationController::AxesValues SimulationController::CollectAxesValues(Keep&& keep) const
+void SimulationController::AssignAxesValues(AxesValues& values, Keep&& keep) const
 {
-    AxesValues values;
-    // The table of the last call lends its storage (taken out, so that a call inside this one finds none
-    // and makes its own).
-    static AxisValueTable kept;
-    AxisValueTable table = std::move(kept);
-    FillCurrentAxesValues(table);
-    // Names whose value came from a disabled axis so far: a later enabled axis with the name replaces it.
-    std::unordered_set<double const*> fromDisabled;
-    for (std::size_t k = 0; k < table.axes.size(); ++k) {
-        AxisControlData const* axis = table.axes[k];
-        UString name = axis->GetReferenceName();
-        if (name.empty() || !keep(name))
-            continue;
-        auto [entry, inserted] = values.try_emplace(std::move(name), table.values[k]);
-        if (inserted) {
-            if (!axis->IsEnabled())
-                fromDisabled.insert(&entry->second);
-        } else if (axis->IsEnabled() && fromDisabled.erase(&entry->second) != 0) {
-            entry->second = table.values[k];
-        }
-    }
-    kept = std::move(table);
-    return values;
-}
-
-void SimulationController::AssignCurrentAxesValues(AxesValues& values) const
-{
-    // The storage of the last call is lent as in CollectAxesValues.
+    // The storage of the last call is lent (taken out, so that a call inside this one finds none and makes
+    // its own).
     struct Lent {
         AxisValueTable table;
         std::vector<std::size_t> byName;
@@ -482,18 +455,19 @@ void SimulationController::AssignCurrentAxesValues(AxesValues& values) const
     FillCurrentAxesValues(lent.table);
     std::vector<AxisControlData*> const& axes = lent.table.axes;
     auto nameOf = [&](std::size_t k) -> std::string const& { return axes[k]->GetReferenceNameText(); };
-    // The named axes by name, in tree order within a name. A name's value is that of its first enabled
-    // axis, or of its first axis when none is enabled: what CollectAxesValues keeps.
+    // The named axes kept, by name, in tree order within a name. A name's value is that of its first
+    // enabled axis, or of its first axis when none is enabled.
     std::vector<std::size_t>& byName = lent.byName;
     byName.clear();
     for (std::size_t k = 0; k < axes.size(); ++k)
-        if (!nameOf(k).empty())
+        if (!nameOf(k).empty() && keep(nameOf(k)))
             byName.push_back(k);
     std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
         int const order = nameOf(a).compare(nameOf(b));
         return order != 0 ? order < 0 : a < b;
     });
-    // One walk over the names and the map's entries, both in name order.
+    // One walk over the names and the map's entries, both in name order: an entry whose name stays keeps
+    // its node.
     auto entry = values.begin();
     for (std::size_t first = 0; first < byName.size();) {
         std::string const& name = nameOf(byName[first]);
@@ -521,15 +495,25 @@ void SimulationController::AssignCurrentAxesValues(AxesValues& values) const
     kept = std::move(lent);
 }
 
+void SimulationController::AssignCurrentAxesValues(AxesValues& values) const
+{
+    AssignAxesValues(values, [](std::string const&) { return true; });
+}
+
 ISimulationController::AxesValues SimulationController::GetCurrentAxesValues() const
 {
-    return CollectAxesValues([](UString const&) { return true; });
+    AxesValues values;
+    AssignCurrentAxesValues(values);
+    return values;
 }
 
 ISimulationController::AxesValues SimulationController::GetCurrentAxesValues(std::vector<UString> const& names) const
 {
-    return CollectAxesValues(
-        [&](UString const& name) { return std::find(names.begin(), names.end(), name) != names.end(); });
+    AxesValues values;
+    AssignAxesValues(values, [&](std::string const& name) {
+        return std::any_of(names.begin(), names.end(), [&](UString const& wanted) { return wanted.utf8() == name; });
+    });
+    return values;
 }
 
 std::set<Memory::SharedPtr<IUnitController>> SimulationController::GetUnitController()

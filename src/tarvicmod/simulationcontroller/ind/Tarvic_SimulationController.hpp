@@ -146,8 +146,9 @@ private:
     friend class SimulationControllerFactory;
     void InitInstance(OM::Object const* owner);
     ControllerNode* EnsureUnit(OM::AttributeId attribute, OM::Object* const& member, const char* name) const;
+    /// The values of the named axes for which keep(name) holds, into the entries values holds.
     template <class Keep>
-    AxesValues CollectAxesValues(Keep&& keep) const;
+    void AssignAxesValues(AxesValues& values, Keep&& keep) const;
     /// SetCurrentAngle for an angle this controller does not hold as it was set.
     void SetNewAngle(BaseCycleAngle<360> angle, std::uint64_t angleBits);
 
