@@ -775,6 +775,7 @@ bool ReadInLayout(std::string_view line, LineLayout const& layout, std::string c
     if (!same(head) || (layout.values.empty() && line.size() != laid.size()))
         return false;
     record = layout.record;
+    at = from = head;
     for (LayoutValue const& value : layout.values) {
         if (!same(value.start - from))
             return Spare(record);
