@@ -289,7 +289,8 @@ struct LineLayout {
     // for a record with a struct.
     bool usable = false;
 };
-/// ScanCallRecord taking the line's layout as well.
+/// ScanCallRecord that also makes the line the layout's, its record kept in it only when the line has the
+/// layout of the line before (nothing of the line kept when it is not read).
 bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record, LineLayout& layout);
 /// Reads a line with the layout's bytes around its values into the record: the layout's record with the
 /// line's own values, exactly what ScanCallRecord makes of the line. False for any other line (the
