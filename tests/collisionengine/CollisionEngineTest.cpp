@@ -326,6 +326,36 @@ TEST_F(CollisionEngineTest, CrashesNameTheFirstPairLeftAfterADeletionAndItsUndo)
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }
 
+// Trackers whose ids lie far apart (made at different times, many others made and gone in between) are
+// found by id without the table of close ids: the crashes still name the first pair left over their
+// elements, with that pair's first element's placement first.
+TEST_F(CollisionEngineTest, CrashesOfTrackersWithIdsFarApartNameTheFirstPairInItsOrder)
+{
+    CollisionPair* reversed = CollisionPairFactory::PairFromTwoElements(bolster10, upperDie);
+    CollisionElementFacets::RecalculateFacetRepresentation(*upperDie, 0.5);
+    for (int i = 0; i < 200; ++i)
+        OM_delete_object(CollisionTrackerFactory::Create(collisionModel));
+    CollisionEngine* engine = EngineOf({die10, reversed}, 0.5);
+    int const dieId = CollisionElementFacets::FindCollisionTracker(*upperDie)->GetHandleID();
+    ASSERT_GT(CollisionElementFacets::FindCollisionTracker(*bolster10)->GetHandleID() - dieId, 200);
+    auto const expect = [&](CollisionPair* pair, bool dieFirst) {
+        std::vector<CollisionCrash*> const crashes = CrashesAt(*engine, 180.0);
+        ASSERT_EQ(PairsOf(crashes), (std::vector<CollisionPair*>{pair, pair}));
+        for (CollisionCrash const* crash : crashes) {
+            Math::TransformMatrix first;
+            Math::TransformMatrix second;
+            crash->GetFirstElementMatrix(first);
+            crash->GetSecondElementMatrix(second);
+            EXPECT_DOUBLE_EQ((dieFirst ? first : second)(2, 3), -1500.0);
+            EXPECT_EQ(dieFirst ? second : first, Math::TransformMatrix::Identity());
+        }
+    };
+    for (int step = 0; step < 2; ++step)
+        expect(die10, true);
+    OM_delete_object(die10);
+    expect(reversed, false);
+}
+
 // An element switched off takes its pairs out; switching one element on brings a pair back only when
 // its partner is on too.
 TEST_F(CollisionEngineTest, SwitchedOffElementsTakeTheirPairsOut)
