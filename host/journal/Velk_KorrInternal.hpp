@@ -281,12 +281,16 @@ struct LineLayout {
         std::uint32_t index;    // RecordInteger: which key; otherwise the argument
         std::uint32_t element;  // array elements: which
     };
-    std::string line;
+    std::string line;  // empty after a line the quick reader gives up on
     std::vector<Value> values;
+    std::vector<Value> scanned;  // room for the values of the line being scanned
     Record record;
-    bool usable = false;  // false for a line the quick reader gives up on, or a record with a struct
+    // The record is kept once two lines in a row have the layout (a line alone costs no copy), never
+    // for a record with a struct.
+    bool usable = false;
 };
-/// ScanCallRecord taking the line's layout as well (usable only when the line is read).
+/// ScanCallRecord that also makes the line the layout's, its record kept in it only when the line has the
+/// layout of the line before (nothing of the line kept when it is not read).
 bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record, LineLayout& layout);
 /// Reads a line with the layout's bytes around its values into the record: the layout's record with the
 /// line's own values, exactly what ScanCallRecord makes of the line. False for any other line (the

@@ -743,20 +743,49 @@ bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record
     return ReadRecord(in, baseFolder, record);
 }
 
+namespace {
+
+/// Whether the line has the layout's bytes around values of the same places.
+bool SameLayout(std::string_view line, std::vector<LayoutValue> const& values, LineLayout const& layout)
+{
+    if (layout.line.empty() || values.size() != layout.values.size())
+        return false;
+    std::size_t at = 0;
+    std::size_t from = 0;
+    auto const same = [&](std::size_t end, std::size_t laidEnd) {
+        return end - at == laidEnd - from && std::memcmp(line.data() + at, layout.line.data() + from, end - at) == 0;
+    };
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        LayoutValue const& value = values[i];
+        LayoutValue const& laid = layout.values[i];
+        if (value.what != laid.what || value.index != laid.index || value.element != laid.element ||
+            !same(value.start, laid.start))
+            return false;
+        at = value.end;
+        from = laid.end;
+    }
+    return same(line.size(), layout.line.size());
+}
+
+}  // namespace
+
 bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record, LineLayout& layout)
 {
-    layout.usable = false;
-    layout.values.clear();
-    Scanner in(line, 0, &layout.values);
-    if (!ReadRecord(in, baseFolder, record))
+    layout.scanned.clear();
+    Scanner in(line, 0, &layout.scanned);
+    if (!ReadRecord(in, baseFolder, record)) {
+        layout.line.clear();
+        layout.usable = false;
         return false;
-    // A struct's type is looked up as it is read: such records are read in full every time.
-    layout.usable = std::none_of(record.args.begin(), record.args.end(),
-                                 [](Argument const& arg) { return arg.kind == ArgKind::Struct; });
-    if (layout.usable) {
-        layout.line.assign(line);
-        layout.record = record;
     }
+    // A struct's type is looked up as it is read: such records are read in full every time.
+    layout.usable = SameLayout(line, layout.scanned, layout) &&
+                    std::none_of(record.args.begin(), record.args.end(),
+                                 [](Argument const& arg) { return arg.kind == ArgKind::Struct; });
+    layout.line.assign(line);
+    layout.values.swap(layout.scanned);
+    if (layout.usable)
+        layout.record = record;
     return true;
 }
 
