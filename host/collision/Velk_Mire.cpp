@@ -931,8 +931,10 @@ void EvaluateInOrder(Model& model)
 // every pair, the collision list, the statistics and the pairs left stale by a failing query are those
 // of EvaluateInOrder.
 
-/// Models with fewer pairs are evaluated in order: there is little to fetch ahead.
-constexpr std::size_t kPairsEvaluatedAhead = 16;
+/// Models with fewer pairs are evaluated in order: their meshes stay in the caches from step to step, so
+/// fetching ahead gains nothing and costs a little (2-3% of the evaluation of a hundred pairs of boxes,
+/// nothing either way at a thousand; at ten thousand the evaluation takes a sixth less).
+constexpr std::size_t kPairsEvaluatedAhead = 512;
 
 /// A stale pair: its result is complete (and its stamps set) only when it is committed, in pair order.
 struct StalePair {
@@ -946,8 +948,8 @@ constexpr std::size_t kLineBytes = 64;
 // Fetched ahead of a pair's queries, for each of the first kGeometriesFetched geometries of both
 // components: the mesh object, the part of the top kNodesFetched nodes of its tree that the overlap test
 // reads (the root and its children: every query starts there), and the first kArrayBytesFetched bytes of
-// its triangles and vertices (all of them for a small mesh). Fetching more of the tree made the queries
-// no faster: it waits on memory as long as the queries did.
+// its triangles and vertices (all of them for a small mesh). Fetching the whole tree of a small mesh
+// was slower: the fetches then wait on memory themselves, longer than the queries did for the nodes.
 constexpr std::size_t kGeometriesFetched = 4;
 constexpr int kNodesFetched = 3;
 constexpr std::size_t kArrayBytesFetched = 1024;

@@ -53,21 +53,22 @@ MIRE_Statistics_s TakeStatistics()
     return statistics;
 }
 
-// Bodies in a row, 60 apart, shaken about their places at every step: neighbours overlap, touch, come
+// More pairs than the toolkit evaluates one by one in pair order: it runs their box tests first. Bodies
+// in a row, 60 apart, shaken about their places at every step: neighbours overlap, touch, come
 // within a clearance or part; every fourth body is a small cube that often lies inside a neighbour;
 // one body has two geometries, one has none. Pairs of near bodies in both orders, of a body with
 // itself, and some twice.
 TEST(MireManyPairs, ModelOfManyPairsComputesWhatEachPairAloneDoes)
 {
     ToolkitScope toolkit;
-    constexpr int kBodies = 32;
+    constexpr int kBodies = 400;
     std::vector<Body> bodies;
     for (int i = 0; i < kBodies; ++i) {
         int const id = 101 + i;
-        if (i == 9)
+        if (i % 50 == 9)
             bodies.push_back(MakeBody(id, std::vector<FacetList>{MakeFacets(BoxMesh({0, 0, 0}, {100, 100, 100})),
                                                                  MakeFacets(BoxMesh({0, 0, 150}, {40, 40, 190}))}));
-        else if (i == 14) {
+        else if (i % 100 == 14) {
             bodies.push_back(Body{{}, Hold(MIRE_CreateComp()), {}});
             MIRE_SetCompID(bodies.back().Component(), id);
         }
@@ -100,7 +101,7 @@ TEST(MireManyPairs, ModelOfManyPairsComputesWhatEachPairAloneDoes)
         if (a % 5 == 0 && a + 1 < kBodies)
             addPair(a, a + 1);
     }
-    ASSERT_GT(alone.size(), 90u);
+    ASSERT_GT(alone.size(), 1200u);
 
     std::mt19937 random(20261230);
     std::uniform_real_distribution<double> shake(-45.0, 45.0);
