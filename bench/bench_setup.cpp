@@ -5,7 +5,7 @@
 // line. The program prints each time and the cost of a station beyond a line of one; the goals are a
 // cost per station that stays flat within 1.5 and a 250-station set-up in under 5 seconds. Then, on a set-up line of one
 // station: a curve file of 100, 1,000 and 10,000 rows imported by the motion curves builder (the cost
-// of a row beyond a file of the header alone), and as many bodies of the lower die mounted onto the upper die's mount point by one mount point builder, each
+// of a row beyond a file of one row), and as many bodies of the lower die mounted onto the upper die's mount point by one mount point builder, each
 // with its cost per row or body. Last, press model parts of 100, 1,000 and 10,000 components under one
 // root, each with a linear axis and a box body, built through the press model builder, with the cost per
 // component. TARVIC_BENCH_STATIONS, TARVIC_BENCH_ROWS, TARVIC_BENCH_BODIES and TARVIC_BENCH_COMPONENTS
@@ -327,19 +327,48 @@ int main()
     TarvicBench::ReportScaling("press model part build beyond one station, 10 to 250 stations", build);
     TarvicBench::ReportTimeGoal("press line set-up of 250 stations", largest, 5.0);
 
-    // The cost of a row is taken beyond an import of the header alone (making the builder, reading the
-    // file, committing the new axis are no cost per row), each from the median of nine imports: a
-    // hundred rows cost less than the spread of single imports of the header alone.
-    auto importSeconds = [](int count) { return MedianOfRuns(9, [&] { return CurveImportSeconds(count); }); };
-    double const headerOnly = importSeconds(0);
-    std::printf("%6d curve rows imported in %.6f s\n", 0, headerOnly);
+    // The cost of a row is taken beyond an import of one row. An import of the header alone makes the
+    // builder, reads the file and commits the new axis as every import does, but never runs the code that
+    // reads and stores a value: the first row of an import pays for bringing that code and its data into
+    // the caches, a few microseconds (some ten rows' work, though the first row runs only a few hundred
+    // instructions more than a later one), a cost of an import that has rows, not of each row. The cost
+    // per row beyond the header alone is printed beside it.
+    // A hundred rows cost less than the spread of single imports, and the machine's speed changes from
+    // one second to the next, so the imports are timed in rounds, the sizes in turn: each sized import
+    // right beside an import of one row and one of the header alone (the order turning from round to
+    // round), each after an untimed import of its own size, so that it starts from the heap that an
+    // import like it left behind. Each size's cost per row is the median of its rounds' differences; the
+    // printed times are the medians of each size's imports.
+    constexpr int curveRounds = 31;
+    std::vector<int> rowCounts;
+    for (int count : Sizes("TARVIC_BENCH_ROWS", {100, 1000, 10000}))
+        if (count > 1)
+            rowCounts.push_back(count);
+    std::map<int, std::vector<double>> importRuns, beyondOneRow, beyondHeader;
+    for (int round = 0; round < curveRounds; ++round)
+        for (std::size_t i = 0; i < rowCounts.size(); ++i) {
+            int const order[3] = {0, 1, rowCounts[i]};
+            std::map<int, double> seconds;
+            for (std::size_t k = 0; k < 3; ++k) {
+                int const count = order[(round + i + k) % 3];
+                seconds[count] = TarvicBench::TimedBlock(1, [&] { return CurveImportSeconds(count); }).front();
+                importRuns[count].push_back(seconds[count]);
+            }
+            beyondOneRow[rowCounts[i]].push_back((seconds[rowCounts[i]] - seconds[1]) / (rowCounts[i] - 1));
+            beyondHeader[rowCounts[i]].push_back((seconds[rowCounts[i]] - seconds[0]) / rowCounts[i]);
+        }
+    std::map<int, double> const importMedians = TarvicBench::MediansBySize(importRuns);
     std::vector<std::pair<long, double>> rows;
-    for (int count : Sizes("TARVIC_BENCH_ROWS", {100, 1000, 10000})) {
-        double const seconds = importSeconds(count);
+    std::string headerOnly;
+    for (auto const& [count, seconds] : importMedians)
         std::printf("%6d curve rows imported in %.6f s\n", count, seconds);
-        std::fflush(stdout);
-        rows.emplace_back(count, (seconds - headerOnly) / count);
+    for (int count : rowCounts) {
+        rows.emplace_back(count, TarvicBench::Median(beyondOneRow.at(count)));
+        headerOnly += (headerOnly.empty() ? "" : ", ") + std::to_string(count) + ": " +
+                      TarvicBench::Format("%.3g us", TarvicBench::Median(beyondHeader.at(count)) * 1e6);
     }
+    std::printf("curve import, cost per row beyond the header alone (%s)\n", headerOnly.c_str());
+    std::fflush(stdout);
     TarvicBench::ReportScaling("curve import, 100 to 10,000 rows", rows);
 
     // The mounts are taken in rounds, each round every size in turn, so that what loads the machine at one

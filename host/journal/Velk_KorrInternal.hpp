@@ -5,6 +5,7 @@
 #include "journal/Velk_Korr.hpp"
 #include "journal/Velk_Property.hpp"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -267,6 +268,34 @@ std::string ResolveJournalPath(std::string text, std::string const& baseFolder);
 /// before are used again for this one's); relative input path names are read against the folder. False when the line is anything but a call record it can read in full (the record is then
 /// left half-read): the general reader takes such lines. Its records are those the general reader makes.
 bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record);
+
+/// A call line read in one pass, as a pattern for the lines after it: the bytes around its values (the
+/// values a call record's fields, scalar arguments and array elements take) and the record it read to.
+/// A line with the same bytes around its values reads to that record with its own values.
+struct LineLayout {
+    enum class What : std::uint8_t { RecordInteger, ArgumentValue, DoubleElement, TextElement };
+    struct Value {
+        std::uint32_t start;  // where the value's reader starts (at any space before it)
+        std::uint32_t end;    // just after the value
+        What what;
+        std::uint32_t index;    // RecordInteger: which key; otherwise the argument
+        std::uint32_t element;  // array elements: which
+    };
+    std::string line;  // empty after a line the quick reader gives up on
+    std::vector<Value> values;
+    std::vector<Value> scanned;  // room for the values of the line being scanned
+    Record record;
+    // The record is kept once two lines in a row have the layout (a line alone costs no copy), never
+    // for a record with a struct.
+    bool usable = false;
+};
+/// ScanCallRecord that also makes the line the layout's, its record kept in it only when the line has the
+/// layout of the line before (nothing of the line kept when it is not read).
+bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record, LineLayout& layout);
+/// Reads a line with the layout's bytes around its values into the record: the layout's record with the
+/// line's own values, exactly what ScanCallRecord makes of the line. False for any other line (the
+/// record is then left as a spare record: reset, its arguments to be used again).
+bool ReadInLayout(std::string_view line, LineLayout const& layout, std::string const& baseFolder, Record& record);
 
 // Journal writer (Velk_JournalFile.cpp).
 void WriteGroup(std::vector<Record*> const& group);

@@ -59,9 +59,16 @@ bool Named(std::string_view key, char const (&name)[N])
     return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
 }
 
+using LayoutValue = LineLayout::Value;
+using What = LineLayout::What;
+
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : m_at(text.data()), m_end(text.data() + text.size()) {}
+    /// Reads the text from the offset; the values it reads are noted in values when given.
+    explicit Scanner(std::string_view text, std::size_t at = 0, std::vector<LayoutValue>* values = nullptr)
+        : m_begin(text.data()), m_at(text.data() + at), m_end(text.data() + text.size()), m_values(values)
+    {
+    }
 
     void SkipSpace()
     {
@@ -268,6 +275,20 @@ public:
     }
 
     char const* Position() const { return m_at; }
+    std::size_t Offset() const { return static_cast<std::size_t>(m_at - m_begin); }
+
+    /// Reads a value with read() and notes where it lay, for the line's layout.
+    template <class Read>
+    bool Noted(What what, std::size_t index, std::size_t element, Read&& read)
+    {
+        std::size_t const start = Offset();
+        if (!read())
+            return false;
+        if (m_values != nullptr)
+            m_values->push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(Offset()), what,
+                                 static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(element)});
+        return true;
+    }
 
 private:
     /// The eight bytes at text read as a little-endian word: the high bit of the first byte that ends a
@@ -309,8 +330,10 @@ private:
         return true;
     }
 
+    char const* m_begin;
     char const* m_at;
     char const* m_end;
+    std::vector<LayoutValue>* m_values;
 };
 
 /// Tells keys seen before: a repeated key is the general reader's (its last value counts).
@@ -338,7 +361,24 @@ bool ReadInt32Once(Scanner& in, Seen& seen, unsigned bit, long long& value, bool
     return true;
 }
 
-bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
+bool IsScalarKind(ArgKind kind)
+{
+    return kind == ArgKind::Logical || kind == ArgKind::Double || kind == ArgKind::String ||
+           kind == ArgKind::Pathname || kind == ArgKind::Utf8;
+}
+
+/// An element of a text array.
+bool ReadTextElement(Scanner& in, std::string& element)
+{
+    std::string_view text;
+    if (!in.Text(text))
+        return false;
+    element.assign(text);
+    return true;
+}
+
+/// The value of the argument (the arguments' index in the record, for the line's layout).
+bool ReadValue(Scanner& in, Argument& arg, std::size_t index, std::string const& baseFolder)
 {
     Value& v = arg.value;
     v.present = true;
@@ -424,12 +464,18 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
         bool hasValues = false;
         Seen seen;
         auto const element = [&] {
-            if (arg.kind == ArgKind::DoubleArray)
-                return in.Double(v.doubles.emplace_back());
-            std::string_view text;
-            if (!(arg.kind == ArgKind::StringArray ? in.Text(text) : in.Handle(text)))
+            if (arg.kind == ArgKind::DoubleArray) {
+                double& value = v.doubles.emplace_back();
+                return in.Noted(What::DoubleElement, index, v.doubles.size() - 1, [&] { return in.Double(value); });
+            }
+            if (arg.kind == ArgKind::StringArray) {
+                std::string& text = v.texts.emplace_back();
+                return in.Noted(What::TextElement, index, v.texts.size() - 1, [&] { return ReadTextElement(in, text); });
+            }
+            std::string_view handle;
+            if (!in.Handle(handle))
                 return false;
-            (arg.kind == ArgKind::StringArray ? v.texts : v.handleNames).emplace_back(text);
+            v.handleNames.emplace_back(handle);
             return true;
         };
         bool const read = in.Members([&](std::string_view key) {
@@ -461,7 +507,7 @@ bool ReadValue(Scanner& in, Argument& arg, std::string const& baseFolder)
 
 enum ArgumentKey : unsigned { ArgDirKey = 1, ArgKindKey = 2, ArgNameKey = 4, ArgClassKey = 8, ArgValueKey = 16 };
 
-bool ReadArgument(Scanner& in, Argument& arg, std::string const& baseFolder)
+bool ReadArgument(Scanner& in, Argument& arg, std::size_t index, std::string const& baseFolder)
 {
     Seen seen;
     std::string_view dir;
@@ -486,8 +532,11 @@ bool ReadArgument(Scanner& in, Argument& arg, std::string const& baseFolder)
             return false;
         bool const ready = seen.Has(ArgDirKey) && seen.Has(ArgKindKey) &&
                            ((arg.kind != ArgKind::Enum && arg.kind != ArgKind::Struct) || seen.Has(ArgClassKey));
-        if (ready && ParseDirection(dir, &arg.dir))
-            return ReadValue(in, arg, baseFolder);
+        if (ready && ParseDirection(dir, &arg.dir)) {
+            if (IsScalarKind(arg.kind))
+                return in.Noted(What::ArgumentValue, index, 0, [&] { return ReadValue(in, arg, index, baseFolder); });
+            return ReadValue(in, arg, index, baseFolder);
+        }
         in.SkipSpace();
         valueAt = in.Position();
         return in.SkipValue();
@@ -495,8 +544,9 @@ bool ReadArgument(Scanner& in, Argument& arg, std::string const& baseFolder)
     if (!read || !seen.Has(ArgKindKey) || kind.empty() || !ParseDirection(dir, &arg.dir))
         return false;
     if (valueAt != nullptr) {
+        // Its bytes are not noted: they are the layout's own, like any other the record is read from.
         Scanner value(std::string_view(valueAt, static_cast<std::size_t>(in.Position() - valueAt)));
-        if (!ReadValue(value, arg, baseFolder))
+        if (!ReadValue(value, arg, index, baseFolder))
             return false;
     }
     return seen.Has(ArgValueKey) || arg.dir != ArgDir::In;
@@ -542,39 +592,48 @@ bool ReadArguments(Scanner& in, Record& record, std::string const& baseFolder)
         Argument& arg = reused ? record.args[used] : record.args.emplace_back();
         if (reused)
             arg.Reset();
-        ++used;
-        return ReadArgument(in, arg, baseFolder);
+        return ReadArgument(in, arg, used++, baseFolder);
     });
     record.args.resize(used);
     return read;
 }
 
-bool ReadMember(Scanner& in, std::string_view key, Seen& seen, Record& record, std::string const& baseFolder)
+/// The integer fields of a record: their keys and ranges.
+struct IntegerField {
+    std::string_view key;
+    unsigned bit;
+    long long low;
+    long long high;
+    int Record::*field;
+};
+constexpr IntegerField IntegerFields[] = {{"seq", SeqKey, 1, INT32_MAX, &Record::seq},
+                                          {"depth", DepthKey, 0, 1000, &Record::depth},
+                                          {"parent", ParentKey, 0, INT32_MAX, &Record::parent},
+                                          {"attr", AttrKey, INT32_MIN, INT32_MAX, &Record::attributes},
+                                          {"code", CodeKey, INT32_MIN, INT32_MAX, &Record::code}};
+
+bool ReadIntegerField(Scanner& in, IntegerField const& field, Record& record)
 {
     long long number = 0;
+    if (!in.Integer(field.low, field.high, number))
+        return false;
+    record.*field.field = static_cast<int>(number);
+    return true;
+}
+
+bool ReadMember(Scanner& in, std::string_view key, Seen& seen, Record& record, std::string const& baseFolder)
+{
+    for (std::size_t i = 0; i < std::size(IntegerFields); ++i) {
+        IntegerField const& field = IntegerFields[i];
+        if (key != field.key)
+            continue;
+        if (!seen.First(field.bit))
+            return false;
+        record.codePresent = record.codePresent || field.bit == CodeKey;
+        return in.Noted(What::RecordInteger, i, 0, [&] { return ReadIntegerField(in, field, record); });
+    }
     std::string_view text;
-    if (Named(key, "seq")) {
-        if (!seen.First(SeqKey) || !in.Integer(1, INT32_MAX, number))
-            return false;
-        record.seq = static_cast<int>(number);
-    } else if (Named(key, "depth")) {
-        if (!seen.First(DepthKey) || !in.Integer(0, 1000, number))
-            return false;
-        record.depth = static_cast<int>(number);
-    } else if (Named(key, "parent")) {
-        if (!seen.First(ParentKey) || !in.Integer(0, INT32_MAX, number))
-            return false;
-        record.parent = static_cast<int>(number);
-    } else if (Named(key, "attr")) {
-        if (!seen.First(AttrKey) || !in.Integer(INT32_MIN, INT32_MAX, number))
-            return false;
-        record.attributes = static_cast<int>(number);
-    } else if (Named(key, "code")) {
-        if (!seen.First(CodeKey) || !in.Integer(INT32_MIN, INT32_MAX, number))
-            return false;
-        record.code = static_cast<int>(number);
-        record.codePresent = true;
-    } else if (Named(key, "class")) {
+    if (Named(key, "class")) {
         if (!seen.First(ClassKey) || !in.Text(text))
             return false;
         record.className.assign(text);
@@ -639,9 +698,10 @@ bool ParseDirection(std::string_view text, ArgDir* dir)
     return FindName(text, names, dir);
 }
 
-bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record)
+namespace {
+
+bool ReadRecord(Scanner& in, std::string const& baseFolder, Record& record)
 {
-    Scanner in(line);
     Seen seen;
     record.thisForm = ThisForm::Implicit;
     bool const read =
@@ -649,6 +709,114 @@ bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record
     if (!seen.Has(ArgsKey))
         record.args.clear();
     return read && in.AtEnd() && seen.Has(ClassKey) && seen.Has(MemberKey);
+}
+
+/// Reads the value again, of another line, into the layout's record: as the line's reading reads it.
+bool ReadValueAgain(Scanner& in, LayoutValue const& value, std::string const& baseFolder, Record& record)
+{
+    if (value.what == What::RecordInteger)
+        return ReadIntegerField(in, IntegerFields[value.index], record);
+    Argument& arg = record.args[value.index];
+    switch (value.what) {
+    case What::ArgumentValue: arg.value.Reset(); return ReadValue(in, arg, value.index, baseFolder);
+    case What::DoubleElement: return in.Double(arg.value.doubles[value.element]);
+    case What::TextElement: return ReadTextElement(in, arg.value.texts[value.element]);
+    case What::RecordInteger: break;
+    }
+    return false;
+}
+
+/// Leaves the record as a spare one: reset, its arguments kept for their room.
+bool Spare(Record& record)
+{
+    std::vector<Argument> arguments = std::move(record.args);
+    record.Reset();
+    record.args = std::move(arguments);
+    return false;
+}
+
+}  // namespace
+
+bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record)
+{
+    Scanner in(line);
+    return ReadRecord(in, baseFolder, record);
+}
+
+namespace {
+
+/// Whether the line has the layout's bytes around values of the same places.
+bool SameLayout(std::string_view line, std::vector<LayoutValue> const& values, LineLayout const& layout)
+{
+    if (layout.line.empty() || values.size() != layout.values.size())
+        return false;
+    std::size_t at = 0;
+    std::size_t from = 0;
+    auto const same = [&](std::size_t end, std::size_t laidEnd) {
+        return end - at == laidEnd - from && std::memcmp(line.data() + at, layout.line.data() + from, end - at) == 0;
+    };
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        LayoutValue const& value = values[i];
+        LayoutValue const& laid = layout.values[i];
+        if (value.what != laid.what || value.index != laid.index || value.element != laid.element ||
+            !same(value.start, laid.start))
+            return false;
+        at = value.end;
+        from = laid.end;
+    }
+    return same(line.size(), layout.line.size());
+}
+
+}  // namespace
+
+bool ScanCallRecord(std::string_view line, std::string const& baseFolder, Record& record, LineLayout& layout)
+{
+    layout.scanned.clear();
+    Scanner in(line, 0, &layout.scanned);
+    if (!ReadRecord(in, baseFolder, record)) {
+        layout.line.clear();
+        layout.usable = false;
+        return false;
+    }
+    // A struct's type is looked up as it is read: such records are read in full every time.
+    layout.usable = SameLayout(line, layout.scanned, layout) &&
+                    std::none_of(record.args.begin(), record.args.end(),
+                                 [](Argument const& arg) { return arg.kind == ArgKind::Struct; });
+    layout.line.assign(line);
+    layout.values.swap(layout.scanned);
+    if (layout.usable)
+        layout.record = record;
+    return true;
+}
+
+bool ReadInLayout(std::string_view line, LineLayout const& layout, std::string const& baseFolder, Record& record)
+{
+    if (!layout.usable)
+        return false;
+    std::string_view const laid = layout.line;
+    std::size_t at = 0;    // in the line
+    std::size_t from = 0;  // in the layout's line
+    auto const same = [&](std::size_t length) {
+        return line.size() - at >= length && std::memcmp(line.data() + at, laid.data() + from, length) == 0;
+    };
+    // The bytes before the first value are compared before the record is copied.
+    std::size_t const head = layout.values.empty() ? laid.size() : layout.values.front().start;
+    if (!same(head) || (layout.values.empty() && line.size() != laid.size()))
+        return false;
+    record = layout.record;
+    at = from = head;
+    for (LayoutValue const& value : layout.values) {
+        if (!same(value.start - from))
+            return Spare(record);
+        Scanner in(line, at + (value.start - from));
+        if (!ReadValueAgain(in, value, baseFolder, record))
+            return Spare(record);
+        at = in.Offset();
+        from = value.end;
+    }
+    if (line.size() - at != laid.size() - from || !same(laid.size() - from))
+        return Spare(record);
+    return true;
 }
 
 }  // namespace Velk::Korr::Internal

@@ -221,7 +221,8 @@ private:
         if (!s_onePass)
             return false;
         Record& record = m_group.Spare();
-        if (!ScanOrRepeat(line, record))
+        if (!ReadInLayout(line, m_layout, m_options.baseFolder, record) &&
+            !ScanCallRecord(line, m_options.baseFolder, record, m_layout))
             return false;
         if (record.seq != 0) {
             if (record.seq <= m_lastSeq)
@@ -232,33 +233,6 @@ private:
         record.cls = FindClass(record.className);
         ++s_readInOnePass;
         AddToGroup(std::move(record), number);
-        return true;
-    }
-
-    // The record a line scans to. A record's reading depends on its text and the base folder alone, so a
-    // line the same as the line scanned before reads as that line did: from its second repeat on (a
-    // cycle of calls journaled without results) the record read is copied instead of scanned again.
-    // Records with a struct argument are always scanned: a struct's type is looked up as it is read.
-    bool ScanOrRepeat(std::string const& line, Record& record)
-    {
-        bool const repeated = line == m_scannedLine;
-        if (repeated && m_repeatKept) {
-            record = m_repeat;
-            return true;
-        }
-        if (!ScanCallRecord(line, m_options.baseFolder, record)) {
-            m_scannedLine.clear();
-            m_repeatKept = false;
-            return false;
-        }
-        if (!repeated) {
-            m_scannedLine.assign(line);
-            m_repeatKept = false;
-        } else if (std::none_of(record.args.begin(), record.args.end(),
-                                [](Argument const& arg) { return arg.kind == ArgKind::Struct; })) {
-            m_repeat = record;
-            m_repeatKept = true;
-        }
         return true;
     }
 
@@ -851,9 +825,10 @@ private:
     bool m_sawHeader = false;
     int m_lastSeq = 0;
     RecordGroup m_group;
-    std::string m_scannedLine;  // the last line scanned in one pass
-    Record m_repeat;            // what it read, once the line came again
-    bool m_repeatKept = false;
+    // The last line scanned in one pass, as the pattern of the next: a record's reading depends on its
+    // line and the base folder alone, so a line differing from it only in its values (the steps of a
+    // cycle) reads as that record with its own values, and the same line again as the same record.
+    LineLayout m_layout;
     std::unordered_map<std::string, Identity> m_handles;
     std::unique_ptr<char[]> m_buffer;
     struct LastLookUp {

@@ -800,6 +800,9 @@ struct Walk {
     // The first degree of freedom of each axis name in traversal order, made on the first search.
     FirstByKey<std::string_view, QV_KIM_degof*, std::hash<std::string_view>> firstDegofByName;
     bool namesIndexed = false;
+    // The degrees of freedom of the subtree, each once, made on the first reset of the values.
+    std::vector<QV_KIM_degof*> degofs;
+    bool degofsListed = false;
     // Build's: the components still to be given their positions, what the sweep read, and by place in
     // `placing` the member placed there.
     std::vector<Unplaced> unplaced;
@@ -814,6 +817,8 @@ struct Walk {
         placing.clear();
         firstDegofByName.Clear();
         namesIndexed = false;
+        degofs.clear();
+        degofsListed = false;
         // The walk from the only root of a kinematics reads the kinematics first, in the order it holds
         // its components, then takes the tree from what it read; any other walk (whose tree may be a
         // small part of its kinematics) reads the tree itself.
@@ -891,6 +896,18 @@ struct Walk {
             if (node.degof != nullptr)
                 firstDegofByName.Add(node.degof->GetNameUtf8(), const_cast<QV_KIM_degof*>(node.degof));
         namesIndexed = true;
+    }
+
+    void ListDegofs()
+    {
+        if (degofsListed)
+            return;
+        for (Node const& node : nodes)
+            if (node.degof != nullptr)
+                degofs.push_back(const_cast<QV_KIM_degof*>(node.degof));
+        std::sort(degofs.begin(), degofs.end());
+        degofs.erase(std::unique(degofs.begin(), degofs.end()), degofs.end());
+        degofsListed = true;
     }
 };
 
@@ -1320,11 +1337,13 @@ QV_KIM_component* QV_KIM_component::FindComponentOfGeometry(tag_t geometry) cons
 
 void QV_KIM_component::ResetValuators()
 {
-    ForEach([](QV_KIM_component* component) {
-        if (QV_KIM_degof* degof = component->GetDegof())
-            degof->SetValue(0.0);
-        return false;
-    });
+    // The subtree's degrees of freedom are listed once for as long as its structure stays: a subtree of
+    // many components with few axes is not walked again at every reset.
+    KeptWalk walk = TakeWalk(this);
+    walk->ListDegofs();
+    for (QV_KIM_degof* degof : walk->degofs)
+        degof->SetValue(0.0);
+    KeepWalk(this, std::move(walk));
 }
 
 void QV_KIM_component::DeleteValuators()

@@ -226,18 +226,24 @@ public:
     static constexpr unsigned HeaderWatchedThird = 0x08000000u;
     /// The same for watch group 3.
     static constexpr unsigned HeaderWatchedFourth = 0x04000000u;
+    /// The same for watch group 4.
+    static constexpr unsigned HeaderWatchedFifth = 0x01000000u;
     /// The bits of every watch group.
     static constexpr unsigned HeaderWatchedAny =
-        HeaderWatched | HeaderWatchedSecond | HeaderWatchedThird | HeaderWatchedFourth;
+        HeaderWatched | HeaderWatchedSecond | HeaderWatchedThird | HeaderWatchedFourth | HeaderWatchedFifth;
     /// Bit value of the header flag word: the object keeps a change stamp of its own (the object maps),
     /// which every write primitive and every undo, deletion or unload that touches the object renews.
     static constexpr unsigned HeaderStamped = 0x02000000u;
     /// The bits that make a write note a change (watch groups, own stamp).
     static constexpr unsigned HeaderNoted = HeaderWatchedAny | HeaderStamped;
-    /// The bit of a watch group (0 to 3).
+    /// The bit of a watch group (0 to 4).
     static constexpr unsigned HeaderWatchedOf(unsigned group) noexcept
     {
-        return group == 0 ? HeaderWatched : group == 1 ? HeaderWatchedSecond : group == 2 ? HeaderWatchedThird : HeaderWatchedFourth;
+        return group == 0   ? HeaderWatched
+               : group == 1 ? HeaderWatchedSecond
+               : group == 2 ? HeaderWatchedThird
+               : group == 3 ? HeaderWatchedFourth
+                            : HeaderWatchedFifth;
     }
 
     explicit Object(int = 0, void* = nullptr) noexcept;

@@ -1499,7 +1499,7 @@ void ResetSession()
     Internal::NoteWatchedChange();
 }
 
-std::uint64_t Internal::g_watchedChangeStamps[WatchGroupCount] = {1, 1, 1, 1};
+std::uint64_t Internal::g_watchedChangeStamps[WatchGroupCount] = {1, 1, 1, 1, 1};
 
 void Internal::CheckScalarWrite(Object* object, AttributeId attribute, double value)
 {
@@ -1520,6 +1520,8 @@ void Internal::NoteWatchedChange(unsigned flags) noexcept
         ++g_watchedChangeStamps[2];
     if (flags & Object::HeaderWatchedFourth)
         ++g_watchedChangeStamps[3];
+    if (flags & Object::HeaderWatchedFifth)
+        ++g_watchedChangeStamps[4];
 }
 
 void WatchChanges(const char* className, unsigned group)

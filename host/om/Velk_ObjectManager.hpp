@@ -66,7 +66,7 @@ Object* TagCastChecked(tag_t tag, int classId);
 /// the changes of one group's objects leave the other groups' stamps where they are, so that a cache of
 /// what is derived from one group is not dropped by the frequent changes of another. A class may be in
 /// several groups. A group outside [0, WatchGroupCount) raises OM_INDEX_OUT_OF_RANGE.
-inline constexpr unsigned WatchGroupCount = 4;
+inline constexpr unsigned WatchGroupCount = 5;
 void WatchChanges(const char* className, unsigned group = 0);
 namespace Internal {
 /// The stamps of the watch groups; AskWatchedChangeStamp reads them.

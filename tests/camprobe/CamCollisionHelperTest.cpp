@@ -14,6 +14,7 @@
 #include "system/Velk_CustomerDefaults.hpp"
 #include "system/Velk_Error.hpp"
 #include "system/Velk_Log.hpp"
+#include "undo/Velk_Undo.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicAxis.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
@@ -33,6 +34,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Velk::Test {
@@ -674,6 +676,64 @@ TEST_F(CamProbeLine, DriveBelowTheCamAxisMovesWithEveryStep)
     probe.SetDriveComponent(drive);
     probe.SetBackstopValue(50.0);
     EXPECT_EQ(probe.CalculateControlValues(BaseCycleDomain<360>()), std::vector<double>(360, 0.0));
+}
+
+// The model's own probes, which keep what its traversal reached for the next probe of the model, follow
+// every edit of what the traversal reaches and its undo: each finds the values, with as many toolkit
+// tests, that a probe through a model of another class (which is traversed at every probe) finds.
+TEST_F(CamProbeLine, ProbesOfTheModelFollowEditsOfWhatItsTraversalReaches)
+{
+    controller.driveAt = [](double angle) { return DriveValueForContact(25.0 + 10.0 * std::sin(angle * 0.05)); };
+    auto probeOf = [&](Tarvic::KinematicModel& probed) {
+        long const testsBefore = MIRE_AskStatistics().pairEvaluations;
+        CamCollisionHelper probe(controller, probed, 0.5);
+        probe.SetCamComponent(cam);
+        probe.SetDriveComponent(drive);
+        probe.SetBackstopValue(50.0);
+        std::vector<double> values = probe.CalculateControlValues(BaseCycleDomain<360>());
+        return std::make_pair(std::move(values), MIRE_AskStatistics().pairEvaluations - testsBefore);
+    };
+    QV_KIM_component* const camHost = static_cast<Tarvic::QVKimComponent*>(cam)->GetKimComponent();
+    ASSERT_NE(camHost->GetParent(), nullptr);
+    struct Edit {
+        const char* what;
+        bool changesValues;
+        std::function<void()> make;
+    };
+    std::vector<Edit> const edits = {
+        {"nothing", false, [] {}},
+        {"the drive hung below the cam", true, [&] { model->MoveKinematicComponent(*drive, *cam); }},
+        {"the cam taken off the tree", true, [&] { camHost->GetParent()->DetachComponent(camHost); }},
+        // Below a second root the traversal does not reach the cam, nor do the values by name: it keeps
+        // the value given here, which its own placement follows.
+        {"the cam moved below a second root", true,
+         [&] {
+             QV_KIM* kim = model->GetKinematicMain()->GetKim();
+             QV_KIM_component* second = QV_KIM_componentFactory::object(kim->GetTag(), false);
+             second->SetName("SECOND_ROOT");
+             kim->SetRootComponent(kim->AskRootComponentCount(), second);
+             camHost->GetParent()->DetachComponent(camHost);
+             ASSERT_EQ(second->AttachChild(camHost, 0, 0), 0);
+             camHost->GetDegof()->SetValue(30.0);
+             ASSERT_EQ(cam->GetPlacement()[3], 30.0);
+         }},
+        {"the adapter cache emptied", false, [&] { model->ResetAdapterCache(); }},
+    };
+    for (Edit const& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        auto const unchanged = probeOf(*model);
+        EXPECT_EQ(probeOf(*model), unchanged);
+        UNDO_HM_mark_t const mark = UNDO_HM_set_mark(edit.what);
+        edit.make();
+        auto const edited = probeOf(*model);
+        EXPECT_EQ(edited.first != unchanged.first, edit.changesValues);
+        EXPECT_EQ(edited, probeOf(*recorder));
+        EXPECT_EQ(probeOf(*model), edited);
+        ASSERT_EQ(UNDO_HM_undo_to_mark(mark, edit.what), 0);
+        UNDO_HM_delete_mark(mark, edit.what);
+        EXPECT_EQ(probeOf(*model), unchanged);
+        EXPECT_EQ(probeOf(*recorder), unchanged);
+    }
 }
 
 }  // namespace Velk::Test

@@ -186,6 +186,25 @@ TEST_F(CollisionEngineTest, PlacementsOfStepsInARowAreHandedOnWhenAnotherEngineM
     }
 }
 
+// Steps in a row after another engine's step: the first places the shared trackers in full, so the
+// next one must forget that placement again, or the other engine, moving them back there, would leave
+// them where that next step put them.
+TEST_F(CollisionEngineTest, PlacementsOfStepsInARowAfterAnotherEnginesStepAreHandedOn)
+{
+    CollisionEngine* first = EngineOf({die10, slide20Pair}, 0.5);
+    CollisionEngine* second = EngineOf({die10, slide20Pair}, 0.5);
+    std::vector<CollisionPair*> const both{die10, slide20Pair};
+    EXPECT_TRUE(CrashesAt(*first, 90.0).empty());
+    EXPECT_TRUE(CrashesAt(*first, 100.0).empty());
+    EXPECT_TRUE(CrashesAt(*second, 100.0).empty());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(PairsOf(CrashesAt(*first, 210.0)), both);
+        EXPECT_TRUE(CrashesAt(*first, 90.0).empty());
+        EXPECT_EQ(PairsOf(CrashesAt(*second, 210.0)), both);
+    }
+}
+
 // A tracker whose deletion is undone before the next step comes back without its toolkit component:
 // that step pairs the element again, though no pair, element or recorded tracker changed in between.
 TEST_F(CollisionEngineTest, TrackerDeletedAndRestoredBetweenStepsIsPairedAgain)

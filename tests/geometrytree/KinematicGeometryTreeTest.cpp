@@ -15,12 +15,14 @@
 #include "part/Velk_Assembly.hpp"
 #include "part/Velk_PartFile.hpp"
 #include "system/Velk_Log.hpp"
+#include "undo/Velk_Undo.hpp"
 #include "update/Velk_Update.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace Velk::Tarvic {
@@ -30,6 +32,44 @@ std::vector<tag_t> Sorted(std::vector<tag_t> tags)
 {
     std::sort(tags.begin(), tags.end());
     return tags;
+}
+
+// A tree as its geometry tags, with each occurrence node's completeness and its children in tag order:
+// the same for trees that hold the same nodes, whatever order they were made in.
+std::string DescribeTree(GeometryComponent* node)
+{
+    std::vector<std::string> children;
+    for (GeometryComponent* child : node->GetChildren())
+        children.push_back(DescribeTree(child));
+    std::sort(children.begin(), children.end());
+    std::string text = std::to_string(node->GetGeometry());
+    if (node->IsOfClass(GeometryCompositeClassId))
+        text += node->IsComplete() ? " complete" : " incomplete";
+    text += " (";
+    for (std::string const& child : children)
+        text += child + " ";
+    return text + ")";
+}
+
+// Every component's trees and resolved geometry, by component name.
+std::string DescribeTrees(KinematicModel const& model)
+{
+    std::string text;
+    model.TraverseOnly([&](KinematicComponent* component) {
+        std::vector<std::string> roots;
+        for (GeometryComponent* root : component->GetGeometryComponents())
+            roots.push_back(DescribeTree(root));
+        std::sort(roots.begin(), roots.end());
+        text += component->GetIDString().utf8() + ":";
+        for (std::string const& root : roots)
+            text += " " + root;
+        text += " resolved";
+        for (tag_t geometry : component->GetGeometryResolved(false))
+            text += " " + std::to_string(geometry);
+        text += "\n";
+        return false;
+    });
+    return text;
 }
 
 tag_t OnlyChildOccurrence(tag_t occurrence)
@@ -107,6 +147,29 @@ protected:
             if (root->GetGeometry() == D)
                 return root;
         return nullptr;
+    }
+
+    /// The trees a new model over the same host kinematics builds from nothing.
+    std::string FreshTrees() const
+    {
+        QVKimModel* fresh = QVKimModelFactory::CreateFromSIMKIM(*model->GetKinematicMain());
+        fresh->UpdateGeometryComponents();
+        std::string const trees = DescribeTrees(*fresh);
+        UPDATE_do_update();
+        OM_delete_object(fresh);
+        return trees;
+    }
+
+    /// The model's trees are those a fresh model builds; an upkeep now finds nothing to do, and the one
+    /// after it writes nothing at all.
+    void ExpectTreesAsBuiltAfresh() const
+    {
+        EXPECT_EQ(DescribeTrees(*model), FreshTrees());
+        EXPECT_FALSE(model->UpdateGeometryComponents());
+        std::uint64_t const stamp = OM::AskWatchedChangeStamp(kGeometryTreeWatchGroup);
+        EXPECT_FALSE(model->UpdateGeometryComponents());
+        EXPECT_EQ(OM::AskWatchedChangeStamp(kGeometryTreeWatchGroup), stamp) << "an upkeep with nothing to do wrote";
+        UPDATE_do_update();
     }
 
     TempDirectory m_directory;
@@ -205,6 +268,91 @@ TEST_F(KinematicGeometryTree, DeletedMountedOccurrenceLeavesNoTreeBehind)
     EXPECT_FALSE(upperDie->HasGeometry(D, KINEMATIC_GEOMETRY_RESOLVED));
     EXPECT_FALSE(model->UpdateGeometryComponents());
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+// Every kind of change of what the trees are made from, and its undo, between two upkeeps that found
+// nothing to do: each upkeep after a change follows it, so that the trees are those a new model builds.
+TEST_F(KinematicGeometryTree, UpkeepFollowsEveryChangeOfWhatTheTreesAreMadeOf)
+{
+    System::LogCapture log;
+    upperDie->AddGeometry(D);
+    EXPECT_TRUE(model->UpdateGeometryComponents());
+    UPDATE_do_update();
+    ExpectTreesAsBuiltAfresh();
+
+    // A part saved and closed before, for the load.
+    std::string const boltPath = (m_directory.Path() / "bolt.vprt").string();
+    {
+        PART_part* bolt = Part::CreatePart("bolt");
+        Velk::Test::AddBox(*bolt, {100, 100, 1500}, 20, "bolt");
+        Part::SavePart(*bolt, boltPath);
+        Part::ClosePart(*bolt);
+        Part::Context::SetWorkPart(owner->GetTag());
+    }
+    struct Change {
+        const char* what;
+        bool altersTrees;
+        std::function<void()> make;
+    };
+    std::vector<Change> const changes = {
+        {"a body of the die mounted on the slide", true, [&] { slide->AddGeometry(P); }},
+        {"the slide's own plate unmounted", true, [&] { slide->RemoveGeometry(slidePlate); }},
+        {"the die occurrence mounted on a second component", true, [&] { slide->AddGeometry(D); }},
+        {"the insert occurrence mounted on the slide", true, [&] { slide->AddGeometry(I); }},
+        {"a component added to the insert", true,
+         [&] { Velk::Test::AddComponent(*insert, *Part::CreatePart("nut"), {}, "nut"); }},
+        {"the insert removed from the die", true, [&] { ASSERT_EQ(ASSY_remove_component(insertInstance), 0); }},
+        {"the die's upper body deleted", true, [&] { OM_delete_object(OM::TagToPointer(upper)); }},
+        {"a body added to the insert", true, [&] { Velk::Test::AddBox(*insert, {0, 0, 1300}, 10, "pin"); }},
+        {"a light-weight body added to the die", true, [&] { Velk::Test::AddLightweightBody(*die, 3, "skin"); }},
+        {"a body of a kind no tree takes added to the die", false,
+         [&] { Velk::Test::AddLightweightBody(*die, 1, "wire"); }},
+        {"a part loaded and added to the die", true,
+         [&] { Velk::Test::AddComponent(*die, *Part::LoadPart(boltPath), {}, "bolt"); }},
+        {"a node of the die's tree deleted", true, [&] { OM_delete_object(DieTree()->GetChildren().front()); }},
+    };
+    for (Change const& change : changes) {
+        SCOPED_TRACE(change.what);
+        UNDO_HM_mark_t const mark = UNDO_HM_set_mark(change.what);
+        std::string const before = DescribeTrees(*model);
+        change.make();
+        EXPECT_EQ(model->UpdateGeometryComponents(), change.altersTrees);
+        UPDATE_do_update();
+        ExpectTreesAsBuiltAfresh();
+        ASSERT_EQ(UNDO_HM_undo_to_mark(mark, change.what), 0);
+        model->UpdateGeometryComponents();
+        UPDATE_do_update();
+        EXPECT_EQ(DescribeTrees(*model), before);
+        ExpectTreesAsBuiltAfresh();
+        UNDO_HM_delete_mark(mark, change.what);
+    }
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+// A new session, and the owning part loaded in it with the model: the model, made anew where the last
+// one lay, builds its trees at its first upkeep.
+TEST_F(KinematicGeometryTree, UpkeepOfAModelLoadedInANewSessionBuildsItsTrees)
+{
+    upperDie->AddGeometry(D);
+    slide->AddGeometry(P);
+    EXPECT_TRUE(model->UpdateGeometryComponents());
+    UPDATE_do_update();
+    ExpectTreesAsBuiltAfresh();
+    std::string const trees = DescribeTrees(*model);
+    for (PART_part* part : {insert, die, owner})
+        Part::SavePart(*part, (m_directory.Path() / (part->GetName().utf8() + ".vprt")).string());
+    std::string const ownerPath = (m_directory.Path() / "line.vprt").string();
+
+    OM::ResetSession();
+    owner = Part::LoadPart(ownerPath);
+    std::vector<OM::Object*> const models = OM::ObjectsOfClass(owner->GetTag(), QVKimModelClassId);
+    ASSERT_EQ(models.size(), 1u);
+    model = static_cast<QVKimModel*>(models.front());
+    EXPECT_EQ(DescribeTrees(*model).find("complete"), std::string::npos) << "no trees after a load";
+    EXPECT_TRUE(model->UpdateGeometryComponents());
+    UPDATE_do_update();
+    ExpectTreesAsBuiltAfresh();
+    EXPECT_NE(DescribeTrees(*model).find("incomplete"), std::string::npos);
 }
 
 }  // namespace

@@ -236,6 +236,98 @@ TEST_F(OnePassReaderTest, RepeatedLinesReadAsEachLineSays)
     EXPECT_NE(wrong.exitCode, 0);
 }
 
+TEST_F(OnePassReaderTest, LinesLikeTheLineBeforeReadAsEachLineSays)
+{
+    // Each line after two lines of the same form, and before it, differing from them in a value or in
+    // the bytes around one (a line is read against the form the two lines before it share).
+    std::string const head = R"({"korr_journal":1}
+{"class":"VornOpen.Session","member":"NewPart","args":[{"kind":"pathname","name":"filename","value":"like.vprt"},{"dir":"result","kind":"ptr","name":"part","value":"@p"}]}
+{"class":"Test.ArrowFactory","member":"CreateArrowBuilder","args":[{"kind":"ptr","name":"part","value":"@p"},{"dir":"result","kind":"tag","name":"builder","value":"@b"}]}
+)";
+    auto const length = [](std::string const& value, std::string const& seq = "") {
+        return "{" + seq + R"("class":"Test.ArrowBuilder","kind":"set","member":"Length","this":{"ptr":"@b"},"args":[{"dir":"in","kind":"double","name":"length","value":)" +
+               value + "}]}";
+    };
+    auto const label = [](std::string const& value) {
+        return R"({"class":"Test.ArrowBuilder","kind":"set","member":"Label","this":{"ptr":"@b"},"args":[{"dir":"in","kind":"string","name":"label","value":)" +
+               value + "}]}";
+    };
+    auto const got = [](std::string const& value, std::string const& code = "0") {
+        return R"({"class":"Test.ArrowBuilder","kind":"get","member":"Length","this":{"ptr":"@b"},"args":[{"dir":"result","kind":"double","name":"length","value":)" +
+               value + "}],\"code\":" + code + "}";
+    };
+    // A value before its kind, or with no direction, is read when its argument ends.
+    auto const later = [](std::string const& value) {
+        return R"({"class":"Test.ArrowBuilder","kind":"set","member":"Length","this":{"ptr":"@b"},"args":[{"value":)" + value +
+               R"(,"dir":"in","kind":"double","name":"length"}]})";
+    };
+    auto const undirected = [](std::string const& value) {
+        return R"({"class":"Test.ArrowBuilder","kind":"set","member":"Length","this":{"ptr":"@b"},"args":[{"kind":"double","name":"length","value":)" +
+               value + "}]}";
+    };
+    struct Case {
+        const char* name;
+        std::string pattern;  // on both sides of the line
+        std::string line;
+        bool onePass;        // the line read in one pass
+        std::string before;  // the line before the pattern when it is not the pattern again
+    };
+    Case const cases[] = {
+        {"a longer number", length("0.25"), length("0.125"), true},
+        {"a shorter number", length("0.125"), length("2"), true},
+        {"an exponent and signs", length("0.25"), length("-2.5E+2"), true},
+        {"minus zero", length("0.25"), length("-0"), true},
+        {"a tiny number", length("0.25"), length("4.9e-324"), true},
+        {"infinity as the journal spells it", length("0.25"), length(R"("inf")"), true},
+        {"nan as the journal spells it", length("0.25"), length(R"("nan")"), true},
+        {"a space before the value", length("0.25"), length(" 0.5"), true},
+        {"a space after the value", length("0.25"), length("0.5 "), true},
+        {"a value where the pattern has a space", length(" 0.25"), length("0.5"), true},
+        {"more digits than a number takes", length("0.25"), length("0.25.5"), false},
+        {"a plus sign", length("0.25"), length("+1"), false},
+        {"a leading zero", length("0.25"), length("01"), false},
+        {"a point without digits", length("0.25"), length("1."), false},
+        {"an exponent without digits", length("0.25"), length("1e"), false},
+        {"a number too large", length("0.25"), length("1e999"), false},
+        {"a text for a double", length("0.25"), length(R"("1")"), false},
+        {"null for a double", length("0.25"), length("null"), false},
+        {"a value cut short", length("0.25"), length("-"), false},
+        {"a seq that goes on", length("0.25", R"("seq":7,)"), length("0.5", R"("seq":8,)"), true, length("0.25", R"("seq":5,)")},
+        {"a seq that goes back", length("0.25", R"("seq":7,)"), length("0.5", R"("seq":6,)"), false, length("0.25", R"("seq":5,)")},
+        {"a seq out of range", length("0.25", R"("seq":7,)"), length("0.5", R"("seq":2147483648,)"), false, length("0.25", R"("seq":5,)")},
+        {"a seq that is no integer", length("0.25", R"("seq":7,)"), length("0.5", R"("seq":8.0,)"), false, length("0.25", R"("seq":5,)")},
+        {"another code", got("0.25"), got("0.25", "3"), true},
+        {"a code that is no integer", got("0.25"), got("0.25", "0.5"), false},
+        {"a result that differs", got("0.25"), got("0.5"), true},
+        {"a value read after its kind", later("0.25"), later("0.5"), true},
+        {"a value with no direction", undirected("0.25"), undirected("-2.5E+2"), true},
+        {"a value with no direction after one with", length("0.25"), undirected("0.25"), true},
+        {"a longer text", label(R"("abc")"), label(R"("a label long enough to be read eight bytes at a time")"), true},
+        {"an empty text", label(R"("abc")"), label(R"("")"), true},
+        {"a null text", label(R"("abc")"), label("null"), true},
+        {"a text where the pattern has null", label("null"), label(R"("abc")"), true},
+        {"an escape in the text", label(R"("abc")"), label(R"("a\tc")"), false},
+        {"a byte outside ASCII in the text", label(R"("abc")"), label("\"caf\xC3\xA9\""), false},
+        {"a text not closed", label(R"("abc")"), label(R"("abc)"), false},
+        {"a number for a text", label(R"("abc")"), label("1"), false},
+        {"text after the record", length("0.25"), length("0.5") + " x", false},
+        {"space after the record", length("0.25"), length("0.5") + " \r", true},
+        {"a record cut short", length("0.25"), length("0.5").substr(0, 100), false},
+        {"another member", length("0.25"), label(R"("abc")"), true},
+    };
+    std::string const check = got("0.25") + "\n";
+    for (Case const& c : cases) {
+        std::string const before = c.before.empty() ? c.pattern : c.before;
+        std::string const text = head + before + "\n" + c.pattern + "\n" + c.line + "\n" + check;
+        ExpectTheSameBothWays(text, c.name);
+        ExpectTheSameBothWays(head + c.line + "\n" + c.line + "\n" + c.pattern + "\n" + check, c.name);
+        if (c.onePass)
+            EXPECT_EQ(Replay(text, false, true).readInOnePass, 6) << c.name;
+        else
+            EXPECT_LT(Replay(text, false, true).readInOnePass, 6) << c.name;
+    }
+}
+
 TEST_F(OnePassReaderTest, DamagedCopiesReplayAsTheGeneralReaderReadsThem)
 {
     std::vector<std::string> const journal = Velk::Test::Arrow::RecordSampleSession(m_folder.Path());

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -820,20 +822,19 @@ Machine MakeMovedMachine()
 
 }  // namespace
 
-// Walks follow every kind of structural edit, and its undo, as if nothing were kept between them: each
-// edit changes some placement, the walk after it agrees with the chains computed afresh, and the walk
-// after the undo is the walk before the edit.
-TEST(Kinematics, WalksFollowStructuralEditsAndTheirUndo)
+// Every kind of structural edit of the moved machine; each changes some placement.
+struct StructuralEdit {
+    const char* what;
+    std::function<void(Machine&)> edit;
+};
+
+std::vector<StructuralEdit> StructuralEdits()
 {
-    struct Case {
-        const char* what;
-        std::function<void(Machine&)> edit;
-    };
     Math::Matrix3 tilted;
     MTX3_init_x({1.0, 0.2, 0.1}, tilted);
-    std::vector<Case> const cases = {
+    return {
         {"junction origin", [](Machine& m) { m.g->GetDegof()->GetJunction()->SetOrigin({1, 2, 3}); }},
-        {"junction orientation", [&](Machine& m) { m.g->GetDegof()->GetJunction()->SetOrientation(tilted); }},
+        {"junction orientation", [tilted](Machine& m) { m.g->GetDegof()->GetJunction()->SetOrientation(tilted); }},
         {"axis in another junction",
          [](Machine& m) {
              QV_KIM_junction* other = QV_KIM_junction_create(m.g->GetTag());
@@ -869,7 +870,14 @@ TEST(Kinematics, WalksFollowStructuralEditsAndTheirUndo)
          }},
         {"component deleted", [](Machine& m) { OM_delete_object(m.c); }},
     };
-    for (Case const& c : cases) {
+}
+
+// Walks follow every kind of structural edit, and its undo, as if nothing were kept between them: each
+// edit changes some placement, the walk after it agrees with the chains computed afresh, and the walk
+// after the undo is the walk before the edit.
+TEST(Kinematics, WalksFollowStructuralEditsAndTheirUndo)
+{
+    for (StructuralEdit const& c : StructuralEdits()) {
         SCOPED_TRACE(c.what);
         Machine m = MakeMovedMachine();
         std::vector<Visit> const before = Walk(*m.root);
@@ -882,6 +890,48 @@ TEST(Kinematics, WalksFollowStructuralEditsAndTheirUndo)
         UNDO_HM_delete_mark(mark, "\"Structure\"");
         EXPECT_TRUE(SamePlacements(Walk(*m.root), before));
         ExpectWalkAsComputedAfresh(*m.root);
+    }
+}
+
+// Resetting the valuators puts every axis of the subtree back to +0.0 and leaves every other axis as it
+// is, before and after each structural edit and its undo, whether or not the subtree's axes were reset
+// before the edit.
+TEST(Kinematics, ResetValuatorsFollowStructuralEditsAndTheirUndo)
+{
+    for (StructuralEdit const& c : StructuralEdits()) {
+        SCOPED_TRACE(c.what);
+        Machine m = MakeMovedMachine();
+        tag_t const cTag = m.c->GetTag();
+        auto expectResetBelow = [&](tag_t top) {
+            auto* start = static_cast<QV_KIM_component*>(OM::TagToPointer(top));
+            if (start == nullptr)
+                return;
+            std::set<QV_KIM_degof const*> below;
+            start->ForEach([&](QV_KIM_component* component) {
+                below.insert(component->GetDegof());
+                return false;
+            });
+            std::vector<QV_KIM_degof*> every;
+            for (QV_KIM_component* component : m.kim->GetComponents())
+                if (QV_KIM_degof* degof = component->GetDegof())
+                    every.push_back(degof), degof->SetValue(-0.0);
+            start->ResetValuators();
+            for (QV_KIM_degof const* degof : every)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(degof->GetValue()),
+                          std::bit_cast<std::uint64_t>(below.count(degof) != 0 ? 0.0 : -0.0))
+                    << start->GetNameUtf8() << " " << degof->GetNameUtf8();
+        };
+        auto expectResets = [&] {
+            expectResetBelow(m.root->GetTag());
+            expectResetBelow(cTag);
+        };
+        expectResets();
+        UNDO_HM_mark_t const mark = UNDO_HM_set_mark("\"Structure\"");
+        c.edit(m);
+        expectResets();
+        ASSERT_EQ(UNDO_HM_undo_to_mark(mark, "\"Structure\""), 0);
+        UNDO_HM_delete_mark(mark, "\"Structure\"");
+        expectResets();
     }
 }
 

@@ -599,6 +599,30 @@ TEST_F(ObjectManager, EachWatchGroupsStampMovesOnlyWithItsOwnClasses)
     EXPECT_EQ(moved([] { OM::ResetSession(); }), Moved(true, true));
 }
 
+// Every watch group has a header bit and a stamp of its own: the last group's stamp moves with its
+// class's creation, writes and deletion, and the other groups' stamps stay.
+TEST_F(ObjectManager, TheLastWatchGroupsStampMovesAlone)
+{
+    unsigned const last = OM::WatchGroupCount - 1;
+    OM::WatchChanges("Velk::Test::Probe", last);
+    auto movedGroups = [](auto&& change) {
+        std::vector<std::uint64_t> before;
+        for (unsigned group = 0; group < OM::WatchGroupCount; ++group)
+            before.push_back(OM::AskWatchedChangeStamp(group));
+        change();
+        std::vector<unsigned> moved;
+        for (unsigned group = 0; group < OM::WatchGroupCount; ++group)
+            if (OM::AskWatchedChangeStamp(group) != before[group])
+                moved.push_back(group);
+        return moved;
+    };
+    std::vector<unsigned> const onlyLast{last};
+    Probe* probe = nullptr;
+    EXPECT_EQ(movedGroups([&] { probe = Probe::Create(); }), onlyLast);
+    EXPECT_EQ(movedGroups([&] { probe->SetHits(2); }), onlyLast);
+    EXPECT_EQ(movedGroups([&] { OM_delete_object(probe); }), onlyLast);
+}
+
 // A change watch of a class notes the arrivals, writes and departures of its subclasses' objects, asked
 // again and again, and none of another class's.
 // Objects of a class no watch follows are passed over quickly once that is known; a watch made later,

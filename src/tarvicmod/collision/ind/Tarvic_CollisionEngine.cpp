@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <tuple>
 #include <unordered_set>
 
 namespace Velk::Tarvic {
@@ -433,14 +434,20 @@ std::vector<CollisionCrash*> CollisionEngine::ComputeCrashes(KinematicModel cons
         // Its tracker is the live one placed there, with the same component (a tracker deleted or faced
         // since moves the count; one gone otherwise, by an undone creation or a closed part, leaves the
         // state check above rebuilding or repairing, which forgets the visits): only the new placement
-        // is handed on.
+        // is handed on. What it handed on before is forgotten once this visit moved it so, and stays
+        // forgotten while no tracker changes between steps.
         if (untouched && visit.firstPlaced) {
-            visit.first.tracker->MoveFacetObjectElsewhere(*transform, visit.firstComponent);
+            if (visit.firstForgotten)
+                visit.first.tracker->MoveFacetObjectElsewhereAgain(*transform, visit.firstComponent);
+            else
+                visit.first.tracker->MoveFacetObjectElsewhere(*transform, visit.firstComponent);
+            visit.firstForgotten = true;
             visit.placedAt = *transform;
             return;
         }
         visit.placed = false;
         visit.firstPlaced = false;
+        visit.firstForgotten = false;
         if (!visit.several) {
             if (OM::TagToPointer(visit.first.tag) == visit.first.tracker) {
                 visit.first.tracker->MoveFacetObject(*transform);
@@ -475,6 +482,9 @@ std::vector<CollisionCrash*> CollisionEngine::CreateCrashesList()
         int a = 0;
         int b = 0;
         double distance = 0.0;
+        CollisionEngine_NU::Resolved const* foundA = nullptr;
+        CollisionEngine_NU::Resolved const* foundB = nullptr;
+        CollisionEngine_NU::Partner const* partner = nullptr;
     };
     std::vector<Collision> collisions(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i) {
@@ -487,11 +497,24 @@ std::vector<CollisionCrash*> CollisionEngine::CreateCrashesList()
                 crashes.push_back(crash);
         return crashes;
     }
-    // The crash reads both trackers' matrices, which lie apart from everything else a crash reads.
+    // Every collision's trackers and pair first: the look-ups do not wait for each other.
+    bool const partners = UpdatePartners();
+    for (Collision& collision : collisions) {
+        collision.foundA = FindResolved(collision.a);
+        collision.foundB = FindResolved(collision.b);
+        if (partners && collision.foundA != nullptr && collision.foundB != nullptr)
+            collision.partner = FindPartner(*collision.foundA, *collision.foundB);
+    }
+    // The crash reads both trackers' matrices and writes to its pair, which lie apart from everything else
+    // a crash reads.
     auto const fetch = [&](std::size_t index) {
-        for (int id : {collisions[index].a, collisions[index].b})
-            if (CollisionEngine_NU::Resolved const* found = FindResolved(id))
+        Collision const& collision = collisions[index];
+        for (CollisionEngine_NU::Resolved const* found : {collision.foundA, collision.foundB})
+            if (found != nullptr)
                 found->tracker->FetchTransformMatrix();
+        if (collision.partner != nullptr)
+            for (std::size_t at = 0; at < sizeof(CollisionPair); at += 64)
+                __builtin_prefetch(reinterpret_cast<char const*>(collision.partner->pair) + at, 1);
     };
     for (std::size_t i = 0; i < std::min(kFetchAhead, collisions.size()); ++i)
         fetch(i);
@@ -499,10 +522,89 @@ std::vector<CollisionCrash*> CollisionEngine::CreateCrashesList()
         if (i + kFetchAhead < collisions.size())
             fetch(i + kFetchAhead);
         Collision const& collision = collisions[i];
-        if (CollisionCrash* crash = CreateCrash(collision.a, collision.b, collision.distance))
+        CollisionCrash* crash = nullptr;
+        if (!partners)
+            crash = CreateCrash(collision.a, collision.b, collision.distance);
+        else if (collision.partner != nullptr)
+            crash = MakeCrash(*collision.partner->pair, *collision.foundA->tracker, *collision.foundB->tracker,
+                              collision.partner->first, collision.distance);
+        if (crash != nullptr)
             crashes.push_back(crash);
     }
     return crashes;
+}
+
+bool CollisionEngine::UpdatePartners()
+{
+    CollisionEngine_NU& state = om_non_undoable_atts;
+    if (state.m_resolvedDense.empty())
+        return false;
+    std::uint64_t const stamp = OM::AskWatchedChangeStamp(kCollisionWatchGroup);
+    if (state.m_partnersStamp == stamp)
+        return true;
+    // Every pair from each of its elements, with its place in link order: sorted by element, other
+    // element and place, the first of each element's entries with one other element is the first pair
+    // in link order over the two.
+    struct Entry {
+        tag_t element = 0;
+        std::size_t link = 0;
+        CollisionEngine_NU::Partner partner;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(2 * m_collisionPairs.size());
+    std::size_t link = 0;
+    for (CollisionPair* pair : OM::Pattern::Range<CollisionPair>(m_collisionPairs)) {
+        ++link;
+        CollisionElement const* first = pair->GetFirstElement();
+        CollisionElement const* second = pair->GetSecondElement();
+        if (first == nullptr || second == nullptr)
+            continue;
+        tag_t const firstTag = first->GetTag();
+        tag_t const secondTag = second->GetTag();
+        entries.push_back({firstTag, link, {secondTag, true, pair}});
+        if (secondTag != firstTag)
+            entries.push_back({secondTag, link, {firstTag, false, pair}});
+    }
+    std::sort(entries.begin(), entries.end(), [](Entry const& x, Entry const& y) {
+        return std::tie(x.element, x.partner.elementTag, x.link) < std::tie(y.element, y.partner.elementTag, y.link);
+    });
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](Entry const& x, Entry const& y) {
+                                  return x.element == y.element && x.partner.elementTag == y.partner.elementTag;
+                              }),
+                  entries.end());
+    state.m_partners.clear();
+    state.m_partners.reserve(entries.size());
+    for (Entry const& entry : entries)
+        state.m_partners.push_back(entry.partner);
+    for (CollisionEngine_NU::Resolved& resolved : state.m_resolvedDense) {
+        resolved.partnersAt = resolved.partnerCount = 0;
+        if (resolved.element == nullptr)
+            continue;
+        auto const from = std::lower_bound(entries.begin(), entries.end(), resolved.elementTag,
+                                           [](Entry const& entry, tag_t tag) { return entry.element < tag; });
+        auto to = from;
+        while (to != entries.end() && to->element == resolved.elementTag)
+            ++to;
+        resolved.partnersAt = static_cast<std::uint32_t>(from - entries.begin());
+        resolved.partnerCount = static_cast<std::uint32_t>(to - from);
+    }
+    state.m_partnersStamp = stamp;
+    return true;
+}
+
+CollisionEngine::CollisionEngine_NU::Partner const* CollisionEngine::FindPartner(CollisionEngine_NU::Resolved const& a,
+                                                                              CollisionEngine_NU::Resolved const& b) const
+{
+    if (a.element == nullptr || b.element == nullptr)
+        return nullptr;
+    CollisionEngine_NU::Partner const* const from = om_non_undoable_atts.m_partners.data() + a.partnersAt;
+    CollisionEngine_NU::Partner const* const to = from + a.partnerCount;
+    CollisionEngine_NU::Partner const* const found =
+        std::lower_bound(from, to, b.elementTag, [](CollisionEngine_NU::Partner const& partner, tag_t tag) {
+            return partner.elementTag < tag;
+        });
+    return found != to && found->elementTag == b.elementTag ? found : nullptr;
 }
 
 bool CollisionEngine::ResolveHandleIDs()
@@ -516,6 +618,8 @@ bool CollisionEngine::ResolveHandleIDs()
         state.m_elementEntriesSeen.clear();
         state.m_trackerEntriesSeen.clear();
         state.m_elementStampSeen = state.m_trackerStampSeen = 0;
+        state.m_partners.clear();
+        state.m_partnersStamp = 0;
         return false;
     }
     // Live entries hold live objects (an entry goes with its key or value), so the same entries give the
@@ -542,6 +646,8 @@ bool CollisionEngine::ResolveHandleIDs()
         state.m_resolvedIds.emplace(id, CollisionEngine_NU::Resolved{tracker, element, element ? element->GetTag() : 0});
     }
     state.m_resolvedDense.clear();
+    state.m_partners.clear();
+    state.m_partnersStamp = 0;
     if (!state.m_resolvedIds.empty()) {
         auto const [low, high] = std::minmax_element(state.m_resolvedIds.begin(), state.m_resolvedIds.end(),
                                                      [](auto const& x, auto const& y) { return x.first < y.first; });
@@ -652,9 +758,14 @@ CollisionCrash* CollisionEngine::CreateCrashOfTrackers(CollisionTracker const* t
     CollisionPair* pair = FindCollisionPairOfElements(elementA, tagA, elementB, tagB);
     if (pair == nullptr)
         return nullptr;
-    bool const sameOrder = pair->GetFirstElement() == elementA;
-    CollisionCrash* crash = CollisionCrashFactory::CreateFromPair(*pair, distance);
-    crash->SetTransformMatrices(trackerA->GetTransformMatrix(), trackerB->GetTransformMatrix(), sameOrder);
+    return MakeCrash(*pair, *trackerA, *trackerB, pair->GetFirstElement() == elementA, distance);
+}
+
+CollisionCrash* CollisionEngine::MakeCrash(CollisionPair& pair, CollisionTracker const& trackerA,
+                                           CollisionTracker const& trackerB, bool sameOrder, double distance)
+{
+    CollisionCrash* crash = CollisionCrashFactory::CreateFromPair(pair, distance);
+    crash->SetTransformMatrices(trackerA.GetTransformMatrix(), trackerB.GetTransformMatrix(), sameOrder);
     return crash;
 }
 

@@ -119,6 +119,9 @@ public:
             /// The single tracker was live when placed at placedAt, and its component was
             /// firstComponent.
             bool firstPlaced = false;
+            /// The single tracker's placement last handed on was forgotten by this visit's
+            /// MoveFacetObjectElsewhere in the step before.
+            bool firstForgotten = false;
             MIRE_Handle_t firstComponent = nullptr;
             Math::TransformMatrix placedAt;
         };
@@ -161,6 +164,17 @@ public:
             CollisionElement* element = nullptr;
             /// The element's tag, kept here: a crash's pair is found without reading the element.
             tag_t elementTag = 0;
+            /// The element's entries in m_partners (partnerCount from partnersAt), while m_partnersStamp
+            /// is the collision classes' stamp.
+            std::uint32_t partnersAt = 0;
+            std::uint32_t partnerCount = 0;
+        };
+        /// One pair of an element of m_resolvedDense: the other element's tag, the first pair in link
+        /// order over the two, and whether the element is the pair's first.
+        struct Partner {
+            tag_t elementTag = 0;
+            bool first = false;
+            CollisionPair* pair = nullptr;
         };
         std::vector<std::pair<OM::Object*, OM::Object*>> m_elementEntriesSeen;
         std::vector<std::pair<int, OM::Object*>> m_trackerEntriesSeen;
@@ -171,6 +185,12 @@ public:
         /// together do); a null tracker where m_resolvedIds has no entry. Empty otherwise.
         int m_resolvedLow = 0;
         std::vector<Resolved> m_resolvedDense;
+        /// The partners of the elements of m_resolvedDense, each element's sorted by the other's tag: a
+        /// crash finds its pair there, beside its trackers, instead of in m_firstPairOfElements. Made for
+        /// the collision classes' stamp m_partnersStamp (0: not made for the resolution held); while the
+        /// stamp is the same no pair, element or engine changed, so the first pairs are the same.
+        std::vector<Partner> m_partners;
+        std::uint64_t m_partnersStamp = 0;
         /// A reset has run: from then on ComputeCrashes answers.
         bool m_wasReset = false;
         /// The engine holds one opening of the toolkit library (closed at deletion).
@@ -239,8 +259,18 @@ private:
     CollisionEngine_NU::Resolved const* FindResolved(int id) const;
     /// CreateCrashFromFacetHandleIDs from m_resolvedIds.
     CollisionCrash* CreateCrash(int a, int b, double distance);
+    /// m_partners for the collision classes' current stamp, made again when it moved; false (and nothing
+    /// made) without m_resolvedDense.
+    bool UpdatePartners();
+    /// The partner of the two resolved ids' elements from m_partners, or null for no pair.
+    CollisionEngine_NU::Partner const* FindPartner(CollisionEngine_NU::Resolved const& a,
+                                                   CollisionEngine_NU::Resolved const& b) const;
     /// The crash of the pair of the two elements, given with their tags (none without both elements or
     /// without a pair).
+    /// A crash of the pair at the distance, with the trackers' matrices (a's as the pair's first
+    /// element's when sameOrder).
+    static CollisionCrash* MakeCrash(CollisionPair& pair, CollisionTracker const& trackerA, CollisionTracker const& trackerB,
+                                     bool sameOrder, double distance);
     CollisionCrash* CreateCrashOfTrackers(CollisionTracker const* trackerA, CollisionElement const* elementA, tag_t tagA,
                                           CollisionTracker const* trackerB, CollisionElement const* elementB, tag_t tagB,
                                           double distance);

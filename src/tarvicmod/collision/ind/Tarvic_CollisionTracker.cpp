@@ -8,6 +8,7 @@
 #include "om/Velk_ObjectManager.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -73,6 +74,10 @@ CollisionTracker* CollisionTrackerFactory::Create(OM::Object* owner)
 
 void CollisionTracker::Reset(std::vector<tag_t> const& geometry, double tolerance)
 {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(CollisionTracker, m_transformMatrix) % 64 == 0, "m_lineStart no longer fits the base");
+#pragma GCC diagnostic pop
     // A tracker whose deletion was undone closed its opening of the library.
     if (!om_non_undoable_atts.m_libraryOpen) {
         MIRE_InitLib();
@@ -139,6 +144,14 @@ void CollisionTracker::MoveFacetObjectElsewhere(Math::TransformMatrix const& mat
     m_transformMatrix = matrix.values;
     // Written, not compared: the tracker's placed state is then not read at all.
     om_non_undoable_atts.m_placedGeneration = 0;
+    if (component != nullptr)
+        MIRE_MoveLinearAbs(component, matrix);
+}
+
+void CollisionTracker::MoveFacetObjectElsewhereAgain(Math::TransformMatrix const& matrix, MIRE_Handle_t component)
+{
+    ++g_trackerChanges;
+    m_transformMatrix = matrix.values;
     if (component != nullptr)
         MIRE_MoveLinearAbs(component, matrix);
 }

@@ -11,6 +11,8 @@
 #include "om/Velk_PersistentClass.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_FacetHolder.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -69,6 +71,10 @@ public:
     /// without reading what was handed on before, which is forgotten (the next MoveFacetObject hands
     /// its placement on). Within a toolkit move, like MoveFacetObject.
     void MoveFacetObjectElsewhere(Math::TransformMatrix const& matrix, MIRE_Handle_t component);
+    /// MoveFacetObjectElsewhere for a caller that knows that no tracker was placed, faced, made or
+    /// released (ChangeCount) since its last MoveFacetObjectElsewhere of this tracker: what was handed
+    /// on is forgotten already, so only the matrix is written.
+    void MoveFacetObjectElsewhereAgain(Math::TransformMatrix const& matrix, MIRE_Handle_t component);
 
     int GetHandleID() const { return m_handleID; }
     double GetFacetingTolerance() const { return m_facetingTolerance; }
@@ -106,9 +112,14 @@ private:
     void Release() noexcept;
 
     int m_handleID = 0;
-    double m_facetingTolerance = 0.0;
-    OM::FixedArray<double, 16> m_transformMatrix = Math::TransformMatrix::Identity().values;
     bool m_valid = false;
+    double m_facetingTolerance = 0.0;
+    /// Puts the transform matrix on two whole cache lines (objects start one), not across three: a step
+    /// writes it for every moved tracker and reads it for every crash.
+    /// The base and the three members above (the int and the bool padded to the double's 8 bytes).
+    static constexpr std::size_t kLeadingBytes = sizeof(OM::TaggedObject) + 16;
+    std::array<std::byte, (64 - kLeadingBytes % 64) % 64> m_lineStart{};
+    OM::FixedArray<double, 16> m_transformMatrix = Math::TransformMatrix::Identity().values;
     CollisionTracker_NU om_non_undoable_atts;
 };
 

@@ -1,10 +1,57 @@
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
 
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 
+#include "om/Velk_ObjectManager.hpp"
+#include "om/Velk_SessionHooks.hpp"
+#include "system/Velk_Error.hpp"
+#include "system/Velk_Log.hpp"
 #include "update/Velk_Update.hpp"
 
+#include <cstdint>
+#include <unordered_map>
+
 namespace Velk::Tarvic {
+
+namespace {
+
+// What the upkeep reads: the model (its components, its kinematics main, its adapter cache), the
+// components (their host components, their trees), the tree nodes (geometry, parent, children, complete),
+// the host kinematics (main, kinematics, components with their children and mounted geometry), the part
+// occurrences (child occurrences and members), the entity occurrences (their prototypes) and the entities
+// (whether a tag is an accepted body, by class and subtype).
+bool const g_geometryTreeInputsWatched = [] {
+    for (const char* name : {"Velk::Tarvic::KinematicModel", "Velk::Tarvic::KinematicComponent",
+                             "Velk::Tarvic::GeometryComponent", "Velk::SIM_KIM_main", "Velk::QV_KIM",
+                             "Velk::QV_KIM_component", "Velk::OCC_part_occurrence", "Velk::OCC_entity_occurrence",
+                             "Velk::RM_entity"})
+        OM::WatchChanges(name, kGeometryTreeWatchGroup);
+    return true;
+}();
+
+// The models whose last upkeep changed nothing, wrote no log line and called no observer, with the stamp
+// of kGeometryTreeWatchGroup after it and the checking level it ran under. Such an upkeep leaves every
+// tree as the next one finds it, so while the stamp stays the next would change nothing, log nothing and
+// write nothing but the values the nodes hold already. The stamp never goes back, so an entry left by a
+// deleted model never matches a model made later at its address. Only host kinematics models whose
+// components are all host adapters (those exact classes) are noted: what the group watches is what
+// their traversals and geometry lists read, and another class may read anything.
+struct UpToDate {
+    std::uint64_t stamp = 0;
+    int checkingLevel = 0;
+};
+
+std::unordered_map<KinematicModel const*, UpToDate>& UpToDateModels()
+{
+    static std::unordered_map<KinematicModel const*, UpToDate> models;
+    return models;
+}
+
+OM::Internal::SessionResetHook const s_forgetUpToDateModels([] { UpToDateModels().clear(); });
+
+}  // namespace
 
 VELK_OM_REGISTER(KinematicModel, "Velk::Tarvic::KinematicModel", 1000, 0x1, "Velk::OM::VersionedObject",
                  "Velk::Tarvic::KinematicModel", 2, nullptr, 403119079u,
@@ -63,9 +110,30 @@ KinematicComponent* KinematicModel::SearchComponentByAxisName(UString const&) co
 
 bool KinematicModel::UpdateGeometryComponents()
 {
+    auto& upToDate = UpToDateModels();
+    if (auto const found = upToDate.find(this); found != upToDate.end()) {
+        if (found->second.stamp == OM::AskWatchedChangeStamp(kGeometryTreeWatchGroup) &&
+            found->second.checkingLevel == MACH__checking_level)
+            return false;
+        upToDate.erase(found);
+    }
+    int const checkingLevel = MACH__checking_level;
+    System::LogCapture log;
+    bool onlyHostAdapters = GetOMClassId() == QVKimModelClassId;
+    bool const changed = UpdateEveryGeometryComponent(onlyHostAdapters);
+    // A change may have called observers, whose own changes would not be told apart from the upkeep's.
+    if (!changed && onlyHostAdapters && log.Lines(System::LogChannel::System).empty() &&
+        log.Lines(System::LogChannel::Developer).empty())
+        upToDate[this] = {OM::AskWatchedChangeStamp(kGeometryTreeWatchGroup), checkingLevel};
+    return changed;
+}
+
+bool KinematicModel::UpdateEveryGeometryComponent(bool& onlyHostAdapters)
+{
     TagSet const excluded = GetDirectlyMountedGeometry();
     bool changed = false;
     TraverseOnly([&](KinematicComponent* component) {
+        onlyHostAdapters = onlyHostAdapters && component->GetOMClassId() == QVKimComponentClassId;
         if (component->UpdateGeometryComponents(excluded)) {
             UPDATE_log_object_to_update(component);
             changed = true;

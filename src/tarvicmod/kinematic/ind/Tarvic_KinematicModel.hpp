@@ -15,6 +15,10 @@ namespace Velk::Tarvic {
 
 class KinematicComponent;
 
+/// The watch group of every class the geometry-tree upkeep reads (UpdateGeometryComponents): the module's
+/// models, components and tree nodes, the host kinematics, the occurrences and the entities.
+inline constexpr unsigned kGeometryTreeWatchGroup = 4;
+
 VELK_OM_CLASS_ID(KinematicModel);
 
 class KinematicModel : public OM::VersionedObject {
@@ -39,7 +43,9 @@ public:
     /// The component that carries the axis of that name, or null.
     virtual KinematicComponent* SearchComponentByAxisName(UString const& name) const;
     /// Brings every component's geometry trees up to date; components whose tree changed are logged for
-    /// update. True when anything changed.
+    /// update. True when anything changed. A host kinematics model whose last upkeep changed nothing and
+    /// logged nothing is not walked again while nothing it reads has changed (kGeometryTreeWatchGroup):
+    /// that upkeep would change nothing either.
     virtual bool UpdateGeometryComponents();
     /// The union of every attached component's mounted geometry.
     virtual TagSet GetDirectlyMountedGeometry();
@@ -57,6 +63,9 @@ public:
 
 private:
     friend class KinematicComponent;
+    /// The upkeep itself, over every component; onlyHostAdapters is cleared when a component of another
+    /// class than the host adapter's is met.
+    bool UpdateEveryGeometryComponent(bool& onlyHostAdapters);
     bool AddKinematicComponent(KinematicComponent* component);
     bool RemoveKinematicComponent(KinematicComponent* component);
     void ClearKinematicComponents() { OM_remove_all_links(this, m_kinematicComponentsAttId); }

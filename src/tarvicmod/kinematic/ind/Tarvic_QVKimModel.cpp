@@ -396,6 +396,12 @@ void QVKimModel::ResetAdapterCache()
     GetAdapterCache()->remove_all();
 }
 
+std::uint64_t QVKimModel::AskAdapterCacheStamp() const
+{
+    OM_object_map const* cache = GetAdapterCacheInternal();
+    return cache != nullptr ? cache->ask_change_stamp() : 0;
+}
+
 OM_object_map* QVKimModel::GetAdapterCache() const
 {
     OM_object_map* cache = GetAdapterCacheInternal();

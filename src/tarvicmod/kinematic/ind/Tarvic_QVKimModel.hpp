@@ -58,6 +58,10 @@ public:
     /// The one adapter of the host component (made and cached on first use); null for null.
     QVKimComponent* GetComponentAdapter(QV_KIM_component* component) const;
     void ResetAdapterCache();
+    /// The change stamp of the adapter cache, 0 while there is none: while it stays, and nothing the
+    /// adapters and the host structure are made of changes (QV_KIM_ask_structure_stamp,
+    /// kGeometryTreeWatchGroup), the traversals visit the same adapters.
+    std::uint64_t AskAdapterCacheStamp() const;
 
     void InitInstance(PART_part const& part);
     void InitCreateFromSIMKIM(SIM_KIM_main& main);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -183,6 +184,9 @@ double ReadNumber(Velk::UString const& field, bool decimalComma, Velk::UString c
         std::replace(text.begin(), text.end(), ',', '.');
     if (Velk::UString(text).trim().empty())
         return 0.0;
+    // The place is named only for a refused number: spelling it out costs more than reading the number.
+    if (std::optional<double> const value = Velk::System::ParseDouble(text))
+        return *value;
     std::string where = path.utf8() + ", line " + std::to_string(row.line) + ", column " + std::to_string(column + 1);
     if (!name.empty())
         where += " (\"" + name.utf8() + "\")";

@@ -1,15 +1,22 @@
 #include "tarvicmod/utilities/ind/Tarvic_CamCollisionHelper.hpp"
 
 #include "geometry/Velk_Tolerance.hpp"
+#include "kinematics/Velk_Kinematics.hpp"
+#include "om/Velk_ObjectManager.hpp"
+#include "om/Velk_SessionHooks.hpp"
 #include "system/Velk_CustomerDefaults.hpp"
 #include "system/Velk_Error.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicAxis.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 #include "tarvicmod/simulationcontroller/ind/Tarvic_ISimulationController.hpp"
 #include "tarvicmod/utilities/ind/Tarvic_KinematicGeometry.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <tuple>
 
 namespace Velk::Tarvic {
 
@@ -96,6 +103,54 @@ void CheckStep(double incr)
 {
     if (MACH__checking_level > 0 && std::fabs(incr) <= kLeastStep)
         ERROR_assertion_failed(__FILE__, __LINE__, "%s", "!EQ_is_zero(incr, 10.0*EQ_ask_systol)");
+}
+
+// What the traversal of a host kinematics model (of that exact class: its traversal is the host's walk,
+// each host component visited as its one adapter) found for a cam and a drive: whether it reached each
+// and which first. While the host structure, what the adapters hang from (kGeometryTreeWatchGroup) and
+// the model's adapter cache are as they were then, the traversal visits the same adapters in the same
+// order, and the placements it hands out are the components' own (the host walk's placements are its
+// chains', bit for bit): a probe of the model then places the two components without it.
+struct KnownTraversal {
+    std::uint64_t structure = 0;
+    std::uint64_t adapters = 0;
+    std::uint64_t adapterCache = 0;
+    bool camReached = false;
+    bool driveReached = false;
+    bool driveFirst = false;
+
+    bool SameAs(KnownTraversal const& other) const
+    {
+        return structure == other.structure && adapters == other.adapters && adapterCache == other.adapterCache;
+    }
+};
+
+// By model, cam and drive (a line recalculates its cams one after the other); the stamps never go back,
+// so an entry left by deleted objects never serves objects made later at their addresses.
+using TraversalKey = std::tuple<KinematicModel const*, KinematicComponent const*, KinematicComponent const*>;
+
+std::map<TraversalKey, KnownTraversal>& KnownTraversals()
+{
+    static std::map<TraversalKey, KnownTraversal> traversals;
+    return traversals;
+}
+
+OM::Internal::SessionResetHook const s_forgetKnownTraversals([] { KnownTraversals().clear(); });
+
+// The model as a host kinematics model of that exact class, or null.
+QVKimModel const* HostModel(KinematicModel const& model)
+{
+    return model.GetOMClassId() == QVKimModel::ThisClassId ? static_cast<QVKimModel const*>(&model) : nullptr;
+}
+
+// The stamps a kept traversal of the model is held against, as they are now.
+KnownTraversal TraversalNow(QVKimModel const& model)
+{
+    KnownTraversal now;
+    now.structure = QV_KIM_ask_structure_stamp();
+    now.adapters = OM::AskWatchedChangeStamp(kGeometryTreeWatchGroup);
+    now.adapterCache = model.AskAdapterCacheStamp();
+    return now;
 }
 
 }  // namespace
@@ -190,22 +245,41 @@ Memory::SharedPtr<MIRE_Object_s> CamCollisionHelper::CreateCollisionGeometry(Kin
 [[gnu::always_inline]] inline void CamCollisionHelper::PlaceComponents(bool placeDrive)
 {
     if (m_traversalKnown) [[likely]] {
-        // Only the two placements, in the order the traversal gave them; the drive's where it may have
-        // moved since it was last placed.
-        bool const driveMoves = placeDrive && m_driveReached;
-        if (m_driveFirst && driveMoves)
-            MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
-        if (m_camReached)
-            MIRE_MoveLinearAbs(m_camHandle.get(), m_camComponent->GetPlacement());
-        if (!m_driveFirst && driveMoves)
-            MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
+        // Only the two placements; the drive's where it may have moved since it was last placed.
+        PlaceReached(placeDrive && m_driveReached);
         return;
     }
     TraverseAndPlace();
 }
 
+[[gnu::always_inline]] inline void CamCollisionHelper::PlaceReached(bool placeDrive)
+{
+    // In the order the traversal gave them.
+    if (m_driveFirst && placeDrive)
+        MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
+    if (m_camReached)
+        MIRE_MoveLinearAbs(m_camHandle.get(), m_camComponent->GetPlacement());
+    if (!m_driveFirst && placeDrive)
+        MIRE_MoveLinearAbs(m_driveHandle.get(), m_driveComponent->GetPlacement());
+}
+
 [[gnu::noinline]] void CamCollisionHelper::TraverseAndPlace()
 {
+    QVKimModel const* const hostModel = HostModel(m_kinematicModel);
+    KnownTraversal before;
+    if (hostModel != nullptr) {
+        before = TraversalNow(*hostModel);
+        auto const found = KnownTraversals().find({&m_kinematicModel, m_camComponent, m_driveComponent});
+        if (found != KnownTraversals().end() && found->second.SameAs(before)) {
+            // As the traversal would: the drive wherever it is reached.
+            m_camReached = found->second.camReached;
+            m_driveReached = found->second.driveReached;
+            m_driveFirst = found->second.driveFirst;
+            m_traversalKnown = true;
+            PlaceReached(m_driveReached);
+            return;
+        }
+    }
     bool camReached = false;
     bool driveReached = false;
     bool driveFirst = false;
@@ -223,6 +297,18 @@ Memory::SharedPtr<MIRE_Object_s> CamCollisionHelper::CreateCollisionGeometry(Kin
     m_driveReached = driveReached;
     m_driveFirst = driveFirst;
     m_traversalKnown = true;
+    // Kept only from a traversal that changed nothing it depends on (made no adapter, for one).
+    if (hostModel != nullptr) {
+        KnownTraversal after = TraversalNow(*hostModel);
+        if (after.SameAs(before)) {
+            after.camReached = camReached;
+            after.driveReached = driveReached;
+            after.driveFirst = driveFirst;
+            KnownTraversals()[{&m_kinematicModel, m_camComponent, m_driveComponent}] = after;
+        } else {
+            KnownTraversals().erase({&m_kinematicModel, m_camComponent, m_driveComponent});
+        }
+    }
 }
 
 [[gnu::always_inline]] inline bool CamCollisionHelper::UpdateCollisionModel(bool placeDrive)

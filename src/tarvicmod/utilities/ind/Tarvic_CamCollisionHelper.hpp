@@ -77,7 +77,10 @@ private:
     void TakeAngleValues(BaseCycleAngle<360> angle, UString const& axisName);
     bool UpdateCollisionModel(bool placeDrive);
     void PlaceComponents(bool placeDrive);
-    /// PlaceComponents the first time: the traversal, which it notes for the later steps.
+    /// The components the traversal reached, in its order; the drive only when told.
+    void PlaceReached(bool placeDrive);
+    /// PlaceComponents the first time: the traversal, which it notes for the later steps (and, for a
+    /// host kinematics model, for later probes of the model while it stays as it was).
     void TraverseAndPlace();
     bool DriveFollowsAxis(UString const& axisName) const;
     bool MoveIntoCollision(double& pos, BaseCycleAngle<360> angle, double backstop, double start, double incr);
@@ -98,9 +101,10 @@ private:
     KinematicComponent* m_driveComponent = nullptr;
     UString m_axisName;
     double m_facetingTolerance = 0.0;
-    // What the first test of the model's traversal found: which of the two components the model's
-    // traversal reaches, and in which order. Later tests place those directly (the placement does not
-    // depend on the rest of the model). Cleared with the collision model.
+    // What the first test of the model's traversal found (or a probe of the model before it, while the
+    // model is as it was): which of the two components the model's traversal reaches, and in which
+    // order. Later tests place those directly (the placement does not depend on the rest of the model).
+    // Cleared with the collision model.
     bool m_traversalKnown = false;
     bool m_camReached = false;
     bool m_driveReached = false;
