@@ -165,11 +165,22 @@ struct Geometry {
     }
 };
 
+/// Where a mesh keeps its bounding-volume nodes (the root first, then its children), triangles and
+/// vertices.
+struct MeshArrays {
+    fcl::BVNode<fcl::OBBRSSd> const* nodes = nullptr;
+    int nodeCount = 0;
+    std::pair<void const*, std::size_t> triangles{};  // address and bytes
+    std::pair<void const*, std::size_t> vertices{};
+};
+
 /// One geometry of a component: its mesh and box in part coordinates (read from its shape while the
 /// component's shapesKnown holds) and its box placed at the component's placement.
 struct GeometryBox {
     Geometry const* geometry = nullptr;
     Mesh const* bvh = nullptr;  // null when no triangle survived
+    // The arrays of bvh that its queries read (see FetchMeshes), taken with it.
+    MeshArrays arrays;
     Box local;
     Vector3 localCenter;  // local.Center()
     Box placed;
@@ -337,6 +348,10 @@ Placement ToPlacement(MIRE_TransformMatrix const& m)
         entry.geometry = geometry;
         if (geometry->HasTriangles()) {
             entry.bvh = geometry->shape->bvh.get();
+            Mesh const& mesh = *entry.bvh;
+            entry.arrays = {&mesh.getBV(0), mesh.getNumBVs(),
+                            {mesh.tri_indices, mesh.num_tris * sizeof *mesh.tri_indices},
+                            {mesh.vertices, mesh.num_vertices * sizeof *mesh.vertices}};
             entry.local = geometry->shape->box;
             entry.localCenter = entry.local.Center();
         }
@@ -885,29 +900,180 @@ inline void Compute(Pair& pair)
     ComputeWithinReach(pair, a, b);
 }
 
+/// Evaluates the model's pairs one after the other, each with its queries. A query that fails leaves
+/// the pair and the pairs behind it stale (the pair's stamps are 0 while it is computed).
+void EvaluateInOrder(Model& model)
+{
+    for (std::size_t i = 0; i < model.pairs.size(); ++i) {
+        Pair& pair = model.pairs[i];
+        std::uint64_t const stampA = g_components[pair.a].stamp;
+        std::uint64_t const stampB = g_components[pair.b].stamp;
+        if (pair.stampA != stampA || pair.stampB != stampB) {
+            ++g_statistics.pairEvaluations;
+            pair.stampA = pair.stampB = 0;
+            Compute(pair);
+            pair.stampA = stampA;
+            pair.stampB = stampB;
+        }
+        if (pair.colliding) {
+            model.collisions.push_back(i);
+            if (model.mode == MIRE_COLL_MODE_FIRST_HIT)
+                break;
+        }
+    }
+}
+
+// ---- Evaluating many pairs: the box tests first, then the queries -----------------------------------
+//
+// The queries of a large model read meshes that are mostly out of the caches, and a query walks its
+// bounding-volume trees node after node, so one query waits on memory after the other. With the pairs
+// within reach known first, the data of the next queries is fetched while a query runs. The result of
+// every pair, the collision list, the statistics and the pairs left stale by a failing query are those
+// of EvaluateInOrder.
+
+/// Models with fewer pairs are evaluated in order: their meshes stay in the caches from step to step, so
+/// fetching ahead gains nothing and costs a little (2-3% of the evaluation of a hundred pairs of boxes,
+/// nothing either way at a thousand; at ten thousand the evaluation takes a sixth less).
+constexpr std::size_t kPairsEvaluatedAhead = 512;
+
+/// A stale pair: its result is complete (and its stamps set) only when it is committed, in pair order.
+struct StalePair {
+    std::uint32_t index;
+    bool withinReach;  // its queries are still to be run
+    std::uint64_t stampA;
+    std::uint64_t stampB;
+};
+
+constexpr std::size_t kLineBytes = 64;
+// Fetched ahead of a pair's queries, for each of the first kGeometriesFetched geometries of both
+// components: the mesh object, the part of the top kNodesFetched nodes of its tree that the overlap test
+// reads (the root and its children: every query starts there), and the first kArrayBytesFetched bytes of
+// its triangles and vertices (all of them for a small mesh). Fetching the whole tree of a small mesh
+// was slower: the fetches then wait on memory themselves, longer than the queries did for the nodes.
+constexpr std::size_t kGeometriesFetched = 4;
+constexpr int kNodesFetched = 3;
+constexpr std::size_t kArrayBytesFetched = 1024;
+
+[[gnu::always_inline]] inline void FetchLines(void const* data, std::size_t bytes)
+{
+    auto const begin = reinterpret_cast<std::uintptr_t>(data) & ~(kLineBytes - 1);
+    auto const end = reinterpret_cast<std::uintptr_t>(data) + bytes;
+    for (std::uintptr_t line = begin; line < end; line += kLineBytes)
+        __builtin_prefetch(reinterpret_cast<void const*>(line));
+}
+
+/// The component's lines that the queries read: its placement and its geometry boxes' array.
+[[gnu::always_inline]] inline void FetchComponent(ComponentEntry const& component)
+{
+    FetchLines(&component.placement, sizeof component.placement);
+    __builtin_prefetch(&component.geometryBoxes);
+}
+
+[[gnu::always_inline]] inline void FetchGeometryBoxes(ComponentEntry const& component)
+{
+    std::size_t const count = std::min(component.geometryBoxes.size(), kGeometriesFetched);
+    FetchLines(component.geometryBoxes.data(), count * sizeof(GeometryBox));
+}
+
+[[gnu::always_inline]] inline void FetchMeshes(ComponentEntry const& component)
+{
+    std::size_t const count = std::min(component.geometryBoxes.size(), kGeometriesFetched);
+    for (std::size_t g = 0; g < count; ++g) {
+        GeometryBox const& entry = component.geometryBoxes[g];
+        if (!entry.bvh)
+            continue;
+        FetchLines(entry.bvh, sizeof(Mesh));
+        MeshArrays const& arrays = entry.arrays;
+        for (int n = 0; n < std::min(arrays.nodeCount, kNodesFetched); ++n) {
+            auto const& node = arrays.nodes[n];
+            FetchLines(&node, static_cast<std::size_t>(reinterpret_cast<char const*>(&node.bv.obb + 1) -
+                                                       reinterpret_cast<char const*>(&node)));
+        }
+        FetchLines(arrays.triangles.first, std::min(arrays.triangles.second, kArrayBytesFetched));
+        FetchLines(arrays.vertices.first, std::min(arrays.vertices.second, kArrayBytesFetched));
+    }
+}
+
+/// Stale pairs by index, their stamps, and which of them are within reach, kept from model to model
+/// (one thread, and no query calls back here).
+std::vector<StalePair> g_stalePairs;
+std::vector<std::uint32_t> g_pairsWithinReach;
+
+void EvaluateWithinReachLast(Model& model)
+{
+    std::vector<StalePair>& stale = g_stalePairs;
+    std::vector<std::uint32_t>& withinReach = g_pairsWithinReach;
+    stale.clear();
+    withinReach.clear();
+    // The box tests. The list takes every pair that collides or may: those within reach leave it after
+    // their queries if they do not.
+    for (std::size_t i = 0; i < model.pairs.size(); ++i) {
+        Pair& pair = model.pairs[i];
+        ComponentEntry& a = g_components[pair.a];
+        ComponentEntry& b = g_components[pair.b];
+        if (pair.stampA != a.stamp || pair.stampB != b.stamp) {
+            StalePair entry{static_cast<std::uint32_t>(i), false, a.stamp, b.stamp};
+            pair.stampA = pair.stampB = 0;
+            pair.colliding = false;
+            pair.distance = 0.0;
+            if (pair.a != pair.b) {
+                RefreshBoxes(a);
+                RefreshBoxes(b);
+                entry.withinReach = !a.box.Empty() && !b.box.Empty() && WithinReach(a.box.Gap(b.box), pair.clearance);
+            }
+            if (entry.withinReach) {
+                withinReach.push_back(entry.index);
+                model.collisions.push_back(i);
+            }
+            stale.push_back(entry);
+        } else if (pair.colliding) {
+            model.collisions.push_back(i);
+        }
+    }
+    // The queries, in pair order, the data of the pairs ahead fetched in stages: each stage reads what
+    // the one before fetched.
+    constexpr std::size_t kAhead = 3;
+    auto const fetch = [&](std::size_t at, auto const& stage) {
+        if (at < withinReach.size()) {
+            Pair const& pair = model.pairs[withinReach[at]];
+            stage(g_components[pair.a]);
+            stage(g_components[pair.b]);
+        }
+    };
+    for (std::size_t at = 0; at < 3 * kAhead; ++at) {
+        fetch(at, FetchComponent);
+        if (at < 2 * kAhead)
+            fetch(at, FetchGeometryBoxes);
+        if (at < kAhead)
+            fetch(at, FetchMeshes);
+    }
+    std::size_t next = 0;  // the first pair within reach whose queries are still to be run
+    for (StalePair const& entry : stale) {
+        Pair& pair = model.pairs[entry.index];
+        ++g_statistics.pairEvaluations;
+        if (entry.withinReach) {
+            fetch(next + 3 * kAhead, FetchComponent);
+            fetch(next + 2 * kAhead, FetchGeometryBoxes);
+            fetch(next + kAhead, FetchMeshes);
+            ++next;
+            ComputeWithinReach(pair, g_components[pair.a], g_components[pair.b]);
+        }
+        pair.stampA = entry.stampA;
+        pair.stampB = entry.stampB;
+    }
+    std::erase_if(model.collisions, [&](std::size_t i) { return !model.pairs[i].colliding; });
+}
+
 void Evaluate(Model& model)
 {
     if (!model.dirty && model.listStamp == g_nextStamp)
         return;
     model.collisions.clear();
     try {
-        for (std::size_t i = 0; i < model.pairs.size(); ++i) {
-            Pair& pair = model.pairs[i];
-            std::uint64_t const stampA = g_components[pair.a].stamp;
-            std::uint64_t const stampB = g_components[pair.b].stamp;
-            if (pair.stampA != stampA || pair.stampB != stampB) {
-                ++g_statistics.pairEvaluations;
-                pair.stampA = pair.stampB = 0;
-                Compute(pair);
-                pair.stampA = stampA;
-                pair.stampB = stampB;
-            }
-            if (pair.colliding) {
-                model.collisions.push_back(i);
-                if (model.mode == MIRE_COLL_MODE_FIRST_HIT)
-                    break;
-            }
-        }
+        if (model.mode == MIRE_COLL_MODE_FIRST_HIT || model.pairs.size() < kPairsEvaluatedAhead)
+            EvaluateInOrder(model);
+        else
+            EvaluateWithinReachLast(model);
     } catch (...) {
         model.collisions.clear();
         throw;

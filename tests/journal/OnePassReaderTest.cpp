@@ -238,8 +238,8 @@ TEST_F(OnePassReaderTest, RepeatedLinesReadAsEachLineSays)
 
 TEST_F(OnePassReaderTest, LinesLikeTheLineBeforeReadAsEachLineSays)
 {
-    // Each line after a line of the same form, and before it, differing from it in a value or in the
-    // bytes around one (the line before a line is the pattern it is read against).
+    // Each line after two lines of the same form, and before it, differing from them in a value or in
+    // the bytes around one (a line is read against the form the two lines before it share).
     std::string const head = R"({"korr_journal":1}
 {"class":"VornOpen.Session","member":"NewPart","args":[{"kind":"pathname","name":"filename","value":"like.vprt"},{"dir":"result","kind":"ptr","name":"part","value":"@p"}]}
 {"class":"Test.ArrowFactory","member":"CreateArrowBuilder","args":[{"kind":"ptr","name":"part","value":"@p"},{"dir":"result","kind":"tag","name":"builder","value":"@b"}]}
@@ -269,7 +269,8 @@ TEST_F(OnePassReaderTest, LinesLikeTheLineBeforeReadAsEachLineSays)
         const char* name;
         std::string pattern;  // on both sides of the line
         std::string line;
-        bool onePass;  // the line read in one pass
+        bool onePass;        // the line read in one pass
+        std::string before;  // the line before the pattern when it is not the pattern again
     };
     Case const cases[] = {
         {"a longer number", length("0.25"), length("0.125"), true},
@@ -291,10 +292,10 @@ TEST_F(OnePassReaderTest, LinesLikeTheLineBeforeReadAsEachLineSays)
         {"a text for a double", length("0.25"), length(R"("1")"), false},
         {"null for a double", length("0.25"), length("null"), false},
         {"a value cut short", length("0.25"), length("-"), false},
-        {"a seq that goes on", length("0.25", R"("seq":7,)"), length("0.5", R"("seq":8,)"), true},
-        {"a seq that goes back", length("0.25", R"("seq":7,)"), length("0.5", R"("seq":6,)"), false},
-        {"a seq out of range", length("0.25", R"("seq":7,)"), length("0.5", R"("seq":2147483648,)"), false},
-        {"a seq that is no integer", length("0.25", R"("seq":7,)"), length("0.5", R"("seq":8.0,)"), false},
+        {"a seq that goes on", length("0.25", R"("seq":7,)"), length("0.5", R"("seq":8,)"), true, length("0.25", R"("seq":5,)")},
+        {"a seq that goes back", length("0.25", R"("seq":7,)"), length("0.5", R"("seq":6,)"), false, length("0.25", R"("seq":5,)")},
+        {"a seq out of range", length("0.25", R"("seq":7,)"), length("0.5", R"("seq":2147483648,)"), false, length("0.25", R"("seq":5,)")},
+        {"a seq that is no integer", length("0.25", R"("seq":7,)"), length("0.5", R"("seq":8.0,)"), false, length("0.25", R"("seq":5,)")},
         {"another code", got("0.25"), got("0.25", "3"), true},
         {"a code that is no integer", got("0.25"), got("0.25", "0.5"), false},
         {"a result that differs", got("0.25"), got("0.5"), true},
@@ -316,13 +317,14 @@ TEST_F(OnePassReaderTest, LinesLikeTheLineBeforeReadAsEachLineSays)
     };
     std::string const check = got("0.25") + "\n";
     for (Case const& c : cases) {
-        std::string const text = head + c.pattern + "\n" + c.line + "\n" + check;
+        std::string const before = c.before.empty() ? c.pattern : c.before;
+        std::string const text = head + before + "\n" + c.pattern + "\n" + c.line + "\n" + check;
         ExpectTheSameBothWays(text, c.name);
-        ExpectTheSameBothWays(head + c.line + "\n" + c.pattern + "\n" + check, c.name);
+        ExpectTheSameBothWays(head + c.line + "\n" + c.line + "\n" + c.pattern + "\n" + check, c.name);
         if (c.onePass)
-            EXPECT_EQ(Replay(text, false, true).readInOnePass, 5) << c.name;
+            EXPECT_EQ(Replay(text, false, true).readInOnePass, 6) << c.name;
         else
-            EXPECT_LT(Replay(text, false, true).readInOnePass, 5) << c.name;
+            EXPECT_LT(Replay(text, false, true).readInOnePass, 6) << c.name;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicModel.hpp"
 
 #include "tarvicmod/kinematic/ind/Tarvic_KinematicComponent.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimComponent.hpp"
+#include "tarvicmod/kinematic/ind/Tarvic_QVKimModel.hpp"
 
 #include "om/Velk_ObjectManager.hpp"
 #include "om/Velk_SessionHooks.hpp"
@@ -33,7 +35,9 @@ bool const g_geometryTreeInputsWatched = [] {
 // of kGeometryTreeWatchGroup after it and the checking level it ran under. Such an upkeep leaves every
 // tree as the next one finds it, so while the stamp stays the next would change nothing, log nothing and
 // write nothing but the values the nodes hold already. The stamp never goes back, so an entry left by a
-// deleted model never matches a model made later at its address.
+// deleted model never matches a model made later at its address. Only host kinematics models whose
+// components are all host adapters (those exact classes) are noted: what the group watches is what
+// their traversals and geometry lists read, and another class may read anything.
 struct UpToDate {
     std::uint64_t stamp = 0;
     int checkingLevel = 0;
@@ -115,18 +119,21 @@ bool KinematicModel::UpdateGeometryComponents()
     }
     int const checkingLevel = MACH__checking_level;
     System::LogCapture log;
-    bool const changed = UpdateEveryGeometryComponent();
+    bool onlyHostAdapters = GetOMClassId() == QVKimModelClassId;
+    bool const changed = UpdateEveryGeometryComponent(onlyHostAdapters);
     // A change may have called observers, whose own changes would not be told apart from the upkeep's.
-    if (!changed && log.Lines(System::LogChannel::System).empty() && log.Lines(System::LogChannel::Developer).empty())
+    if (!changed && onlyHostAdapters && log.Lines(System::LogChannel::System).empty() &&
+        log.Lines(System::LogChannel::Developer).empty())
         upToDate[this] = {OM::AskWatchedChangeStamp(kGeometryTreeWatchGroup), checkingLevel};
     return changed;
 }
 
-bool KinematicModel::UpdateEveryGeometryComponent()
+bool KinematicModel::UpdateEveryGeometryComponent(bool& onlyHostAdapters)
 {
     TagSet const excluded = GetDirectlyMountedGeometry();
     bool changed = false;
     TraverseOnly([&](KinematicComponent* component) {
+        onlyHostAdapters = onlyHostAdapters && component->GetOMClassId() == QVKimComponentClassId;
         if (component->UpdateGeometryComponents(excluded)) {
             UPDATE_log_object_to_update(component);
             changed = true;

@@ -43,9 +43,9 @@ public:
     /// The component that carries the axis of that name, or null.
     virtual KinematicComponent* SearchComponentByAxisName(UString const& name) const;
     /// Brings every component's geometry trees up to date; components whose tree changed are logged for
-    /// update. True when anything changed. A model whose last upkeep changed nothing and logged nothing
-    /// is not walked again while nothing it reads has changed (kGeometryTreeWatchGroup): that upkeep
-    /// would change nothing either.
+    /// update. True when anything changed. A host kinematics model whose last upkeep changed nothing and
+    /// logged nothing is not walked again while nothing it reads has changed (kGeometryTreeWatchGroup):
+    /// that upkeep would change nothing either.
     virtual bool UpdateGeometryComponents();
     /// The union of every attached component's mounted geometry.
     virtual TagSet GetDirectlyMountedGeometry();
@@ -63,8 +63,9 @@ public:
 
 private:
     friend class KinematicComponent;
-    /// The upkeep itself, over every component.
-    bool UpdateEveryGeometryComponent();
+    /// The upkeep itself, over every component; onlyHostAdapters is cleared when a component of another
+    /// class than the host adapter's is met.
+    bool UpdateEveryGeometryComponent(bool& onlyHostAdapters);
     bool AddKinematicComponent(KinematicComponent* component);
     bool RemoveKinematicComponent(KinematicComponent* component);
     void ClearKinematicComponents() { OM_remove_all_links(this, m_kinematicComponentsAttId); }

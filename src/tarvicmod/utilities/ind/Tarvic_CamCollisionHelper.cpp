@@ -15,7 +15,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
+#include <map>
+#include <tuple>
 
 namespace Velk::Tarvic {
 
@@ -111,8 +112,6 @@ void CheckStep(double incr)
 // order, and the placements it hands out are the components' own (the host walk's placements are its
 // chains', bit for bit): a probe of the model then places the two components without it.
 struct KnownTraversal {
-    KinematicComponent const* cam = nullptr;
-    KinematicComponent const* drive = nullptr;
     std::uint64_t structure = 0;
     std::uint64_t adapters = 0;
     std::uint64_t adapterCache = 0;
@@ -122,31 +121,32 @@ struct KnownTraversal {
 
     bool SameAs(KnownTraversal const& other) const
     {
-        return cam == other.cam && drive == other.drive && structure == other.structure &&
-               adapters == other.adapters && adapterCache == other.adapterCache;
+        return structure == other.structure && adapters == other.adapters && adapterCache == other.adapterCache;
     }
 };
 
-// By model; the stamps never go back, so an entry left by a deleted model never serves a later one.
-std::unordered_map<KinematicModel const*, KnownTraversal>& KnownTraversals()
+// By model, cam and drive (a line recalculates its cams one after the other); the stamps never go back,
+// so an entry left by deleted objects never serves objects made later at their addresses.
+using TraversalKey = std::tuple<KinematicModel const*, KinematicComponent const*, KinematicComponent const*>;
+
+std::map<TraversalKey, KnownTraversal>& KnownTraversals()
 {
-    static std::unordered_map<KinematicModel const*, KnownTraversal> traversals;
+    static std::map<TraversalKey, KnownTraversal> traversals;
     return traversals;
 }
 
 OM::Internal::SessionResetHook const s_forgetKnownTraversals([] { KnownTraversals().clear(); });
 
-// The key of a traversal of the model for the two components now; null for a model of another class.
+// The model as a host kinematics model of that exact class, or null.
 QVKimModel const* HostModel(KinematicModel const& model)
 {
     return model.GetOMClassId() == QVKimModel::ThisClassId ? static_cast<QVKimModel const*>(&model) : nullptr;
 }
 
-KnownTraversal TraversalNow(QVKimModel const& model, KinematicComponent const* cam, KinematicComponent const* drive)
+// The stamps a kept traversal of the model is held against, as they are now.
+KnownTraversal TraversalNow(QVKimModel const& model)
 {
     KnownTraversal now;
-    now.cam = cam;
-    now.drive = drive;
     now.structure = QV_KIM_ask_structure_stamp();
     now.adapters = OM::AskWatchedChangeStamp(kGeometryTreeWatchGroup);
     now.adapterCache = model.AskAdapterCacheStamp();
@@ -268,8 +268,8 @@ Memory::SharedPtr<MIRE_Object_s> CamCollisionHelper::CreateCollisionGeometry(Kin
     QVKimModel const* const hostModel = HostModel(m_kinematicModel);
     KnownTraversal before;
     if (hostModel != nullptr) {
-        before = TraversalNow(*hostModel, m_camComponent, m_driveComponent);
-        auto const found = KnownTraversals().find(&m_kinematicModel);
+        before = TraversalNow(*hostModel);
+        auto const found = KnownTraversals().find({&m_kinematicModel, m_camComponent, m_driveComponent});
         if (found != KnownTraversals().end() && found->second.SameAs(before)) {
             // As the traversal would: the drive wherever it is reached.
             m_camReached = found->second.camReached;
@@ -299,14 +299,14 @@ Memory::SharedPtr<MIRE_Object_s> CamCollisionHelper::CreateCollisionGeometry(Kin
     m_traversalKnown = true;
     // Kept only from a traversal that changed nothing it depends on (made no adapter, for one).
     if (hostModel != nullptr) {
-        KnownTraversal after = TraversalNow(*hostModel, m_camComponent, m_driveComponent);
+        KnownTraversal after = TraversalNow(*hostModel);
         if (after.SameAs(before)) {
             after.camReached = camReached;
             after.driveReached = driveReached;
             after.driveFirst = driveFirst;
-            KnownTraversals()[&m_kinematicModel] = after;
+            KnownTraversals()[{&m_kinematicModel, m_camComponent, m_driveComponent}] = after;
         } else {
-            KnownTraversals().erase(&m_kinematicModel);
+            KnownTraversals().erase({&m_kinematicModel, m_camComponent, m_driveComponent});
         }
     }
 }
