@@ -79,6 +79,20 @@ protected:
         return pairs;
     }
 
+    /// At 180 degrees the upper die (moved with the slide) meets the OP10 bolster (at the identity): each
+    /// crash holds the die's placement as the first element's when dieFirst, as the second's otherwise.
+    static void ExpectDieOnBolster(std::vector<CollisionCrash*> const& crashes, bool dieFirst)
+    {
+        for (CollisionCrash const* crash : crashes) {
+            Math::TransformMatrix first;
+            Math::TransformMatrix second;
+            crash->GetFirstElementMatrix(first);
+            crash->GetSecondElementMatrix(second);
+            EXPECT_DOUBLE_EQ((dieFirst ? first : second)(2, 3), -1500.0);
+            EXPECT_EQ(dieFirst ? second : first, Math::TransformMatrix::Identity());
+        }
+    }
+
     CollisionEngine* EngineOf(std::vector<CollisionPair*> const& pairs, double tolerance)
     {
         CollisionEngine* engine = CollisionEngineFactory::Create(collisionModel, tolerance);
@@ -285,15 +299,9 @@ TEST_F(CollisionEngineTest, CrashesNameTheFirstPairOverTheirElementsInItsOrder)
     CollisionEngine* engine = EngineOf({die10, reversed}, 0.5);
     std::vector<CollisionCrash*> const crashes = CrashesAt(*engine, 180.0);
     ASSERT_EQ(PairsOf(crashes), (std::vector<CollisionPair*>{die10, die10}));
-    for (CollisionCrash const* crash : crashes) {
-        Math::TransformMatrix first;
-        Math::TransformMatrix second;
-        crash->GetFirstElementMatrix(first);
-        crash->GetSecondElementMatrix(second);
-        EXPECT_DOUBLE_EQ(first(2, 3), -1500.0);  // the die, moved with the slide
-        EXPECT_EQ(second, Math::TransformMatrix::Identity());
+    ExpectDieOnBolster(crashes, true);
+    for (CollisionCrash const* crash : crashes)
         EXPECT_EQ(crash->GetCrashID(), die10->GetTag());
-    }
 
     // Through a checker the two crashes are one pair: no change on the next step with both again.
     CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionPair(*reversed, 0.5);
@@ -341,14 +349,7 @@ TEST_F(CollisionEngineTest, CrashesOfTrackersWithIdsFarApartNameTheFirstPairInIt
     auto const expect = [&](CollisionPair* pair, bool dieFirst) {
         std::vector<CollisionCrash*> const crashes = CrashesAt(*engine, 180.0);
         ASSERT_EQ(PairsOf(crashes), (std::vector<CollisionPair*>{pair, pair}));
-        for (CollisionCrash const* crash : crashes) {
-            Math::TransformMatrix first;
-            Math::TransformMatrix second;
-            crash->GetFirstElementMatrix(first);
-            crash->GetSecondElementMatrix(second);
-            EXPECT_DOUBLE_EQ((dieFirst ? first : second)(2, 3), -1500.0);
-            EXPECT_EQ(dieFirst ? second : first, Math::TransformMatrix::Identity());
-        }
+        ExpectDieOnBolster(crashes, dieFirst);
     };
     for (int step = 0; step < 2; ++step)
         expect(die10, true);
