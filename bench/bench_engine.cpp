@@ -6,7 +6,8 @@
 // step, crash records, the changed flag); the baseline gives the same axis values, traverses the model
 // once for the placements and makes the same toolkit step on the same components and model. At 59
 // pairs the two paths run a cycle each in turn. The program prints the ratio of the two median times,
-// the checker's cost per pair at about 100, 1,000 and 10,000 pairs, and the time of a reset at a new
+// the checker's cost per pair at about 100, 1,000 and 10,000 pairs (timed in rounds, see
+// BM_CheckerStepBySize), and the time of a reset at a new
 // tolerance, measured in this run. Each scene is warmed by one untimed cycle of each path first: the
 // first cycle after a scene is made also does the first step's work (the model's adapters, the
 // traversal's walk, every pair computed once), which is printed on its own.
@@ -69,11 +70,16 @@ struct Scene {
     // The baseline: the toolkit component of each kinematic component that carries a slide.
     std::map<KinematicComponent*, MIRE_Handle_t> moved;
 
-    Scene(int slideCount, int stepCount) : slides(slideCount), steps(stepCount)
+    // A scene in a new session, or (newSession false) in a part of its own beside the scenes already made
+    // in the session at hand.
+    Scene(int slideCount, int stepCount, bool newSession = true) : slides(slideCount), steps(stepCount)
     {
-        OM::ResetSession();
-        PART_part* part = Part::CreatePart("bench");
-        Tools::SlidesOverBolsters const line = Tools::BuildSlidesOverBolsters(*part, "BENCH", slides);
+        if (newSession)
+            OM::ResetSession();
+        std::string const name = "bench" + std::to_string(slides);
+        PART_part* part = Part::CreatePart(name.c_str());
+        Part::Context::SetWorkPart(part->GetTag());
+        Tools::SlidesOverBolsters const line = Tools::BuildSlidesOverBolsters(*part, "BENCH" + std::to_string(slides), slides);
         model = line.model;
         std::vector<CollisionElement*> const& slideElements = line.slides;
         std::vector<CollisionElement*> const& bolsters = line.bolsters;
@@ -140,19 +146,27 @@ long ToolkitCycle(Scene& scene)
 // The untimed first cycle of each scene, by its number of pairs.
 std::map<int, double> g_firstCycle;
 
-// One scene at a time (each starts a new session), warmed by one cycle of each path.
+// A new scene warmed by one cycle of each path; the first cycle's time is noted.
+std::unique_ptr<Scene> WarmScene(int slides, bool newSession)
+{
+    auto scene = std::make_unique<Scene>(slides, slides == kSlides ? kSteps : 36, newSession);
+    auto const start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(CheckerCycle(*scene));
+    g_firstCycle[scene->Pairs()] = SecondsSince(start);
+    benchmark::DoNotOptimize(ToolkitCycle(*scene));
+    return scene;
+}
+
+// The scene of the goal's ratio, alone in its session.
+std::unique_ptr<Scene> g_scene;
+
 Scene& TheScene(int slides)
 {
-    static std::unique_ptr<Scene> scene;
-    if (!scene || scene->slides != slides) {
-        scene.reset();
-        scene = std::make_unique<Scene>(slides, slides == kSlides ? kSteps : 36);
-        auto const start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(CheckerCycle(*scene));
-        g_firstCycle[scene->Pairs()] = SecondsSince(start);
-        benchmark::DoNotOptimize(ToolkitCycle(*scene));
+    if (!g_scene || g_scene->slides != slides) {
+        g_scene.reset();
+        g_scene = WarmScene(slides, true);
     }
-    return *scene;
+    return *g_scene;
 }
 
 // One timed cycle of a path, noted as the time of one of its steps.
@@ -164,26 +178,6 @@ void TimeCycle(Timing& timing, Scene const& scene, F&& run)
     timing.perCycle.Add(SecondsSince(start) / scene.steps);
     timing.collisions = collisions;
     benchmark::DoNotOptimize(collisions);
-}
-
-template <class F>
-void Measure(benchmark::State& state, char const* path, Scene const& scene, F&& run)
-{
-    Timing& timing = g_timings[{path, scene.Pairs()}];
-    for (auto _ : state)
-        TimeCycle(timing, scene, run);
-}
-
-void BM_CheckerStep(benchmark::State& state)
-{
-    Scene& scene = TheScene(static_cast<int>(state.range(0)));
-    Measure(state, "checker", scene, [&] { return CheckerCycle(scene); });
-}
-
-void BM_ToolkitStep(benchmark::State& state)
-{
-    Scene& scene = TheScene(static_cast<int>(state.range(0)));
-    Measure(state, "toolkit", scene, [&] { return ToolkitCycle(scene); });
 }
 
 // The ratio's two paths, a cycle of each in turn: a change of the machine's load between the two
@@ -199,15 +193,54 @@ void BM_CheckerThenToolkitStep(benchmark::State& state)
     }
 }
 
-#define TARVIC_ENGINE_SIZE(slides, seconds)                                                        \
-    BENCHMARK(BM_CheckerStep)->Arg(slides)->Unit(benchmark::kMillisecond)->MinTime(seconds);      \
-    BENCHMARK(BM_ToolkitStep)->Arg(slides)->Unit(benchmark::kMillisecond)->MinTime(seconds)
+// The cost per pair at about 100, 1,000 and 10,000 pairs. The machine's speed changes from one second to
+// the next, so the sizes are not timed each in a window of its own (a slow spell over one size's window
+// decided the row): the three scenes are made in one session, each in a part of its own (a step of one
+// reads nothing of the others), and timed in rounds, each round every size in turn: an untimed cycle of
+// the checker (so that the caches hold that size's scene, as when its cycles came back to back), then
+// cycles of the checker and the toolkit in turn. Each size's cost is the median of its timed cycles.
+constexpr int kScalingSlides[] = {50, 500, 5000};
+constexpr int kScalingRounds = 9;
+
+// Timed cycles of each path a round: about a twentieth of a second of the checker at the two smaller
+// sizes, and two cycles (two thirds of a second) at the largest.
+int CyclesPerRound(int slides)
+{
+    return slides >= 5000 ? 2 : slides >= 500 ? 3 : 30;
+}
+
+void BM_CheckerStepBySize(benchmark::State& state)
+{
+    g_scene.reset();
+    OM::ResetSession();
+    std::map<int, std::unique_ptr<Scene>> scenes;
+    for (int slides : kScalingSlides)
+        scenes[slides] = WarmScene(slides, false);
+    for (auto _ : state)
+        for (int round = 0; round < kScalingRounds; ++round)
+            for (int slides : kScalingSlides) {
+                Scene& scene = *scenes[slides];
+                benchmark::DoNotOptimize(CheckerCycle(scene));
+                Timing& checker = g_timings[{"checker", scene.Pairs()}];
+                Timing& toolkit = g_timings[{"toolkit", scene.Pairs()}];
+                for (int cycle = 0; cycle < CyclesPerRound(slides); ++cycle) {
+                    TimeCycle(checker, scene, [&] { return CheckerCycle(scene); });
+                    TimeCycle(toolkit, scene, [&] { return ToolkitCycle(scene); });
+                }
+                if (checker.collisions != toolkit.collisions)
+                    state.SkipWithError("the checker and the toolkit find different collisions");
+            }
+    for (int slides : kScalingSlides) {
+        int const pairs = 2 * slides - 1;
+        state.counters["ms_checker_" + std::to_string(pairs)] = 1e3 * g_timings[{"checker", pairs}].perCycle.Median();
+        state.counters["ms_toolkit_" + std::to_string(pairs)] = 1e3 * g_timings[{"toolkit", pairs}].perCycle.Median();
+    }
+    scenes.clear();
+    OM::ResetSession();
+}
+
 BENCHMARK(BM_CheckerThenToolkitStep)->Arg(kSlides)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-TARVIC_ENGINE_SIZE(50, 0.3);
-TARVIC_ENGINE_SIZE(500, 0.3);
-// A cycle takes about a third of a second here: enough of them for a median that one disturbed cycle
-// does not decide.
-TARVIC_ENGINE_SIZE(5000, 2.0);
+BENCHMARK(BM_CheckerStepBySize)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
