@@ -999,7 +999,7 @@ constexpr std::size_t kArrayBytesFetched = 1024;
 std::vector<StalePair> g_stalePairs;
 std::vector<std::uint32_t> g_pairsWithinReach;
 
-void EvaluateWithinReachLast(Model& model)
+[[gnu::noinline]] void EvaluateWithinReachLast(Model& model)
 {
     std::vector<StalePair>& stale = g_stalePairs;
     std::vector<std::uint32_t>& withinReach = g_pairsWithinReach;
