@@ -45,6 +45,19 @@ inline double Median(std::vector<double> samples)
     return samples.size() % 2 == 1 ? samples[middle] : 0.5 * (samples[middle - 1] + samples[middle]);
 }
 
+// The range that holds the median of the samples' population with about 95% confidence: the samples
+// at the ranks n/2 -+ 0.98 sqrt(n) of the sorted samples (the normal approximation of the binomial).
+inline std::pair<double, double> MedianInterval(std::vector<double> samples)
+{
+    if (samples.empty())
+        return {std::nan(""), std::nan("")};
+    std::sort(samples.begin(), samples.end());
+    double const n = static_cast<double>(samples.size());
+    double const half = 0.98 * std::sqrt(n);
+    auto rank = [&](double r) { return static_cast<std::size_t>(std::clamp(std::floor(r), 0.0, n - 1.0)); };
+    return {samples[rank(n / 2.0 - half)], samples[rank(n / 2.0 + half)]};
+}
+
 // The median of each size's samples.
 template <class Size>
 std::map<Size, double> MediansBySize(std::map<Size, std::vector<double>> const& samples)
@@ -112,6 +125,7 @@ class Samples {
 public:
     void Add(double seconds) { m_seconds.push_back(seconds); }
     double Median() const { return TarvicBench::Median(m_seconds); }
+    std::pair<double, double> MedianInterval() const { return TarvicBench::MedianInterval(m_seconds); }
     bool Empty() const { return m_seconds.empty(); }
 
 private:
@@ -161,6 +175,37 @@ inline void ReportScaling(std::string const& what, std::vector<std::pair<long, d
     }
     AppendRow(what + " per element (" + sizes + ")");
     ReportGoal(what + ", largest over smallest cost per element", measured ? highest / lowest : std::nan(""), spreadGoal);
+}
+
+// ReportScaling for costs per element taken as differences of two times, with each size's samples: a
+// path that costs nothing per element at all gives differences about zero, of either sign, whose ratio
+// says nothing. When the 95% range of every size's median holds zero, no cost per element is
+// measurable at any size: the cost is flat (zero), and the row says so. When every size's median is
+// above zero, the row is ReportScaling's ratio of the medians; anything else is not measured.
+inline void ReportScalingOfDifferences(std::string const& what, std::vector<std::pair<long, Samples>> const& perElement,
+                                       double spreadGoal = 1.5)
+{
+    bool allHoldZero = !perElement.empty();
+    std::vector<std::pair<long, double>> medians;
+    std::string sizes;
+    for (auto const& [size, samples] : perElement) {
+        auto const [low, high] = samples.MedianInterval();
+        allHoldZero = allHoldZero && low <= 0.0 && high >= 0.0;
+        medians.emplace_back(size, samples.Median());
+        sizes += (sizes.empty() ? "" : ", ") + std::to_string(size) + ": " + Format("%.3g", low * 1e6) + " to " +
+                 Format("%.3g us", high * 1e6);
+    }
+    if (!allHoldZero) {
+        ReportScaling(what, medians, spreadGoal);
+        AppendRow(what + " per element, the ranges of the medians (" + sizes + ")");
+        return;
+    }
+    std::string listed;
+    for (auto const& [size, seconds] : medians)
+        listed += (listed.empty() ? "" : ", ") + std::to_string(size) + ": " + Format("%.3g us", seconds * 1e6);
+    AppendRow(what + " per element (" + listed + "), the ranges of the medians (" + sizes + ")");
+    AppendRow(what + ", largest over smallest cost per element\tnone\t<= " + Format("%.2f", spreadGoal) +
+              "\tmet (no cost per element at any size)");
 }
 
 // An absolute limit, for the few goals that are times rather than ratios.

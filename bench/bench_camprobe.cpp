@@ -13,8 +13,10 @@
 // cheaper per query than queries at contact, which all of the probe's are.
 // Then the probe runs against 100, 1,000 and 10,000 other components of the press that do not move, for
 // the cost per component of a probe: the scene without them and a scene of each size are made in one
-// session and probed in rounds (see BM_CamProbeBesideOthers). The first probe of a model also makes the
-// model's component adapters, which is reported on its own.
+// session and probed in rounds (see BM_CamProbeBesideOthers). A probe that those components cost
+// nothing gives costs per component about zero, of either sign: the row then says that none is
+// measurable at any size (TarvicBench::ReportScalingOfDifferences). The first probe of a model also makes
+// the model's component adapters, which is reported on its own.
 #include "BenchReport.hpp"
 
 #include "../tools/PressModelBuilder.hpp"
@@ -483,10 +485,10 @@ int main(int argc, char** argv)
         std::printf("The first probe with %d other components (it makes their adapters): %.3f ms\n", others,
                     1e3 * g_firstProbe[others]);
     // What the rest of the press adds to a probe, per component.
-    std::vector<std::pair<long, double>> scaling;
+    std::vector<std::pair<long, TarvicBench::Samples>> scaling;
     for (int others : kOtherSizes)
-        scaling.emplace_back(others, g_perComponent[others].Median());
-    TarvicBench::ReportScaling("cam probe, 100 to 10,000 other components", scaling);
+        scaling.emplace_back(others, g_perComponent[others]);
+    TarvicBench::ReportScalingOfDifferences("cam probe, 100 to 10,000 other components", scaling);
     g_scene.reset();
     return 0;
 }

@@ -235,6 +235,35 @@ protected:
         return probe.CalculateControlValues(domain);
     }
 
+    /// A probe of cam against drive over [0, backstop] through the model: the values, and the pairs the
+    /// toolkit computed.
+    std::pair<std::vector<double>, long> CountedProbe(Tarvic::KinematicModel& probed, KinematicComponent* probedCam,
+                                                      KinematicComponent* probedDrive, double backstop)
+    {
+        long const testsBefore = MIRE_AskStatistics().pairEvaluations;
+        CamCollisionHelper probe(controller, probed, 0.5);
+        probe.SetCamComponent(probedCam);
+        probe.SetDriveComponent(probedDrive);
+        probe.SetBackstopValue(backstop);
+        std::vector<double> values = probe.CalculateControlValues(BaseCycleDomain<360>());
+        return {std::move(values), MIRE_AskStatistics().pairEvaluations - testsBefore};
+    }
+
+    /// The cam moved below a second root of the kinematics, with a value of its own: neither the
+    /// traversal nor the values by name reach it there, and its own placement follows that value.
+    void MoveCamBelowASecondRoot()
+    {
+        QV_KIM_component* const camHost = static_cast<Tarvic::QVKimComponent*>(cam)->GetKimComponent();
+        QV_KIM* kim = model->GetKinematicMain()->GetKim();
+        QV_KIM_component* second = QV_KIM_componentFactory::object(kim->GetTag(), false);
+        second->SetName("SECOND_ROOT");
+        kim->SetRootComponent(kim->AskRootComponentCount(), second);
+        camHost->GetParent()->DetachComponent(camHost);
+        ASSERT_EQ(second->AttachChild(camHost, 0, 0), 0);
+        camHost->GetDegof()->SetValue(30.0);
+        ASSERT_EQ(cam->GetPlacement()[3], 30.0);
+    }
+
     System::LogCapture log;
     PART_part* line = nullptr;
     Tarvic::QVKimModel* model = nullptr;
@@ -684,15 +713,7 @@ TEST_F(CamProbeLine, DriveBelowTheCamAxisMovesWithEveryStep)
 TEST_F(CamProbeLine, ProbesOfTheModelFollowEditsOfWhatItsTraversalReaches)
 {
     controller.driveAt = [](double angle) { return DriveValueForContact(25.0 + 10.0 * std::sin(angle * 0.05)); };
-    auto probeOf = [&](Tarvic::KinematicModel& probed) {
-        long const testsBefore = MIRE_AskStatistics().pairEvaluations;
-        CamCollisionHelper probe(controller, probed, 0.5);
-        probe.SetCamComponent(cam);
-        probe.SetDriveComponent(drive);
-        probe.SetBackstopValue(50.0);
-        std::vector<double> values = probe.CalculateControlValues(BaseCycleDomain<360>());
-        return std::make_pair(std::move(values), MIRE_AskStatistics().pairEvaluations - testsBefore);
-    };
+    auto probeOf = [&](Tarvic::KinematicModel& probed) { return CountedProbe(probed, cam, drive, 50.0); };
     QV_KIM_component* const camHost = static_cast<Tarvic::QVKimComponent*>(cam)->GetKimComponent();
     ASSERT_NE(camHost->GetParent(), nullptr);
     struct Edit {
@@ -704,19 +725,7 @@ TEST_F(CamProbeLine, ProbesOfTheModelFollowEditsOfWhatItsTraversalReaches)
         {"nothing", false, [] {}},
         {"the drive hung below the cam", true, [&] { model->MoveKinematicComponent(*drive, *cam); }},
         {"the cam taken off the tree", true, [&] { camHost->GetParent()->DetachComponent(camHost); }},
-        // Below a second root the traversal does not reach the cam, nor do the values by name: it keeps
-        // the value given here, which its own placement follows.
-        {"the cam moved below a second root", true,
-         [&] {
-             QV_KIM* kim = model->GetKinematicMain()->GetKim();
-             QV_KIM_component* second = QV_KIM_componentFactory::object(kim->GetTag(), false);
-             second->SetName("SECOND_ROOT");
-             kim->SetRootComponent(kim->AskRootComponentCount(), second);
-             camHost->GetParent()->DetachComponent(camHost);
-             ASSERT_EQ(second->AttachChild(camHost, 0, 0), 0);
-             camHost->GetDegof()->SetValue(30.0);
-             ASSERT_EQ(cam->GetPlacement()[3], 30.0);
-         }},
+        {"the cam moved below a second root", true, [&] { MoveCamBelowASecondRoot(); }},
         {"the adapter cache emptied", false, [&] { model->ResetAdapterCache(); }},
     };
     for (Edit const& edit : edits) {
@@ -733,6 +742,23 @@ TEST_F(CamProbeLine, ProbesOfTheModelFollowEditsOfWhatItsTraversalReaches)
         UNDO_HM_delete_mark(mark, edit.what);
         EXPECT_EQ(probeOf(*model), unchanged);
         EXPECT_EQ(probeOf(*recorder), unchanged);
+    }
+}
+
+// Probes of two cams of the model in turn each find what a traversal finds for their own cam and drive:
+// the first cam lies where the traversal does not reach it, the second where it does.
+TEST_F(CamProbeLine, ProbesOfTwoCamsOfTheModelInTurnEachKeepTheirOwnTraversal)
+{
+    controller.driveAt = [](double angle) { return DriveValueForContact(25.0 + 10.0 * std::sin(angle * 0.05)); };
+    MoveCamBelowASecondRoot();
+    KinematicComponent* arm = Component("PROBE_ARM");
+    KinematicComponent* stops = Component("PROBE_STOPS");
+    ASSERT_TRUE(arm && stops);
+    ASSERT_NE(arm->GetKinematicAxis(), nullptr);  // its adapter made now, not by the first probe of the arm
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(CountedProbe(*model, cam, drive, 50.0), CountedProbe(*recorder, cam, drive, 50.0));
+        EXPECT_EQ(CountedProbe(*model, arm, stops, 30.0), CountedProbe(*recorder, arm, stops, 30.0));
     }
 }
 

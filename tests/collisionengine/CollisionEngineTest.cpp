@@ -79,6 +79,20 @@ protected:
         return pairs;
     }
 
+    /// At 180 degrees the upper die (moved with the slide) meets the OP10 bolster (at the identity): each
+    /// crash holds the die's placement as the first element's when dieFirst, as the second's otherwise.
+    static void ExpectDieOnBolster(std::vector<CollisionCrash*> const& crashes, bool dieFirst)
+    {
+        for (CollisionCrash const* crash : crashes) {
+            Math::TransformMatrix first;
+            Math::TransformMatrix second;
+            crash->GetFirstElementMatrix(first);
+            crash->GetSecondElementMatrix(second);
+            EXPECT_DOUBLE_EQ((dieFirst ? first : second)(2, 3), -1500.0);
+            EXPECT_EQ(dieFirst ? second : first, Math::TransformMatrix::Identity());
+        }
+    }
+
     CollisionEngine* EngineOf(std::vector<CollisionPair*> const& pairs, double tolerance)
     {
         CollisionEngine* engine = CollisionEngineFactory::Create(collisionModel, tolerance);
@@ -285,15 +299,9 @@ TEST_F(CollisionEngineTest, CrashesNameTheFirstPairOverTheirElementsInItsOrder)
     CollisionEngine* engine = EngineOf({die10, reversed}, 0.5);
     std::vector<CollisionCrash*> const crashes = CrashesAt(*engine, 180.0);
     ASSERT_EQ(PairsOf(crashes), (std::vector<CollisionPair*>{die10, die10}));
-    for (CollisionCrash const* crash : crashes) {
-        Math::TransformMatrix first;
-        Math::TransformMatrix second;
-        crash->GetFirstElementMatrix(first);
-        crash->GetSecondElementMatrix(second);
-        EXPECT_DOUBLE_EQ(first(2, 3), -1500.0);  // the die, moved with the slide
-        EXPECT_EQ(second, Math::TransformMatrix::Identity());
+    ExpectDieOnBolster(crashes, true);
+    for (CollisionCrash const* crash : crashes)
         EXPECT_EQ(crash->GetCrashID(), die10->GetTag());
-    }
 
     // Through a checker the two crashes are one pair: no change on the next step with both again.
     CollisionStateChecker* checker = CollisionStateCheckerFactory::CreateFromCollisionPair(*reversed, 0.5);
@@ -324,6 +332,29 @@ TEST_F(CollisionEngineTest, CrashesNameTheFirstPairLeftAfterADeletionAndItsUndo)
     ASSERT_EQ(UNDO_HM_delete_mark(mark, "\"Delete Pair\""), 0);
     EXPECT_EQ(PairsOf(CrashesAt(*engine, 210.0)), (std::vector<CollisionPair*>{die10, die10, slide20Pair}));
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+// Trackers whose ids lie far apart (made at different times, many others made and gone in between) are
+// found by id without the table of close ids: the crashes still name the first pair left over their
+// elements, with that pair's first element's placement first.
+TEST_F(CollisionEngineTest, CrashesOfTrackersWithIdsFarApartNameTheFirstPairInItsOrder)
+{
+    CollisionPair* reversed = CollisionPairFactory::PairFromTwoElements(bolster10, upperDie);
+    CollisionElementFacets::RecalculateFacetRepresentation(*upperDie, 0.5);
+    for (int i = 0; i < 200; ++i)
+        OM_delete_object(CollisionTrackerFactory::Create(collisionModel));
+    CollisionEngine* engine = EngineOf({die10, reversed}, 0.5);
+    int const dieId = CollisionElementFacets::FindCollisionTracker(*upperDie)->GetHandleID();
+    ASSERT_GT(CollisionElementFacets::FindCollisionTracker(*bolster10)->GetHandleID() - dieId, 200);
+    auto const expect = [&](CollisionPair* pair, bool dieFirst) {
+        std::vector<CollisionCrash*> const crashes = CrashesAt(*engine, 180.0);
+        ASSERT_EQ(PairsOf(crashes), (std::vector<CollisionPair*>{pair, pair}));
+        ExpectDieOnBolster(crashes, dieFirst);
+    };
+    for (int step = 0; step < 2; ++step)
+        expect(die10, true);
+    OM_delete_object(die10);
+    expect(reversed, false);
 }
 
 // An element switched off takes its pairs out; switching one element on brings a pair back only when

@@ -265,12 +265,12 @@ private:
     /// The partner of the two resolved ids' elements from m_partners, or null for no pair.
     CollisionEngine_NU::Partner const* FindPartner(CollisionEngine_NU::Resolved const& a,
                                                    CollisionEngine_NU::Resolved const& b) const;
-    /// The crash of the pair of the two elements, given with their tags (none without both elements or
-    /// without a pair).
     /// A crash of the pair at the distance, with the trackers' matrices (a's as the pair's first
     /// element's when sameOrder).
     static CollisionCrash* MakeCrash(CollisionPair& pair, CollisionTracker const& trackerA, CollisionTracker const& trackerB,
                                      bool sameOrder, double distance);
+    /// The crash of the pair of the two elements, given with their tags (none without both elements or
+    /// without a pair).
     CollisionCrash* CreateCrashOfTrackers(CollisionTracker const* trackerA, CollisionElement const* elementA, tag_t tagA,
                                           CollisionTracker const* trackerB, CollisionElement const* elementB, tag_t tagB,
                                           double distance);

@@ -140,12 +140,9 @@ void CollisionTracker::MoveFacetObject(Math::TransformMatrix matrix)
 
 void CollisionTracker::MoveFacetObjectElsewhere(Math::TransformMatrix const& matrix, MIRE_Handle_t component)
 {
-    ++g_trackerChanges;
-    m_transformMatrix = matrix.values;
     // Written, not compared: the tracker's placed state is then not read at all.
     om_non_undoable_atts.m_placedGeneration = 0;
-    if (component != nullptr)
-        MIRE_MoveLinearAbs(component, matrix);
+    MoveFacetObjectElsewhereAgain(matrix, component);
 }
 
 void CollisionTracker::MoveFacetObjectElsewhereAgain(Math::TransformMatrix const& matrix, MIRE_Handle_t component)
