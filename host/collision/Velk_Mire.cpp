@@ -999,7 +999,7 @@ constexpr std::size_t kArrayBytesFetched = 1024;
 std::vector<StalePair> g_stalePairs;
 std::vector<std::uint32_t> g_pairsWithinReach;
 
-void EvaluateWithinReachLast(Model& model)
+[[gnu::noinline]] void EvaluateWithinReachLast(Model& model)
 {
     std::vector<StalePair>& stale = g_stalePairs;
     std::vector<std::uint32_t>& withinReach = g_pairsWithinReach;
@@ -1012,20 +1012,26 @@ void EvaluateWithinReachLast(Model& model)
         ComponentEntry& a = g_components[pair.a];
         ComponentEntry& b = g_components[pair.b];
         if (pair.stampA != a.stamp || pair.stampB != b.stamp) {
-            StalePair entry{static_cast<std::uint32_t>(i), false, a.stamp, b.stamp};
+            // Written in place, field by field: an entry built aside and copied would be read in pieces
+            // other than those it was just written in, and wait for them.
+            StalePair& entry = stale.emplace_back();
+            entry.index = static_cast<std::uint32_t>(i);
+            entry.stampA = a.stamp;
+            entry.stampB = b.stamp;
             pair.stampA = pair.stampB = 0;
             pair.colliding = false;
             pair.distance = 0.0;
+            bool within = false;
             if (pair.a != pair.b) {
                 RefreshBoxes(a);
                 RefreshBoxes(b);
-                entry.withinReach = !a.box.Empty() && !b.box.Empty() && WithinReach(a.box.Gap(b.box), pair.clearance);
+                within = !a.box.Empty() && !b.box.Empty() && WithinReach(a.box.Gap(b.box), pair.clearance);
             }
-            if (entry.withinReach) {
+            entry.withinReach = within;
+            if (within) {
                 withinReach.push_back(entry.index);
                 model.collisions.push_back(i);
             }
-            stale.push_back(entry);
         } else if (pair.colliding) {
             model.collisions.push_back(i);
         }

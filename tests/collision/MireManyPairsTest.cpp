@@ -54,10 +54,10 @@ MIRE_Statistics_s TakeStatistics()
 }
 
 // More pairs than the toolkit evaluates one by one in pair order: it runs their box tests first. Bodies
-// in a row, 60 apart, shaken about their places at every step: neighbours overlap, touch, come
-// within a clearance or part; every fourth body is a small cube that often lies inside a neighbour;
-// one body has two geometries, one has none. Pairs of near bodies in both orders, of a body with
-// itself, and some twice.
+// in a row, 60 apart, shaken
+// about their places at every step: neighbours overlap, touch, come within a clearance or part; every
+// fourth body is a small cube that often lies inside a neighbour; some bodies have two geometries, some
+// none. Pairs of near bodies in both orders, of a body with itself, and some twice.
 TEST(MireManyPairs, ModelOfManyPairsComputesWhatEachPairAloneDoes)
 {
     ToolkitScope toolkit;
@@ -65,19 +65,19 @@ TEST(MireManyPairs, ModelOfManyPairsComputesWhatEachPairAloneDoes)
     std::vector<Body> bodies;
     for (int i = 0; i < kBodies; ++i) {
         int const id = 101 + i;
-        if (i % 50 == 9)
+        if (i % 50 == 9) {
             bodies.push_back(MakeBody(id, std::vector<FacetList>{MakeFacets(BoxMesh({0, 0, 0}, {100, 100, 100})),
                                                                  MakeFacets(BoxMesh({0, 0, 150}, {40, 40, 190}))}));
-        else if (i % 100 == 14) {
+        } else if (i % 100 == 14) {
             bodies.push_back(Body{{}, Hold(MIRE_CreateComp()), {}});
             MIRE_SetCompID(bodies.back().Component(), id);
-        }
-        else if (i % 4 == 3)
+        } else if (i % 4 == 3) {
             bodies.push_back(MakeBody(id, BoxMesh({0, 0, 0}, {20, 20, 20})));
-        else if (i % 4 == 1)
+        } else if (i % 4 == 1) {
             bodies.push_back(MakeBody(id, SphereMesh({50, 50, 50}, 45, 16, 8)));
-        else
+        } else {
             bodies.push_back(MakeBody(id, BoxMesh({0, 0, 0}, {100, 100, 100})));
+        }
     }
     auto component = [&](int i) { return bodies[static_cast<std::size_t>(i)].Component(); };
 
@@ -131,17 +131,17 @@ TEST(MireManyPairs, ModelOfManyPairsComputesWhatEachPairAloneDoes)
 
         EXPECT_EQ(list, expected) << "step " << step;
         EXPECT_EQ(Queries(asked), Queries(askedAlone)) << "step " << step;
-        EXPECT_EQ(first, std::vector<Collision>(expected.begin(), expected.begin() + std::min<std::size_t>(expected.size(), 1)))
-            << "step " << step;
+        std::size_t const firstCount = std::min<std::size_t>(expected.size(), 1);
+        EXPECT_EQ(first, std::vector<Collision>(expected.begin(), expected.begin() + firstCount)) << "step " << step;
         // A second read asks nothing.
         MIRE_ResetStatistics();
         EXPECT_EQ(ReadCollisions(many.get()), list);
         EXPECT_EQ(TakeStatistics().pairEvaluations, 0);
 
-        seen.collideQueries += asked.collideQueries;
         seen.containmentTests += asked.containmentTests;
         seen.distanceQueries += asked.distanceQueries;
-        clearanceHits += static_cast<int>(std::count_if(list.begin(), list.end(), [](Collision const& c) { return c.distance > 0.0; }));
+        clearanceHits += static_cast<int>(
+            std::count_if(list.begin(), list.end(), [](Collision const& c) { return c.distance > 0.0; }));
     }
     // The scene reaches every kind of result.
     EXPECT_GT(seen.containmentTests, 0);
