@@ -177,25 +177,28 @@ inline void ReportScaling(std::string const& what, std::vector<std::pair<long, d
     ReportGoal(what + ", largest over smallest cost per element", measured ? highest / lowest : std::nan(""), spreadGoal);
 }
 
-// ReportScaling for costs per element taken as differences of two times, with each size's samples: a
-// path that costs nothing per element at all gives differences about zero, of either sign, whose ratio
-// says nothing. When the 95% range of every size's median holds zero, no cost per element is
-// measurable at any size: the cost is flat (zero), and the row says so. When every size's median is
-// above zero, the row is ReportScaling's ratio of the medians; anything else is not measured.
+// ReportScaling for costs per element taken as differences of two times (the path beside the elements
+// less the path without them), with each size's samples. A path that the elements cost nothing gives
+// differences about zero, of either sign (a few microseconds of layout luck, at every size alike),
+// whose ratio says nothing. When what the elements add at every size, the upper end of the 95% range of
+// its median times the size, stays under a hundredth of the path's own time without them, the row says
+// that they add nothing measurable: the cost per element is flat (none). Otherwise, when every size's
+// median is above zero, the row is ReportScaling's ratio of the medians; anything else is not measured.
 inline void ReportScalingOfDifferences(std::string const& what, std::vector<std::pair<long, Samples>> const& perElement,
-                                       double spreadGoal = 1.5)
+                                       double secondsWithout, double spreadGoal = 1.5)
 {
-    bool allHoldZero = !perElement.empty();
+    constexpr double negligible = 0.01;
+    bool negligibleAtEverySize = !perElement.empty() && secondsWithout > 0.0;
     std::vector<std::pair<long, double>> medians;
     std::string sizes;
     for (auto const& [size, samples] : perElement) {
         auto const [low, high] = samples.MedianInterval();
-        allHoldZero = allHoldZero && low <= 0.0 && high >= 0.0;
+        negligibleAtEverySize = negligibleAtEverySize && high * static_cast<double>(size) < negligible * secondsWithout;
         medians.emplace_back(size, samples.Median());
         sizes += (sizes.empty() ? "" : ", ") + std::to_string(size) + ": " + Format("%.3g", low * 1e6) + " to " +
                  Format("%.3g us", high * 1e6);
     }
-    if (!allHoldZero) {
+    if (!negligibleAtEverySize) {
         ReportScaling(what, medians, spreadGoal);
         AppendRow(what + " per element, the ranges of the medians (" + sizes + ")");
         return;
@@ -205,7 +208,7 @@ inline void ReportScalingOfDifferences(std::string const& what, std::vector<std:
         listed += (listed.empty() ? "" : ", ") + std::to_string(size) + ": " + Format("%.3g us", seconds * 1e6);
     AppendRow(what + " per element (" + listed + "), the ranges of the medians (" + sizes + ")");
     AppendRow(what + ", largest over smallest cost per element\tnone\t<= " + Format("%.2f", spreadGoal) +
-              "\tmet (no cost per element at any size)");
+              "\tmet (under 1% of the path's time at every size)");
 }
 
 // An absolute limit, for the few goals that are times rather than ratios.

@@ -14,7 +14,7 @@
 // Then the probe runs against 100, 1,000 and 10,000 other components of the press that do not move, for
 // the cost per component of a probe: the scene without them and a scene of each size are made in one
 // session and probed in rounds (see BM_CamProbeBesideOthers). A probe that those components cost
-// nothing gives costs per component about zero, of either sign: the row then says that none is
+// nothing gives costs per component about zero, of either sign: the row then says that they add nothing
 // measurable at any size (TarvicBench::ReportScalingOfDifferences). The first probe of a model also makes
 // the model's component adapters, which is reported on its own.
 #include "BenchReport.hpp"
@@ -197,6 +197,7 @@ std::map<std::pair<std::string, int>, Timing> g_timings;
 std::map<int, double> g_firstProbe;
 
 std::map<int, TarvicBench::Samples> g_perComponent;
+double g_probeWithoutOthers = std::nan("");  // seconds, the median probe of the scene without them
 
 // The probe of the scene without other components beside the raw probe, in seconds a probe.
 TarvicBench::BlockPairs g_probeStep;
@@ -448,7 +449,8 @@ void BM_CamProbeBesideOthers(benchmark::State& state)
         state.SkipWithError("a scene with other components probes differently from the scene without them");
     for (int others : kOtherSizes)
         state.counters["ms_a_probe_" + std::to_string(others)] = 1e3 * timings[others].perProbe.Median();
-    state.counters["ms_a_probe_without"] = 1e3 * beside.perProbe.Median();
+    g_probeWithoutOthers = beside.perProbe.Median();
+    state.counters["ms_a_probe_without"] = 1e3 * g_probeWithoutOthers;
 }
 
 BENCHMARK(BM_CamProbeBesideOthers)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -488,7 +490,8 @@ int main(int argc, char** argv)
     std::vector<std::pair<long, TarvicBench::Samples>> scaling;
     for (int others : kOtherSizes)
         scaling.emplace_back(others, g_perComponent[others]);
-    TarvicBench::ReportScalingOfDifferences("cam probe, 100 to 10,000 other components", scaling);
+    TarvicBench::ReportScalingOfDifferences("cam probe, 100 to 10,000 other components", scaling,
+                                            g_probeWithoutOthers);
     g_scene.reset();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <ostream>
 #include <vector>
 
 namespace TarvicTest {
@@ -136,6 +137,32 @@ inline Body MakeBody(int id, std::vector<FacetList> facets, int geometryType = M
 inline Body MakeBody(int id, TriangleMesh const& mesh, int geometryType = MIRE_GEOM_TYPE_UNKNOWN)
 {
     return MakeBody(id, std::vector<FacetList>{MakeFacets(mesh)}, geometryType);
+}
+
+/// One entry of a model's collision list: the two components' ids and the distance.
+struct Collision {
+    int idA;
+    int idB;
+    double distance;
+    bool operator==(Collision const&) const = default;
+};
+
+inline void PrintTo(Collision const& c, std::ostream* os)
+{
+    *os << "(" << c.idA << ", " << c.idB << ", " << c.distance << ")";
+}
+
+/// The model's collision list, in its order.
+inline std::vector<Collision> ReadCollisions(MIRE_Handle_t model)
+{
+    std::vector<Collision> list;
+    int const count = MIRE_GetCollisionCount(model);
+    for (int i = 1; i <= count; ++i) {
+        Collision c{};
+        c.distance = MIRE_GetCollision(model, i, &c.idA, &c.idB);
+        list.push_back(c);
+    }
+    return list;
 }
 
 }  // namespace TarvicTest

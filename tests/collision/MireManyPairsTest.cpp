@@ -16,30 +16,6 @@ using namespace TarvicTest;
 
 namespace {
 
-struct Collision {
-    int idA;
-    int idB;
-    double distance;
-    bool operator==(Collision const&) const = default;
-};
-
-void PrintTo(Collision const& c, std::ostream* os)
-{
-    *os << "(" << c.idA << ", " << c.idB << ", " << c.distance << ")";
-}
-
-std::vector<Collision> ReadCollisions(MIRE_Handle_t model)
-{
-    std::vector<Collision> list;
-    int const count = MIRE_GetCollisionCount(model);
-    for (int i = 1; i <= count; ++i) {
-        Collision c{};
-        c.distance = MIRE_GetCollision(model, i, &c.idA, &c.idB);
-        list.push_back(c);
-    }
-    return list;
-}
-
 auto Queries(MIRE_Statistics_s const& s)
 {
     return std::tuple(s.pairEvaluations, s.collideQueries, s.containmentTests, s.distanceQueries);

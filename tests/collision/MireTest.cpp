@@ -22,24 +22,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-struct Collision {
-    int idA;
-    int idB;
-    double distance;
-};
-
-std::vector<Collision> ReadCollisions(MIRE_Handle_t model)
-{
-    std::vector<Collision> list;
-    int const count = MIRE_GetCollisionCount(model);
-    for (int i = 1; i <= count; ++i) {
-        Collision c{};
-        c.distance = MIRE_GetCollision(model, i, &c.idA, &c.idB);
-        list.push_back(c);
-    }
-    return list;
-}
-
 using Moves = std::vector<std::pair<MIRE_Handle_t, MIRE_TransformMatrix>>;
 
 /// One step as the callers make it: open, place, update, read, close.
