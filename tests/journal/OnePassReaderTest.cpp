@@ -270,7 +270,7 @@ TEST_F(OnePassReaderTest, LinesLikeTheLineBeforeReadAsEachLineSays)
         std::string pattern;  // on both sides of the line
         std::string line;
         bool onePass;        // the line read in one pass
-        std::string before;  // the line before the pattern when it is not the pattern again
+        std::string before{};  // the line before the pattern when it is not the pattern again
     };
     Case const cases[] = {
         {"a longer number", length("0.25"), length("0.125"), true},
