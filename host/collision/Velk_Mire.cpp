@@ -883,21 +883,28 @@ double Separation(Pair const& pair, Mesh const* ma, Mesh const* mb)
     }
 }
 
-/// The pair's result at its components' placements. Most pairs of a step are apart: their box test is
-/// done inline.
-inline void Compute(Pair& pair)
+/// The first half of a pair's result: cleared, then the box test of its components a and b. True when
+/// their boxes are within reach, so that the pair's queries (ComputeWithinReach) decide it; a component
+/// paired with itself never collides.
+[[gnu::always_inline]] inline bool ClearAndTestBoxes(Pair& pair, ComponentEntry& a, ComponentEntry& b)
 {
     pair.colliding = false;
     pair.distance = 0.0;
     if (pair.a == pair.b)
-        return;
-    ComponentEntry& a = g_components[pair.a];
-    ComponentEntry& b = g_components[pair.b];
+        return false;
     RefreshBoxes(a);
     RefreshBoxes(b);
-    if (a.box.Empty() || b.box.Empty() || !WithinReach(a.box.Gap(b.box), pair.clearance))
-        return;
-    ComputeWithinReach(pair, a, b);
+    return !a.box.Empty() && !b.box.Empty() && WithinReach(a.box.Gap(b.box), pair.clearance);
+}
+
+/// The pair's result at its components' placements. Most pairs of a step are apart: their box test is
+/// done inline.
+inline void Compute(Pair& pair)
+{
+    ComponentEntry& a = g_components[pair.a];
+    ComponentEntry& b = g_components[pair.b];
+    if (ClearAndTestBoxes(pair, a, b))
+        ComputeWithinReach(pair, a, b);
 }
 
 /// Evaluates the model's pairs one after the other, each with its queries. A query that fails leaves
@@ -1019,14 +1026,7 @@ std::vector<std::uint32_t> g_pairsWithinReach;
             entry.stampA = a.stamp;
             entry.stampB = b.stamp;
             pair.stampA = pair.stampB = 0;
-            pair.colliding = false;
-            pair.distance = 0.0;
-            bool within = false;
-            if (pair.a != pair.b) {
-                RefreshBoxes(a);
-                RefreshBoxes(b);
-                within = !a.box.Empty() && !b.box.Empty() && WithinReach(a.box.Gap(b.box), pair.clearance);
-            }
+            bool const within = ClearAndTestBoxes(pair, a, b);
             entry.withinReach = within;
             if (within) {
                 withinReach.push_back(entry.index);
